@@ -1,0 +1,27 @@
+// The caller's line as the door uses it, and the carrier-loss notification.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace ct {
+
+// Port 0 opens nothing. fossil 1: the line is the standard streams; 0: a tty device.
+void PortOpen(int port, std::int16_t& status, int fossil, int irq);
+void PortClose();
+void PortSendText(std::string_view text);
+int PortReadByte();  // 0 when no byte waits
+int PortInputWaiting();
+void PortPurgeInput();
+int PortCarrierLost();
+
+// The carrier-loss notification: raised by the line layer and the signal handlers,
+// acted on at the program's event points, never while disarmed.
+void ArmCarrierNotification();
+void DisarmCarrierNotification();
+void RaiseCarrierLoss();  // async-signal-safe
+bool CarrierLossPending();
+// An event point: runs DoorCarrierLost once when the notification is raised and armed.
+void PollDoorEvents();
+
+}  // namespace ct

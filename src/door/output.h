@@ -1,0 +1,37 @@
+// Door output: one byte string per item, sent to the caller and the local screen alike.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace ct {
+
+void DoorAnsiColor(int fg, int bg, std::string& fgPart, std::string& bgPart);
+
+// text, colours, blink, bell, row/col (0 = current), newLine, centre (1),
+// caseMode (1 upper, -1 lower), markup (nonzero: colour markup applied).
+void DoorWrite(std::string text, int fg, int bg, int blink, int bell, int row, int col,
+               int newLine, int centre, int caseMode, int markup);
+
+// Removes the prefixed opening codes of the colour markup from position start (1-based).
+void DoorStripMarkup(std::string& text, int start);
+
+void DoorNewLine(int count);
+// Clears both screens in bg reduced into 0-7; returns the reduced value.
+int DoorClearScreen(int bg);
+void DoorClearToEol(int row, int col, int bg);
+
+// 80x25 cells, row-major: low byte character, high byte PC attribute.
+using ScreenImage = std::array<std::uint16_t, 2000>;
+void DoorSaveScreen(ScreenImage& image);
+void DoorRestoreScreen(const ScreenImage& image);
+
+// Waits whole seconds (18 ticks each), sleeping; carrier loss is still noticed.
+void DoorDelay(int seconds);
+
+// Sends to the caller only / to the local screen only, honouring localMode and displayOn.
+void DoorSendRemote(const std::string& bytes);
+void DoorSendLocal(const std::string& bytes);
+
+}  // namespace ct

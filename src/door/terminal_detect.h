@@ -1,0 +1,8 @@
+// Asking the caller's terminal whether it speaks ANSI.
+#pragma once
+
+namespace ct {
+
+void DoorDetectTerminal();
+
+}  // namespace ct

@@ -1,0 +1,52 @@
+// The game's state for the whole run, shared by the machine, the pay table and the records.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace ct {
+
+// SETUP.DAT as read: where the data lives and where the bulletins are copied.
+struct SetupFile {
+  std::string dataPath;
+  std::string ansiBulletinCopyTo;
+  std::string asciiBulletinCopyTo;
+};
+
+// The caller's ledger state for the run.
+struct CurrentPlayer {
+  std::string name;        // as stored (30 characters with padding) or the caller's name
+  std::string lastPlayed;  // as stored, or today's date for a new player
+  std::int32_t recordNumber = 0;
+  bool isNewPlayer = false;
+  bool playedToday = false;
+};
+
+struct GameState {
+  double bank = 0;
+  double totalWinnings = 0;
+  double totalLosses = 0;
+  double pullWin = 0;
+  double jackpot = 0;
+  double lastBet = 0;
+  std::int16_t turn = 1;
+  std::int16_t pullsPerGame = 25;
+  bool playedThisSession = false;
+  std::int16_t savedGraphicsOn = 0;
+  bool jackpotWon = false;
+  bool lineWon = false;
+  std::string oddsText;
+  bool anyLineWon = false;
+  bool line2Won = false;
+  bool line3Won = false;
+
+  std::array<std::int16_t, 7> symbolDeck{};               // entries 1..6
+  std::array<std::array<std::int16_t, 5>, 3> paylines{};  // drawn symbols, left reel first
+
+  SetupFile setup;
+  std::string playersPath, highRollPath, jackpotPath, brokeBankPath;
+  CurrentPlayer player;
+};
+
+}  // namespace ct

@@ -1,0 +1,2 @@
+// Cherrytumbler's entry point.
+int main() { return 0; }

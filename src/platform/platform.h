@@ -1,0 +1,91 @@
+// The services the door needs from the operating system, as interfaces the tests replace.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ct {
+
+class LocalConsole;
+
+struct TimeOfDay {
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+struct CalendarDate {
+  int year = 1980;
+  int month = 1;
+  int day = 1;
+};
+
+// Wall clock and the only way the program waits.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual TimeOfDay Now() = 0;
+  virtual CalendarDate Today() = 0;
+  // Milliseconds from an arbitrary start; never goes back.
+  virtual std::int64_t MonotonicMs() = 0;
+  virtual void SleepMs(int ms) = 0;
+};
+
+// The sysop's keyboard, already decoded into PC key strings: "" for no key,
+// one character for an ordinary key, or character 0 followed by the scan code.
+class LocalKeyboard {
+ public:
+  virtual ~LocalKeyboard() = default;
+  virtual std::string ReadKey() = 0;
+  virtual void Flush() = 0;
+};
+
+enum class LineMode { Uart, Fossil };
+
+// The caller's line. Open keeps whatever speed and framing the BBS left on it.
+class SerialLine {
+ public:
+  virtual ~SerialLine() = default;
+  // status receives 6484 when a FOSSIL-mode line is usable (the value BBS doors test).
+  virtual bool Open(int port, LineMode mode, int irq, std::int16_t& status) = 0;
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+  // False when the bytes could not all go out (carrier lost); the rest is dropped.
+  virtual bool Send(std::string_view bytes) = 0;
+  // The next received byte, or -1 when none waits. Never blocks.
+  virtual int ReadByte() = 0;
+  virtual bool InputWaiting() = 0;
+  virtual void PurgeInput() = 0;
+  virtual bool CarrierLost() = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  virtual Clock& clock() = 0;
+  virtual LocalKeyboard& keyboard() = 0;
+  virtual SerialLine& line() = 0;
+  virtual LocalConsole& console() = 0;
+  // Sleeps until the caller's line or the local keyboard has input, or ms pass.
+  virtual void WaitForInput(int ms) = 0;
+  virtual std::optional<std::string> GetEnv(const std::string& name) = 0;
+  // Runs the sysop's interactive shell on the local terminal and waits for it.
+  virtual int RunShell() = 0;
+  // Called once by start-up when it knows whether the caller's line owns the standard
+  // streams (a caller run in FOSSIL mode): decides where the local screen and keyboard live.
+  virtual void AttachLocalScreen(bool lineOwnsStdio) { (void)lineOwnsStdio; }
+};
+
+// The platform of this run: installed once by main, or by a test fixture.
+Platform& Plat();
+void InstallPlatform(Platform* platform);
+
+// Clock helpers every subsystem uses.
+std::string TimeText();             // hh:mm:ss
+std::string DateText();             // mm-dd-yyyy
+std::int32_t SecondsOfDayNow();     // hours*3600 + minutes*60 + seconds
+std::uint32_t TickCount();          // about 18.2 ticks a second, like the PC timer
+
+}  // namespace ct
