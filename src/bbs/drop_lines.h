@@ -2,9 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// TrimBlanks and UpperAscii: the one definition the record files use as well.
+#include "records/record_text.h"
 
 namespace ct {
 
@@ -25,19 +29,43 @@ inline constexpr int kSfDoorsDat = 120;
 std::string ResolveDropPath(const std::string& path);
 
 // Returns when session.dropFilePath names a file; otherwise shows "Error reading
-// System File!!" on the local screen and ends in the trap with code 53 and place.
+// System File!!" on the local screen (and standard error) and ends in the trap with code 53.
 void CheckDropFile(int place);
+
+// One line of a start-up failure on standard error, where the BBS logs what its door says
+// before the sysop's screen is attached.
+void ReportToStandardError(std::string_view line);
 
 // Reads up to maxLines lines (CR LF, LF or CR; a last line without an end counts;
 // Ctrl-Z ends the file). Missing lines are empty. trim: leading and trailing blanks removed.
-// A file that cannot be read raises the fault for its errno with place.
-std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bool trim,
-                                       int place);
+// The path is looked up as ResolveDropPath does.
+// A file that cannot be read raises the fault for its errno with place; bytes past the first
+// 64 MiB (a device or a runaway file named as a drop file) are not read.
+std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bool trim, int place);
+// The same; present receives how many of the maxLines lines the file really has.
+std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bool trim, int place,
+                                       int& present);
+// Splits bytes already in memory by the same rules (no file, no faults).
+std::vector<std::string> SplitDropLines(std::string_view bytes, int maxLines, bool trim,
+                                        int& present);
 
 // The number at the start of text after leading blanks (sign, digits, decimal part), else 0.
+// A number too long for a double gives plus or minus infinity (which no field holds).
 double NumericValue(std::string_view text);
 // Rounded half to even into the field; a value that does not fit is the Overflow fault (6).
 std::int16_t ToInt16(double value, int place);
 std::int32_t ToInt32(double value, int place);
+
+// Minutes since midnight of a logon time such as "14:20": the numbers of its first two and
+// its last two characters. "02:15 PM", "2:15pm" and "14:20:33" are read as the clock times
+// they are, so a 12-hour or seconds form does not give a wrong minute.
+std::int16_t ClockTextMinutes(std::string_view text);
+
+// A date at the start of text written month, day, year with "/" or "-" between, one or two
+// digits for month and day and two or four for the year, as MM-DD-YY; nothing otherwise.
+std::optional<std::string> ShortDateText(std::string_view text);
+
+// The current time of day as hh:mm.
+std::string ClockHhMm();
 
 }  // namespace ct

@@ -1,9 +1,11 @@
-// The 80x25 PC text screen: cells of CP437 character and attribute, fed by ANSI bytes or direct calls.
+// The 80x25 PC text screen: CP437 cells with attributes, fed by ANSI bytes or direct calls.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/ansi_parser.h"
 
 namespace ct {
 
@@ -47,23 +49,35 @@ class ScreenModel {
 
   // What a person sees.
   Cell At(int row, int col) const;
-  std::string RowText(int row) const;               // the 80 characters of a row, CP437
+  std::string RowText(int row) const;  // the 80 characters of a row, CP437
   std::string Text(int row, int col, int length) const;
   // Increments whenever any cell, the cursor or its visibility changes.
   std::uint64_t Generation() const;
 
  private:
-  struct Impl;
+  void Apply(const AnsiAction& action);
+  void PutGlyph(std::uint8_t ch);
+  void LineFeed();
+  void ScrollUp();
+  void EraseCells(int row, int fromCol, int toCol);
+  void SelectGraphics(const AnsiAction& action);
+  void UpdateAttr();
+  void Move(int row, int col);
+  void Touch() { ++generation_; }
+
   Cell cells_[kRows][kCols];
   int row_ = 1, col_ = 1;
+  bool wrapPending_ = false;  // a character went into column 80; the next one wraps
   int savedRow_ = 1, savedCol_ = 1;
+  // The attribute as the driver builds it from SGR: colour, bright, blink, reverse.
+  int fg_ = 7, bg_ = 0;
+  bool bright_ = false, blink_ = false, reverse_ = false;
   std::uint8_t attr_ = 0x07;
   int scrollTop_ = 1, scrollBottom_ = kRows;
   bool cursorVisible_ = true;
   int bells_ = 0;
   std::uint64_t generation_ = 0;
-  int parserState_ = 0;
-  std::string parserParams_;
+  AnsiParser parser_;
 };
 
 }  // namespace ct

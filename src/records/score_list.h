@@ -19,7 +19,16 @@ struct ScoreList {
 // The listing shared by the menu and the bulletin writer for the whole run.
 extern ScoreList scoreList;
 
+// Builds the list afresh from the kind's file (every record with a nonzero amount), best
+// first; an empty list shows its message on the menu screen, except for the high scores
+// once bulletinMode is set.
 void LoadScoreList(GameState& game, ListKind kind);
 void ShowScoreList(ListKind kind);
+
+// The pieces of an entry as the listing and the bulletins show them: the name with its two
+// trailing blanks (32 characters), the amount, and the date.
+std::string ScoreEntryName(const std::string& entry);
+double ScoreEntryAmount(const std::string& entry);
+std::string ScoreEntryDate(const std::string& entry);
 
 }  // namespace ct

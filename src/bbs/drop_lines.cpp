@@ -1,0 +1,367 @@
+// The shared reading rules of the drop-file readers: finding, checking and splitting a file.
+#include "bbs/drop_lines.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "bbs/door_session.h"
+#include "door/error_trap.h"
+#include "door/fault.h"
+#include "platform/local_console.h"
+#include "platform/platform.h"
+
+namespace ct {
+
+namespace {
+
+constexpr int kOutOfMemory = 7;
+// No drop file comes near this; it bounds what a device or a runaway file named as one costs.
+constexpr std::size_t kMaxDropFileBytes = std::size_t{64} << 20;
+constexpr const char* kMissingFileText = "Error reading System File!!";
+constexpr char kCtrlZ = 26;
+
+// The line splitter: a state per position, a class per byte, an action per pair.
+enum class SplitState : std::uint8_t { Text, AfterCr };
+enum class ByteClass : std::uint8_t { Other, Cr, Lf, CtrlZ };
+enum class SplitAction : std::uint8_t { Append, EndLine, Skip, Stop };
+struct SplitStep {
+  SplitAction action;
+  SplitState next;
+};
+// [state][byte class]; after a CR, an LF belongs to it and is skipped.
+constexpr SplitStep kSplitTable[2][4] = {
+    /* Text */ {{SplitAction::Append, SplitState::Text},
+                {SplitAction::EndLine, SplitState::AfterCr},
+                {SplitAction::EndLine, SplitState::Text},
+                {SplitAction::Stop, SplitState::Text}},
+    /* AfterCr */
+    {{SplitAction::Append, SplitState::Text},
+     {SplitAction::EndLine, SplitState::AfterCr},
+     {SplitAction::Skip, SplitState::Text},
+     {SplitAction::Stop, SplitState::Text}},
+};
+
+constexpr ByteClass ClassOf(char c) {
+  switch (c) {
+    case '\r':
+      return ByteClass::Cr;
+    case '\n':
+      return ByteClass::Lf;
+    case kCtrlZ:
+      return ByteClass::CtrlZ;
+    default:
+      return ByteClass::Other;
+  }
+}
+
+// Collects lines from bytes fed in pieces.
+class LineSplitter {
+ public:
+  LineSplitter(int maxLines, bool trim) : maxLines_(maxLines < 0 ? 0 : maxLines), trim_(trim) {}
+
+  // False once no more bytes are wanted (enough lines, or Ctrl-Z).
+  bool Feed(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size() && !Done(); ++i) {
+      const char c = bytes[i];
+      const SplitStep step = kSplitTable[static_cast<int>(state_)][static_cast<int>(ClassOf(c))];
+      state_ = step.next;
+      switch (step.action) {
+        case SplitAction::Append: {
+          // Take the run of ordinary bytes at once: megabyte lines stay cheap.
+          std::size_t end = i;
+          while (end < bytes.size() && ClassOf(bytes[end]) == ByteClass::Other) ++end;
+          current_.append(bytes.substr(i, end - i));
+          i = end - 1;
+          break;
+        }
+        case SplitAction::EndLine:
+          EndLine();
+          break;
+        case SplitAction::Skip:
+          break;
+        case SplitAction::Stop:
+          Finish();
+          stopped_ = true;
+          break;
+      }
+    }
+    return !Done();
+  }
+
+  // The end of the bytes: a last line without an end still counts.
+  void Finish() {
+    if (!current_.empty() && !Done()) EndLine();
+    current_.clear();
+  }
+
+  std::vector<std::string> Take(int& present) {
+    present = static_cast<int>(lines_.size());
+    lines_.resize(static_cast<std::size_t>(maxLines_));
+    return std::move(lines_);
+  }
+
+ private:
+  bool Done() const { return stopped_ || static_cast<int>(lines_.size()) >= maxLines_; }
+  void EndLine() {
+    lines_.push_back(trim_ ? TrimBlanks(current_) : std::move(current_));
+    current_.clear();
+  }
+
+  int maxLines_;
+  bool trim_;
+  bool stopped_ = false;
+  SplitState state_ = SplitState::Text;
+  std::string current_;
+  std::vector<std::string> lines_;
+};
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+double RoundHalfEven(double value) {
+  if (!std::isfinite(value)) return value;
+  const double below = std::floor(value);
+  const double fraction = value - below;
+  if (fraction > 0.5) return below + 1;
+  if (fraction < 0.5) return below;
+  return std::fmod(below, 2.0) == 0 ? below : below + 1;
+}
+
+template <typename Int>
+Int ToIntChecked(double value, int place) {
+  const double rounded = RoundHalfEven(value);
+  // Written so that NaN fails too.
+  if (!(rounded >= static_cast<double>(std::numeric_limits<Int>::min()) &&
+        rounded <= static_cast<double>(std::numeric_limits<Int>::max()))) {
+    RaiseFault(fault::kOverflow, place, "number too large for its field");
+  }
+  return static_cast<Int>(rounded);
+}
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Reads 1 to maxDigits digits at pos; -1 when there are none.
+int Digits(std::string_view text, std::size_t& pos, std::size_t maxDigits) {
+  const std::size_t start = pos;
+  int value = 0;
+  while (pos < text.size() && pos - start < maxDigits && IsDigit(text[pos])) {
+    value = value * 10 + (text[pos] - '0');
+    ++pos;
+  }
+  return pos == start ? -1 : value;
+}
+
+// The minutes of a clock time written hh:mm, h:mm, with or without :ss and AM/PM.
+std::optional<int> ParseClock(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size() && text[pos] == ' ') ++pos;
+  const int hour = Digits(text, pos, 2);
+  if (hour < 0 || pos >= text.size() || text[pos] != ':') return std::nullopt;
+  ++pos;
+  const std::size_t minuteStart = pos;
+  const int minute = Digits(text, pos, 2);
+  if (minute < 0 || pos - minuteStart != 2 || minute > 59) return std::nullopt;
+  if (pos < text.size() && text[pos] == ':') {
+    ++pos;
+    if (Digits(text, pos, 2) < 0) return std::nullopt;
+  }
+  while (pos < text.size() && text[pos] == ' ') ++pos;
+  const auto upperAt = [&](std::size_t i) {
+    const char c = i < text.size() ? text[i] : '\0';
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  };
+  const char marker = upperAt(pos);
+  const char after = upperAt(pos + 1);
+  const bool twelveHour = (marker == 'A' || marker == 'P') &&
+                          (after == 'M' || after == '\0' || after == ' ' || after == '.');
+  if (twelveHour && hour >= 1 && hour <= 12) {
+    return (hour % 12 + (marker == 'P' ? 12 : 0)) * 60 + minute;
+  }
+  if (hour > 23) return std::nullopt;
+  return hour * 60 + minute;
+}
+
+// Waits up to seconds, sleeping, or until the sysop presses a key.
+void WaitSecondsOrLocalKey(int seconds) {
+  Clock& clock = Plat().clock();
+  const std::int64_t end = clock.MonotonicMs() + seconds * 1000LL;
+  for (std::int64_t now = clock.MonotonicMs(); now < end; now = clock.MonotonicMs()) {
+    const int slice = static_cast<int>(std::min<std::int64_t>(end - now, 100));
+    Plat().WaitForInput(slice);
+    if (!Plat().keyboard().ReadKey().empty()) return;
+    // Input waiting on another side wakes the wait at once; sleep the slice then.
+    if (clock.MonotonicMs() == now) clock.SleepMs(slice);
+  }
+}
+
+}  // namespace
+
+std::string ResolveDropPath(const std::string& path) {
+  namespace fs = std::filesystem;
+  if (path.empty()) return path;
+  std::error_code ec;
+  const fs::path written(path);
+  if (fs::exists(written, ec)) return path;
+  const std::string wanted = UpperAscii(written.filename().string());
+  if (wanted.empty()) return path;
+  const fs::path dir = written.parent_path();
+  std::string found;
+  // Several spellings of one name: the lowest in byte order, so the choice is stable.
+  for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (UpperAscii(name) == wanted && (found.empty() || name < found)) found = name;
+  }
+  if (found.empty()) return path;
+  return (dir / found).string();
+}
+
+void ReportToStandardError(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+void CheckDropFile(int place) {
+  std::error_code ec;
+  if (std::filesystem::exists(ResolveDropPath(session.dropFilePath), ec)) return;
+  LocalConsole& local = Plat().console();
+  local.Clear();
+  local.Bell();
+  local.SetColour(12, 0);
+  local.SetCursor(19, 20);
+  local.Print(kMissingFileText);
+  ReportToStandardError(kMissingFileText);
+  WaitSecondsOrLocalKey(3);
+  DoorErrorTrap(fault::kFileNotFound, place);
+}
+
+std::vector<std::string> SplitDropLines(std::string_view bytes, int maxLines, bool trim,
+                                        int& present) {
+  LineSplitter splitter(maxLines, trim);
+  splitter.Feed(bytes);
+  splitter.Finish();
+  return splitter.Take(present);
+}
+
+std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bool trim, int place,
+                                       int& present) {
+  try {
+    const std::string resolved = ResolveDropPath(path);
+    FileHandle file(std::fopen(resolved.c_str(), "rb"));
+    if (!file) RaiseErrnoFault(errno, place, "cannot open " + resolved);
+    LineSplitter splitter(maxLines, trim);
+    std::array<char, 65536> buffer;
+    for (std::size_t total = 0; total < kMaxDropFileBytes;) {
+      const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
+      total += got;
+      if (got > 0 && !splitter.Feed(std::string_view(buffer.data(), got))) break;
+      if (got < buffer.size()) {
+        if (std::ferror(file.get())) RaiseErrnoFault(errno, place, "cannot read " + resolved);
+        break;
+      }
+    }
+    splitter.Finish();
+    return splitter.Take(present);
+  } catch (const std::bad_alloc&) {
+    RaiseFault(kOutOfMemory, place, "drop file too large");
+  }
+}
+
+std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bool trim,
+                                       int place) {
+  int present = 0;
+  return ReadDropLines(path, maxLines, trim, place, present);
+}
+
+double NumericValue(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+    negative = text[pos] == '-';
+    ++pos;
+  }
+  const std::size_t start = pos;
+  bool wholeNonZero = false;
+  bool anyDigit = false;
+  while (pos < text.size() && IsDigit(text[pos])) {
+    wholeNonZero = wholeNonZero || text[pos] != '0';
+    anyDigit = true;
+    ++pos;
+  }
+  if (pos < text.size() && text[pos] == '.') {
+    ++pos;
+    while (pos < text.size() && IsDigit(text[pos])) {
+      anyDigit = true;
+      ++pos;
+    }
+  }
+  if (!anyDigit) return 0;
+  double value = 0;
+  const auto [end, ec] =
+      std::from_chars(text.data() + start, text.data() + pos, value, std::chars_format::fixed);
+  (void)end;
+  if (ec == std::errc::result_out_of_range) {
+    value = wholeNonZero ? HUGE_VAL : 0.0;
+  } else if (ec != std::errc()) {
+    value = 0;
+  }
+  return negative ? -value : value;
+}
+
+std::int16_t ToInt16(double value, int place) {
+  return ToIntChecked<std::int16_t>(value, place);
+}
+std::int32_t ToInt32(double value, int place) {
+  return ToIntChecked<std::int32_t>(value, place);
+}
+
+std::int16_t ClockTextMinutes(std::string_view text) {
+  if (const auto minutes = ParseClock(text)) return static_cast<std::int16_t>(*minutes);
+  const std::string_view firstTwo = text.substr(0, 2);
+  const std::string_view lastTwo = text.substr(text.size() < 2 ? 0 : text.size() - 2);
+  // Two characters each: at most 99 * 60 + 99, so the field always holds it.
+  return static_cast<std::int16_t>(
+      RoundHalfEven(NumericValue(firstTwo) * 60 + NumericValue(lastTwo)));
+}
+
+std::optional<std::string> ShortDateText(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size() && text[pos] == ' ') ++pos;
+  const int month = Digits(text, pos, 2);
+  if (month < 0 || pos >= text.size() || (text[pos] != '/' && text[pos] != '-')) {
+    return std::nullopt;
+  }
+  const char separator = text[pos++];
+  const int day = Digits(text, pos, 2);
+  if (day < 0 || pos >= text.size() || text[pos] != separator) return std::nullopt;
+  ++pos;
+  const std::size_t yearStart = pos;
+  const int year = Digits(text, pos, 4);
+  const std::size_t yearDigits = pos - yearStart;
+  if (year < 0 || (yearDigits != 2 && yearDigits != 4)) return std::nullopt;
+  if (pos < text.size() && IsDigit(text[pos])) return std::nullopt;
+  if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+  char out[16];
+  std::snprintf(out, sizeof out, "%02d-%02d-%02d", month, day, year % 100);
+  return std::string(out);
+}
+
+std::string ClockHhMm() {
+  return TimeText().substr(0, 5);
+}
+
+}  // namespace ct

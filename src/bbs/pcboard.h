@@ -1,0 +1,44 @@
+// Readers of the PCBoard drop files: PCBOARD.SYS, USERS.SYS, PCBOARD.DAT and the USERS record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace ct {
+
+// Record sizes of the PCBoard files.
+inline constexpr std::size_t kPcboardSysSize = 128;
+inline constexpr std::size_t kUsersRecordSize = 400;
+inline constexpr std::size_t kUsersSysShortSize = 258;
+inline constexpr std::size_t kUsersSysLongSize = 285;
+
+// The binary records as start-up read them, kept for the write-back, which replaces only
+// its own fields and writes every other byte back as it was. Each record holds the bytes
+// the file had (a short file gives a short record, so no more is written back).
+struct PcboardRecords {
+  std::string pcboardSys;      // record 1 of PCBOARD.SYS: its first 128 bytes
+  std::string pcboardSysPath;  // the path it was read from
+  std::string usersRecord;     // the caller's 400-byte USERS record
+  std::string usersPath;       // the USERS file it was read from
+  std::int16_t usersRecordNumber = 0;
+  bool usersRecordInFile = false;  // false: the record number lay beyond the file's end
+  std::string usersSys;            // record 1 of USERS.SYS in the layout its version chose
+  std::string usersSysPath;
+  std::size_t usersSysLayout = 0;  // kUsersSysShortSize or kUsersSysLongSize
+};
+
+extern PcboardRecords pcboardRecords;
+
+// Forgets the kept records (a new run; tests call it between cases).
+void ResetPcboardRecords();
+
+// Reads the PCBOARD.SYS at session.dropFilePath, PCBOARD.DAT and the caller's USERS record.
+void ReadPcboardSys();
+// Reads the USERS.SYS at session.dropFilePath with the PCBOARD.SYS beside it, PCBOARD.DAT
+// and the caller's USERS record.
+void ReadUsersSys();
+// Reads PCBOARD.DAT (PCBDAT, else beside the drop file): the USERS path and the sysop flag.
+void ReadPcboardDat();
+
+}  // namespace ct

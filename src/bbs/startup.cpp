@@ -1,0 +1,333 @@
+// Door start-up: the command line, the door configuration file, the drop file, the line.
+#include "bbs/startup.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bbs/callinfo_dorinfo.h"
+#include "bbs/door_session.h"
+#include "bbs/door_sys.h"
+#include "bbs/drop_lines.h"
+#include "bbs/pcboard.h"
+#include "bbs/serial_port.h"
+#include "bbs/sfdoors_gtuser_tribbs.h"
+#include "door/error_trap.h"
+#include "door/fault.h"
+#include "door/output.h"
+#include "door/status_bar.h"
+#include "door/time_guard.h"
+#include "platform/local_console.h"
+#include "platform/platform.h"
+
+namespace ct {
+
+namespace {
+
+constexpr int kStartupPlace = 0;
+constexpr int kFailureStatus = 1;
+constexpr std::int16_t kFossilAnswer = 6484;
+constexpr int kConfigLinesRead = 6;
+constexpr int kConfigLinesRequired = 4;
+constexpr int kBannerAttribute = 207;  // blinking bright white on red
+
+constexpr const char* kNoConfigText = "No Configuration file has been specified!";
+constexpr const char* kConfigErrorLines[] = {
+    "Configuration error!  You must specify the path to one of the following:",
+    "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
+    "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, or TRIBBS.SYS.",
+};
+constexpr const char* kFossilText = "Fossil driver not initialized!";
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// The words of the command line, split at blanks.
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t pos = 0;
+  while (pos < line.size()) {
+    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    const std::size_t start = pos;
+    while (pos < line.size() && !IsBlank(line[pos])) ++pos;
+    if (pos > start) words.push_back(line.substr(start, pos - start));
+  }
+  return words;
+}
+
+// A fault in a step: its trap, after clearing the local screen when the step asks for it.
+// The trap runs outside the catch, so that a fault of the trap itself is not trapped again.
+template <typename Step>
+void Guarded(bool clearFirst, Step&& step) {
+  std::optional<DoorFault> caught;
+  try {
+    step();
+  } catch (const DoorFault& f) {
+    caught = f;
+  }
+  if (caught) {
+    if (clearFirst) Plat().console().Clear();
+    DoorErrorTrap(caught->code, caught->location);
+  }
+}
+
+std::int16_t MinuteOfDay(const std::string& hhmm) {
+  return static_cast<std::int16_t>(NumericValue(hhmm.substr(0, 2)) * 60 +
+                                   NumericValue(hhmm.substr(3, 2)));
+}
+
+// irq: the two characters after the first "/", or the variable IRQ when "%IRQ%" is given.
+void ReadIrq(const std::string& upperLine) {
+  if (upperLine.find_first_of("/*") == std::string::npos) return;
+  if (upperLine.find("%IRQ%") != std::string::npos) {
+    session.irq = ToInt16(NumericValue(Plat().GetEnv("IRQ").value_or("")), kStartupPlace);
+    return;
+  }
+  const std::size_t slash = upperLine.find('/');
+  const std::string_view line(upperLine);
+  session.irq = ToInt16(
+      NumericValue(slash == std::string::npos ? line.substr(0, 2) : line.substr(slash + 1, 2)),
+      kStartupPlace);
+}
+
+void FillLocalRun() {
+  session.userName = "SysOp";
+  session.firstName = "SysOp";
+  session.minutesLeftAtStart = 999;
+  session.timesOn = 1;
+  session.bbsName = "Local";
+  session.commPort = 1;
+  session.isSysop = 1;
+  session.localMode = 1;
+  session.nodeNumber = 1;
+  session.displayOn = -1;
+  session.logonTimeText = ClockHhMm();
+  session.logonMinute = ClockTextMinutes(session.logonTimeText);
+  const std::string today = DateText();  // mm-dd-yyyy
+  session.lastCallDate = today.substr(0, 2) + today.substr(3, 2) + today.substr(8, 2);
+  session.connectSpeedText = "LOCAL";
+  session.portSpeedText = "LOCAL";
+  session.ansiDetected = -1;
+  session.graphicsOn = -1;
+}
+
+[[noreturn]] void FailNoConfigFile() {
+  LocalConsole& local = Plat().console();
+  local.Clear();
+  local.Bell();
+  DoorBigText("ERROR!", "#", 8, 20, kBannerAttribute);
+  local.SetCursor(20, 20);
+  local.Print(kNoConfigText);
+  ReportToStandardError(kNoConfigText);
+  DoorDelay(3);
+  throw DoorEnded{kFailureStatus};
+}
+
+[[noreturn]] void FailUnknownDropFile() {
+  LocalConsole& local = Plat().console();
+  local.Bell();
+  local.NewLine();
+  for (const char* line : kConfigErrorLines) {
+    local.Print(line);
+    local.NewLine();
+  }
+  for (const char* line : kConfigErrorLines) ReportToStandardError(line);
+  DoorDelay(3);
+  throw DoorEnded{kFailureStatus};
+}
+
+// Each reference is replaced at its first place in the line as the sysop wrote it (in any
+// case); the values go in as they stand and are not searched again.
+std::string ExpandReferences(const std::string& path) {
+  static constexpr const char* kReferences[] = {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"};
+  struct Span {
+    std::size_t at;
+    std::size_t length;
+    std::string value;
+  };
+  const std::string upper = UpperAscii(path);
+  std::vector<Span> spans;
+  for (const char* name : kReferences) {
+    const std::string reference = std::string("%") + name + "%";
+    const std::size_t at = upper.find(reference);
+    if (at == std::string::npos) continue;
+    const bool overlaps = std::any_of(spans.begin(), spans.end(), [&](const Span& s) {
+      return at < s.at + s.length && s.at < at + reference.size();
+    });
+    if (!overlaps) spans.push_back({at, reference.size(), Plat().GetEnv(name).value_or("")});
+  }
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.at < b.at; });
+  std::string out;
+  std::size_t pos = 0;
+  for (const Span& s : spans) {
+    out.append(path, pos, s.at - pos);
+    out += s.value;
+    pos = s.at + s.length;
+  }
+  out.append(path, pos, std::string::npos);
+  return out;
+}
+
+struct ConfigFile {
+  std::vector<std::string> lines;
+  int present = 0;
+};
+
+void ReadConfigFile(ConfigFile& config) {
+  config.lines =
+      ReadDropLines(session.configFileName, kConfigLinesRead, false, kStartupPlace, config.present);
+  if (config.present < kConfigLinesRequired) {
+    RaiseFault(fault::kInputPastEnd, kStartupPlace, "door configuration file too short");
+  }
+  session.dropFilePath = ExpandReferences(TrimBlanks(config.lines[0]));
+  session.bbsName = TrimBlanks(config.lines[1]);
+  session.sysopFirstName = TrimBlanks(config.lines[2]);
+  session.sysopLastName = TrimBlanks(config.lines[3]);
+  session.sysopName = session.sysopFirstName + " " + session.sysopLastName;
+}
+
+// Wildcat! writes USERINFO.DAT beside a DOOR.SYS; both are read, USERINFO.DAT last.
+void ReadUserInfoWithDoorSys(const ConfigFile&) {
+  const std::string userInfoPath = session.dropFilePath;
+  session.dropFilePath = userInfoPath.substr(0, userInfoPath.size() - 12) + "DOOR.SYS";
+  ReadDoorSys();
+  session.dropFilePath = userInfoPath;
+  ReadUserInfoDat();
+}
+
+// GTUSER.BBS has no port or node of its own: lines 5 and 6 of the configuration give them.
+void ReadGtUserWithConfig(const ConfigFile& config) {
+  if (config.present >= 5) {
+    session.commPortText = config.lines[4];
+    session.commPort = ToInt16(NumericValue(config.lines[4]), kStartupPlace);
+    if (config.present >= 6) {
+      session.nodeNumber = ToInt16(NumericValue(config.lines[5]), kStartupPlace);
+    }
+  }
+  if (session.commPort < 1) session.commPort = 1;
+  if (session.nodeNumber < 1) session.nodeNumber = 1;
+  ReadGtUserBbs();
+}
+
+template <void (*Reader)()>
+void Plain(const ConfigFile&) {
+  Reader();
+}
+
+// Which reader a drop file's name calls for: the end of the upper-cased path, first match.
+struct DropRule {
+  std::string_view name;
+  std::size_t span;  // how many characters at the end of the path are looked at
+  bool inside;       // name anywhere in those characters, not all of them
+  void (*read)(const ConfigFile&);
+};
+constexpr DropRule kDropRules[] = {
+    {"PCBOARD.SYS", 11, false, Plain<ReadPcboardSys>},
+    {"USERS.SYS", 9, false, Plain<ReadUsersSys>},
+    {"DOOR.SYS", 8, false, Plain<ReadDoorSys>},
+    {"CALLINFO.BBS", 12, false, Plain<ReadCallInfoBbs>},
+    {"DORINFO", 12, true, Plain<ReadDorInfoDef>},
+    {"SFDOORS.DAT", 11, false, Plain<ReadSfDoorsDat>},
+    {"USERINFO.DAT", 12, false, ReadUserInfoWithDoorSys},
+    {"GTUSER.BBS", 10, false, ReadGtUserWithConfig},
+    {"TRIBBS.SYS", 10, false, Plain<ReadTriBbsSys>},
+};
+
+const DropRule* RuleFor(const std::string& path) {
+  const std::string upper = UpperAscii(path);
+  for (const DropRule& rule : kDropRules) {
+    const std::string_view tail =
+        std::string_view(upper).substr(upper.size() < rule.span ? 0 : upper.size() - rule.span);
+    if (rule.inside ? tail.find(rule.name) != std::string_view::npos : tail == rule.name) {
+      return &rule;
+    }
+  }
+  return nullptr;
+}
+
+void OpenCallerLine() {
+  if (session.useFossil == 1) {
+    PortOpen(session.commPort, session.portStatus, 1, session.irq);
+    if (session.portStatus != kFossilAnswer) {
+      ReportToStandardError(kFossilText);
+      DoorClearScreen(0);
+      DoorWrite(kFossilText, 12, 0, 1, 0, 10, 0, 1, 1, 0, 0);
+      DoorDelay(5);
+    }
+  } else {
+    std::int16_t interruptLine = session.irq;
+    PortOpen(session.commPort, interruptLine, 0, session.irq);
+  }
+  ArmCarrierNotification();
+}
+
+}  // namespace
+
+bool CommandLineHasWord(const char* word) {
+  const std::string wanted = UpperAscii(word);
+  for (std::string_view w : Words(session.commandLine)) {
+    if (UpperAscii(w) == wanted) return true;
+  }
+  return false;
+}
+
+void DoorStartup() {
+  ConfigFile config;
+  const DropRule* rule = nullptr;
+  bool localRun = false;
+
+  Guarded(true, [&] {
+    session.timeAdjust = 0;
+    session.crlfText = "\r\n";
+    session.escText = "\x1b";
+    session.spaceText = " ";
+    session.doorStartMinute = MinuteOfDay(ClockHhMm());
+    session.lastActivitySecs = DoorSecondsOfDay();
+    session.carrierLost = 0;
+    session.cursorRow = 1;
+    session.cursorCol = 1;
+
+    // The name rules look at the line in upper case; the file name is opened as written.
+    const std::string& raw = session.commandLine;
+    const std::size_t first = raw.find_first_not_of(" \t");
+    const std::string line = first == std::string::npos ? std::string() : raw.substr(first);
+    ReadIrq(UpperAscii(line));
+    if (CommandLineHasWord("/FD")) session.useFossil = 1;
+    const std::size_t blank = line.find(' ');
+    session.configFileName = blank == std::string::npos ? line : line.substr(0, blank + 1);
+
+    if (CommandLineHasWord("LOCAL")) {
+      FillLocalRun();
+      localRun = true;
+      return;
+    }
+    session.configFileName = TrimBlanks(session.configFileName);
+    if (session.configFileName.empty()) FailNoConfigFile();
+    ReadConfigFile(config);
+    rule = RuleFor(session.dropFilePath);
+    if (rule == nullptr) FailUnknownDropFile();
+  });
+
+  if (!localRun) Guarded(false, [&] { rule->read(config); });
+
+  Guarded(true, [&] {
+    if (session.firstName.empty()) {
+      const std::size_t blank = session.userName.find(' ');
+      if (blank != std::string::npos) session.firstName = session.userName.substr(0, blank);
+    }
+    session.localMode = session.connectSpeedText == "LOCAL" ? 1 : 0;
+    Plat().AttachLocalScreen(session.useFossil == 1 && session.localMode == 0);
+    DoorStatusLine();
+    const ScreenModel& screen = Plat().console().model();
+    session.cursorRow = static_cast<std::int16_t>(screen.CursorRow());
+    session.cursorCol = static_cast<std::int16_t>(screen.CursorCol());
+    if (session.localMode == 1) return;
+    OpenCallerLine();
+  });
+}
+
+}  // namespace ct

@@ -1,0 +1,125 @@
+// Sysop chat with the caller, and the sysop's shell on the local machine.
+#include "door/chat_shell.h"
+
+#include <string>
+
+#include "bbs/door_session.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "door/prompts.h"
+#include "door/status_bar.h"
+#include "door/time_guard.h"
+#include "platform/local_console.h"
+#include "platform/platform.h"
+
+namespace ct {
+
+namespace {
+
+constexpr int kMinutesPerDay = 1440;
+constexpr int kChatEchoFg = 10;  // light green
+const std::string kEsc(1, '\x1b');
+
+std::string ClockHoursMinutes() {
+  return TimeText().substr(0, 5);
+}
+
+int MinuteOfDay() {
+  const TimeOfDay now = Plat().clock().Now();
+  return now.hour * 60 + now.minute;
+}
+
+// What a chat or a shell interrupts and puts back afterwards.
+struct InterruptedScreen {
+  ScreenImage image{};
+  std::int16_t row = 1;
+  std::int16_t col = 1;
+  std::string input;
+
+  InterruptedScreen() {
+    DoorSaveScreen(image);
+    row = session.cursorRow;
+    col = session.cursorCol;
+    input = session.lastInput;
+  }
+
+  // After a pause for ENTER, the caller's screen comes back where it was, the
+  // cursor on the half-typed line, so the interrupted input simply goes on.
+  void Resume() const {
+    DoorPressEnter();
+    DoorRestoreScreen(image);
+    session.cursorRow = row;
+    session.cursorCol = col;
+    DoorWrite("", 15, 0, 0, 0, row, col, 0, 0, 0, 0);
+    session.lastInput = input;
+  }
+};
+
+}  // namespace
+
+void DoorChat() {
+  if (session.chatActive == 1) return;
+  const std::int16_t savedDisplay = session.displayOn;
+  session.displayOn = -1;  // the sysop always sees the chat
+  const InterruptedScreen interrupted;
+
+  DoorClearScreen(0);
+  DoorWrite("Sysop CHAT active at " + ClockHoursMinutes(), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  const int startMinute = MinuteOfDay();
+
+  session.chatActive = 1;
+  session.cursorRow = 3;
+  session.cursorCol = 1;
+  do {
+    Plat().console().SetCursor(session.cursorRow, session.cursorCol);
+    DoorInput(0, 0, kChatEchoFg, 0, 0, "", 15, 0, 0, 0, 1);
+  } while (session.lastInput != kEsc);
+
+  session.lastInput.clear();
+  DoorNewLine(2);
+  DoorWrite("Sysop CHAT ended at " + ClockHoursMinutes(), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+
+  // The chat's minutes are given back; a chat that ran past midnight still lasted
+  // forward in time.
+  int chatMinutes = MinuteOfDay() - startMinute;
+  if (chatMinutes < 0) chatMinutes += kMinutesPerDay;
+  session.timeAdjust = static_cast<std::int16_t>(session.timeAdjust - chatMinutes);
+  DoorStatusLine();
+
+  session.chatActive = 0;
+  session.displayOn = savedDisplay;
+  if (session.displayOn == 0) {
+    LocalConsole& console = Plat().console();
+    console.SetColour(7, 0);
+    console.SetScrollRegion(1, 25);
+    console.Clear();
+  }
+  interrupted.Resume();
+}
+
+void DoorShell() {
+  const InterruptedScreen interrupted;
+
+  DoorNewLine(1);
+  DoorWrite("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  DoorNewLine(1);
+
+  LocalConsole& console = Plat().console();
+  console.SetScrollRegion(1, 25);
+  console.Clear();
+  Plat().RunShell();
+  console.Clear();
+  // The door's output scrolls above the status bar again (the whole screen when the
+  // sysop has the local display off), as before the shell.
+  console.SetScrollRegion(1, session.displayOn == -1 ? 23 : 25);
+  console.Repaint();
+
+  session.lastActivitySecs = DoorSecondsOfDay();
+
+  DoorClearScreen(0);
+  DoorNewLine(2);
+  DoorWrite("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+  interrupted.Resume();
+}
+
+}  // namespace ct

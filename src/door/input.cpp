@@ -1,0 +1,271 @@
+// Door input: the one place the door waits, reading keys from the caller and the sysop.
+#include "door/input.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "bbs/door_session.h"
+#include "bbs/serial_port.h"
+#include "door/output.h"
+#include "door/status_bar.h"
+#include "door/sysop_keys.h"
+#include "door/time_guard.h"
+#include "platform/local_console.h"
+#include "platform/platform.h"
+
+namespace ct {
+
+namespace {
+
+constexpr int kLastCol = 80;
+constexpr std::int32_t kSecondsPerDay = 86400;
+constexpr std::int32_t kStatusRefreshSecs = 30;
+constexpr int kIdleWaitMs = 100;
+constexpr std::size_t kWrappedLineStore = 20;
+
+constexpr char kBackspace = 8;
+constexpr char kEnter = 13;
+constexpr char kLineFeed = 10;
+
+// The caller's terminal ends a line with CR, CR NUL or CR LF: the LF of a pair is no
+// second key. Kept across calls, since the pair may be split between two inputs.
+bool remoteCrSeen = false;
+
+// The lines that word wrap has moved off the screen line being typed.
+struct WrappedLines {
+  std::array<std::string, kWrappedLineStore> lines;
+  std::size_t count = 0;
+
+  bool Full() const { return count == lines.size(); }
+  std::size_t Length() const {
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) total += lines[i].size();
+    return total;
+  }
+  std::string Joined() const {
+    std::string all;
+    for (std::size_t i = 0; i < count; ++i) all += lines[i];
+    return all;
+  }
+};
+
+int FirstChar(const std::string& key) {
+  return key.empty() ? 0 : static_cast<unsigned char>(key[0]);
+}
+
+bool IsChar(const std::string& key, char c) { return key.size() == 1 && key[0] == c; }
+
+bool Printable(const std::string& key) {
+  return key.size() == 1 && FirstChar(key) > 31 && FirstChar(key) <= 127;
+}
+
+std::int32_t SecondsSince(std::int32_t start) {
+  std::int32_t elapsed = DoorSecondsOfDay() - start;
+  if (elapsed < 0) elapsed += kSecondsPerDay;  // the call's own limit runs on past midnight
+  return elapsed;
+}
+
+// One byte from the caller, "" for none.
+std::string ReadRemoteKey() {
+  if (session.localMode != 0) return "";
+  const int b = PortReadByte();
+  if (b == 0) return "";  // a NUL (of CR NUL) is no key either
+  const bool afterCr = remoteCrSeen;
+  remoteCrSeen = b == kEnter;
+  if (afterCr && b == kLineFeed) return "";
+  // The FOSSIL driver's own use of "*" keeps it from the game.
+  if (session.useFossil != 0 && b == '*') return "";
+  return std::string(1, static_cast<char>(b));
+}
+
+class LineEditor {
+ public:
+  LineEditor(int maxLen, int echoFg, int echoBg, int autoReturn, int echo)
+      : maxLen_(maxLen), echoFg_(echoFg), echoBg_(echoBg), autoReturn_(autoReturn), echo_(echo) {}
+
+  // The column where typing begins: right after the prompt.
+  void Begin() {
+    startCol_ = session.cursorCol;
+    lineStartCol_ = startCol_;
+  }
+
+  void Backspace() {
+    if (!session.lastInput.empty()) {
+      session.lastInput.pop_back();
+      // Without echo nothing was shown, so nothing is rubbed out.
+      if (echo_ == 1) RubOut();
+    }
+    if (session.lastInput.empty() && wrapped_.count > 0) ReopenLine();
+  }
+
+  // True when the key completes the input.
+  bool Type(const std::string& key) {
+    session.lastActivitySecs = DoorSecondsOfDay();
+    const bool fieldFull = maxLen_ > 0 && TypedLength() >= static_cast<std::size_t>(maxLen_);
+    // With the wrapped-line store full, a full screen line is the end of the field.
+    const bool storeFull = echo_ == 1 && wrapped_.Full() && session.cursorCol >= kLastCol;
+    if ((fieldFull && autoReturn_ == 0) || storeFull) {
+      DoorWrite("", echoFg_, echoBg_, 0, 1, 0, 0, 0, 0, 0, 0);
+      return false;
+    }
+    if (echo_ == 1) DoorWrite(key, echoFg_, echoBg_, 0, 0, 0, 0, 0, 0, 0, 0);
+    session.lastInput += key;
+    if (echo_ == 1 && session.cursorCol >= kLastCol && !wrapped_.Full()) Wrap();
+    return maxLen_ > 0 && TypedLength() >= static_cast<std::size_t>(maxLen_) && autoReturn_ == 1;
+  }
+
+  void Complete() {
+    if (session.skipInputNewLine == 1) {
+      session.skipInputNewLine = 0;
+    } else {
+      DoorNewLine(1);
+    }
+    if (wrapped_.count > 0) session.lastInput = wrapped_.Joined() + session.lastInput;
+    wrapped_.count = 0;
+  }
+
+ private:
+  std::size_t TypedLength() const { return session.lastInput.size() + wrapped_.Length(); }
+
+  void RubOut() {
+    int row = session.cursorRow;
+    int col = session.cursorCol;
+    if (session.displayOn == -1) {
+      DoorLocalBackspace(row, col);
+    } else {
+      // The runtime cursor steps back all the same, or the next echo lands one column off.
+      if (col > 1) {
+        --col;
+      } else if (row > 1) {
+        --row;
+        col = kLastCol;
+      }
+    }
+    session.cursorRow = static_cast<std::int16_t>(row);
+    session.cursorCol = static_cast<std::int16_t>(col);
+    if (session.localMode == 0) PortSendText("\b \b");
+    if (session.displayOn == -1) Plat().console().SetCursor(session.cursorRow, session.cursorCol);
+  }
+
+  void ReopenLine() {
+    const bool first = wrapped_.count == 1;
+    std::string& line = wrapped_.lines[wrapped_.count - 1];
+    session.lastInput = line;
+    line.clear();
+    --wrapped_.count;
+    lineStartCol_ = first ? startCol_ : 1;
+    const int col = static_cast<int>(session.lastInput.size()) + lineStartCol_;
+    session.cursorCol = static_cast<std::int16_t>(col > kLastCol ? kLastCol : col);
+    session.cursorRow = static_cast<std::int16_t>(session.cursorRow - 1);
+    DoorWrite("", 15, 0, 0, 0, session.cursorRow, session.cursorCol, 0, 0, 0, 0);
+  }
+
+  // Moves the last word of a full line to the start of the next one.
+  void Wrap() {
+    std::string& text = session.lastInput;
+    const auto space = text.rfind(' ');
+    if (space == std::string::npos) return;  // one long word stays in the last column
+    const std::string cut = text.substr(space + 1);
+    wrapped_.lines[wrapped_.count++] = text.substr(0, space + 1);
+    const int afterSpace = lineStartCol_ + static_cast<int>(space) + 1;
+    session.cursorCol = static_cast<std::int16_t>(afterSpace > kLastCol ? kLastCol : afterSpace);
+    const int room = kLastCol - session.cursorCol + 1;
+    const std::size_t blanks = std::min<std::size_t>(cut.size(), static_cast<std::size_t>(room));
+    DoorWrite(std::string(blanks, ' '), echoFg_, echoBg_, 0, 0, 0, 0, 1, 0, 0, 0);
+    DoorWrite(cut, echoFg_, echoBg_, 0, 0, 0, 0, 0, 0, 0, 0);
+    text = cut;
+    lineStartCol_ = 1;
+  }
+
+  int maxLen_, echoFg_, echoBg_, autoReturn_, echo_;
+  int startCol_ = 1;
+  int lineStartCol_ = 1;
+  WrappedLines wrapped_;
+};
+
+}  // namespace
+
+void DoorInput(int maxLen, int timeoutSecs, int echoFg, int echoBg, int autoReturn,
+               const std::string& prompt, int promptFg, int promptBg, int row, int col, int echo) {
+  Plat().console().ShowCursor(true);
+  session.lastInput.clear();
+  const std::int32_t start = DoorSecondsOfDay();
+  session.lastActivitySecs = start;
+  LineEditor editor(maxLen, echoFg, echoBg, autoReturn, echo);
+
+  DoorWrite(prompt, promptFg, promptBg, 0, 0, row, col, 0, 0, 0, 1);
+  editor.Begin();
+
+  bool refreshed = false;
+  const std::int32_t limit = std::abs(timeoutSecs);
+  for (;;) {
+    DoorCheckTime(session.lastActivitySecs);
+
+    if (DoorSecondsOfDay() % kStatusRefreshSecs == 0) {
+      if (!refreshed) DoorStatusLine();
+      refreshed = true;
+    } else {
+      refreshed = false;
+    }
+
+    if (session.localMode == 0 && PortCarrierLost() != 0) DoorCarrierLost();
+    const std::string remote = ReadRemoteKey();
+    const std::string local = Plat().keyboard().ReadKey();
+
+    if (IsChar(remote, kBackspace) || IsChar(local, kBackspace)) {
+      editor.Backspace();
+    } else if (IsChar(remote, kEnter) || IsChar(local, kEnter)) {
+      editor.Complete();
+      return;
+    } else if ((FirstChar(remote) > 31 || FirstChar(local) > 31) && FirstChar(remote) <= 127 &&
+               FirstChar(local) <= 127) {
+      // Only a printable key is taken; an extended key on the other side is no text.
+      const std::string& key = Printable(local) ? local : remote;
+      if (Printable(key) && editor.Type(key)) {
+        editor.Complete();
+        return;
+      }
+    }
+
+    // Sysop keys come from the local keyboard alone: nothing the caller sends reaches them.
+    if (!local.empty()) {
+      session.lastActivitySecs = DoorSecondsOfDay();
+      DoorKeyCode(local);
+      if (DoorSysopKey()) return;
+    }
+
+    if (timeoutSecs != 0 && SecondsSince(start) > limit) {
+      session.lastInput = "-1";
+      return;
+    }
+
+    if (remote.empty() && local.empty()) Plat().WaitForInput(kIdleWaitMs);
+  }
+}
+
+void DoorKeyCode(const std::string& key) {
+  const unsigned low = key.empty() ? 0U : static_cast<unsigned char>(key[0]);
+  const unsigned high = key.size() < 2 ? 0U : static_cast<unsigned char>(key[1]);
+  session.keyCode = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+}
+
+void DoorFlushInput(int which) {
+  if (which != 2) PortPurgeInput();
+  if (which != 1) Plat().keyboard().Flush();
+}
+
+void DoorLocalBackspace(int& row, int& col) {
+  if (col > 1) {
+    --col;
+  } else if (row > 1) {
+    --row;
+    col = kLastCol;
+  }
+  LocalConsole& local = Plat().console();
+  local.PutCell(row, col, ' ', local.model().At(row, col).attr);
+  local.SetCursor(row, col);
+}
+
+}  // namespace ct

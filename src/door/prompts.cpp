@@ -1,0 +1,67 @@
+// The two standard pauses: Press ENTER, and Press ENTER or E.
+#include "door/prompts.h"
+
+#include <string>
+
+#include "bbs/door_session.h"
+#include "door/input.h"
+#include "door/output.h"
+
+namespace ct {
+
+namespace {
+
+constexpr int kPromptRow = 23;
+
+bool Ansi() { return session.ansiDetected == -1; }
+
+// In ANSI mode the prompt row is wiped afterwards and the cursor goes back where it was,
+// so the screen above the prompt is left as it was.
+struct KeptCursor {
+  std::int16_t row = session.cursorRow;
+  std::int16_t col = session.cursorCol;
+  void Restore() const {
+    DoorClearToEol(kPromptRow, 1, 0);
+    session.cursorRow = row;
+    session.cursorCol = col;
+  }
+};
+
+}  // namespace
+
+void DoorPressEnter() {
+  if (session.cursorRow == kPromptRow) DoorNewLine(1);
+  const KeptCursor kept;
+  if (Ansi()) {
+    DoorClearToEol(kPromptRow, 1, 0);
+    DoorWrite(" Press (%}ENTER}) to Continue ", 12, 0, 0, 0, kPromptRow, 0, 0, 1, 0, 1);
+  } else {
+    if (session.cursorRow < kPromptRow) DoorNewLine(1);
+    DoorWrite(std::string(27, ' ') + " Press (ENTER) to Continue ", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  }
+  session.skipInputNewLine = 1;
+  DoorInput(80, 0, 15, 0, 0, "", 11, 0, 0, 0, 0);
+  if (Ansi()) kept.Restore();
+}
+
+void DoorPressEnterOrExit() {
+  if (session.cursorRow == kPromptRow) {
+    DoorNewLine(1);
+  } else if (Ansi()) {
+    DoorClearToEol(kPromptRow, 1, 0);
+  }
+  const KeptCursor kept;
+  if (Ansi()) {
+    DoorWrite(" Press (%}ENTER}) to Continue or (%}E}) to Exit ", 12, 0, 0, 0, kPromptRow, 0, 0,
+              1, 0, 1);
+  } else {
+    if (session.cursorRow < kPromptRow) DoorNewLine(1);
+    DoorWrite(std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit", 15, 0, 0, 0, 0, 0,
+              1, 0, 0, 0);
+  }
+  session.skipInputNewLine = 1;
+  DoorInput(1, 0, 10, 0, 1, "", 11, 0, 0, 0, 0);
+  if (Ansi()) kept.Restore();
+}
+
+}  // namespace ct

@@ -1,0 +1,311 @@
+// The Linux platform: clock and waits on poll, keys decoded from the terminal, the shell, the line.
+#include "platform/posix_platform.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+
+#include "bbs/serial_port.h"
+#include "platform/key_decoder.h"
+#include "platform/local_console.h"
+#include "platform/posix_serial_line.h"
+#include "platform/posix_terminal.h"
+#include "platform/signals.h"
+
+namespace ct {
+
+namespace {
+
+constexpr int kSmallTerminalPauseMs = 3000;
+constexpr int kKeyReadsPerCall = 16;
+
+std::int64_t MonotonicNowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+std::tm LocalNow() {
+  const time_t t = time(nullptr);
+  std::tm lt{};
+  localtime_r(&t, &lt);
+  return lt;
+}
+
+class PosixClock : public Clock {
+ public:
+  TimeOfDay Now() override {
+    const std::tm lt = LocalNow();
+    return {lt.tm_hour, lt.tm_min, std::min(lt.tm_sec, 59)};
+  }
+  CalendarDate Today() override {
+    const std::tm lt = LocalNow();
+    return {lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday};
+  }
+  std::int64_t MonotonicMs() override { return MonotonicNowMs(); }
+  // Sleeps, but a signal that wants attention ends the sleep early.
+  void SleepMs(int ms) override {
+    const std::int64_t end = MonotonicNowMs() + std::max(ms, 0);
+    for (;;) {
+      const std::int64_t left = end - MonotonicNowMs();
+      if (left <= 0) return;
+      pollfd p{SignalWakeFd(), POLLIN, 0};
+      const int n = poll(&p, 1, static_cast<int>(left));
+      if (n > 0 || (n < 0 && errno == EINTR)) {
+        if (onWake) onWake();
+        return;
+      }
+    }
+  }
+  std::function<void()> onWake;
+};
+
+// The sysop's keys: raw bytes from the terminal, decoded into PC key strings.
+class TerminalKeyboard : public LocalKeyboard {
+ public:
+  void Attach(int fd, std::function<void()> onGone) {
+    fd_ = fd;
+    onGone_ = std::move(onGone);
+    decoder_.Clear();
+  }
+  int fd() const { return fd_; }
+  bool Pending() const { return decoder_.Pending(); }
+
+  std::string ReadKey() override {
+    Pump();
+    return decoder_.Next(MonotonicNowMs());
+  }
+  void Flush() override {
+    if (fd_ >= 0) tcflush(fd_, TCIFLUSH);
+    Pump();
+    decoder_.Clear();
+  }
+  // Moves the bytes the terminal has into the decoder; notices a terminal that went away.
+  void Pump() {
+    for (int i = 0; i < kKeyReadsPerCall && fd_ >= 0; ++i) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0 || p.revents == 0) return;
+      if ((p.revents & POLLIN) == 0) return Gone();
+      char buf[256];
+      const ssize_t n = read(fd_, buf, sizeof buf);
+      if (n > 0) {
+        decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), MonotonicNowMs());
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        return Gone();
+      }
+    }
+  }
+
+ private:
+  void Gone() {
+    fd_ = -1;
+    if (onGone_) onGone_();
+  }
+  int fd_ = -1;
+  std::function<void()> onGone_;
+  KeyDecoder decoder_;
+};
+
+int LastContentRow(const ScreenModel& model) {
+  for (int row = ScreenModel::kRows; row >= 1; --row) {
+    for (int col = 1; col <= ScreenModel::kCols; ++col) {
+      const Cell c = model.At(row, col);
+      if ((c.ch != ' ' && c.ch != 0) || c.bg() != 0) return row;
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
+struct PosixPlatform::Impl {
+  PosixClock clock;
+  TerminalKeyboard keyboard;
+  PosixSerialLine line;
+  LocalConsole console;
+  std::unique_ptr<PosixTerminal> terminal;
+  bool attached = false;
+  bool callerOwnsStdio = false;
+
+  void HandleWake() {
+    if (DrainSignalWake() && terminal) console.Repaint();
+  }
+
+  void NoteSmallTerminal() {
+    int rows = 0, cols = 0;
+    if (!terminal->Size(rows, cols) || (rows >= ScreenModel::kRows && cols >= ScreenModel::kCols)) {
+      return;
+    }
+    char note[200];
+    std::snprintf(note, sizeof note,
+                  "\r\nCherrytumbler: this terminal has %d rows and %d columns; the local screen "
+                  "is 80 x 25, so part of it will not show here.\r\n",
+                  rows, cols);
+    terminal->Write(note);
+    // Long enough to be read; any key goes on at once.
+    const int fd = terminal->keyboardFd();
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, kSmallTerminalPauseMs) > 0 && fd >= 0) tcflush(fd, TCIFLUSH);
+  }
+};
+
+PosixPlatform::PosixPlatform() : impl_(std::make_unique<Impl>()) {
+  impl_->clock.onWake = [this] { impl_->HandleWake(); };
+}
+
+PosixPlatform::~PosixPlatform() {
+  Shutdown();
+}
+
+Clock& PosixPlatform::clock() {
+  return impl_->clock;
+}
+LocalKeyboard& PosixPlatform::keyboard() {
+  return impl_->keyboard;
+}
+SerialLine& PosixPlatform::line() {
+  return impl_->line;
+}
+LocalConsole& PosixPlatform::console() {
+  return impl_->console;
+}
+bool PosixPlatform::CallerOwnsStdio() const {
+  return impl_->callerOwnsStdio;
+}
+
+std::optional<std::string> PosixPlatform::GetEnv(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+void PosixPlatform::AttachLocalScreen(bool lineOwnsStdio) {
+  Impl& im = *impl_;
+  if (im.attached) return;
+  im.attached = true;
+  im.callerOwnsStdio = lineOwnsStdio;
+  if (!lineOwnsStdio) {
+    const int keys = isatty(STDIN_FILENO) ? STDIN_FILENO : -1;
+    const int screen = isatty(STDOUT_FILENO) ? STDOUT_FILENO : -1;
+    if (keys >= 0 || screen >= 0)
+      im.terminal = std::make_unique<PosixTerminal>(keys, screen, false);
+  } else {
+    // The standard streams are the caller's: the sysop may watch on a terminal of their own.
+    const char* watch = std::getenv("CHERRY_LOCAL_TTY");
+    if (watch != nullptr && *watch != '\0') {
+      const int fd = open(watch, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0 && isatty(fd)) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        im.terminal = std::make_unique<PosixTerminal>(fd, fd, true);
+      } else if (fd >= 0) {
+        close(fd);
+      }
+    }
+  }
+  if (!im.terminal) return;
+  // The sysop's own terminal closing ends a local session as a hang-up would.
+  const bool endsSession = !lineOwnsStdio;
+  im.keyboard.Attach(im.terminal->keyboardFd(), [this, endsSession] {
+    if (endsSession && !impl_->line.IsOpen()) RaiseCarrierLoss();
+  });
+  if (im.terminal->screenFd() >= 0) {
+    im.NoteSmallTerminal();
+    // Also wipes whatever a larger terminal shows outside the 80x25 screen.
+    im.terminal->Write("\x1b[0m\x1b[2J");
+    im.console.AttachMirror(im.terminal.get());
+  }
+}
+
+void PosixPlatform::WaitForInput(int ms) {
+  Impl& im = *impl_;
+  if (im.line.Buffered()) return;
+  int timeout = std::max(ms, 0);
+  // A half-received key sequence is decided after a short wait: wake up for it.
+  if (im.keyboard.Pending()) timeout = std::min<int>(timeout, static_cast<int>(kEscTimeoutMs));
+  pollfd p[3];
+  nfds_t n = 0;
+  const int lineFd = im.line.inputFd();
+  const int keyFd = im.keyboard.fd();
+  if (lineFd >= 0) p[n++] = {lineFd, POLLIN, 0};
+  const nfds_t keyIndex = n;
+  if (keyFd >= 0) p[n++] = {keyFd, POLLIN, 0};
+  const nfds_t wakeIndex = n;
+  p[n++] = {SignalWakeFd(), POLLIN, 0};
+  if (poll(p, n, timeout) <= 0) return;
+  if (p[wakeIndex].revents != 0) im.HandleWake();
+  if (keyFd >= 0 && (p[keyIndex].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    im.keyboard.Pump();
+  }
+}
+
+int PosixPlatform::RunShell() {
+  Impl& im = *impl_;
+  if (!im.terminal || im.terminal->screenFd() < 0) return -1;  // no local terminal to run it on
+  const char* envShell = std::getenv("SHELL");
+  const std::string shell = envShell != nullptr && *envShell != '\0' ? envShell : "/bin/sh";
+  const int ttyFd = im.terminal->screenFd();
+  const bool ownStdio = ttyFd == STDOUT_FILENO;
+
+  im.terminal->Suspend();
+  // As system() does: the terminal's interrupt keys are for the shell, not for the door.
+  struct sigaction ignore {
+  }, oldInt{}, oldQuit{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &oldInt);
+  sigaction(SIGQUIT, &ignore, &oldQuit);
+
+  int status = -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGHUP, SIGTERM, SIGWINCH}) signal(sig, SIG_DFL);
+    if (!ownStdio) {
+      dup2(ttyFd, STDIN_FILENO);
+      dup2(ttyFd, STDOUT_FILENO);
+      dup2(ttyFd, STDERR_FILENO);
+    }
+    execl(shell.c_str(), shell.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid > 0) {
+    int ws = 0;
+    pid_t r;
+    do {
+      r = waitpid(pid, &ws, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r == pid) status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  }
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+  im.terminal->Resume();
+  im.keyboard.Flush();
+  im.console.Repaint();
+  return status;
+}
+
+void PosixPlatform::Shutdown() {
+  Impl& im = *impl_;
+  if (im.terminal) {
+    int row = LastContentRow(im.console.model());
+    int rows = 0, cols = 0;
+    if (im.terminal->Size(rows, cols)) row = std::min(row, rows);
+    im.console.AttachMirror(nullptr);
+    im.keyboard.Attach(-1, nullptr);
+    im.terminal->SetFinalRow(row);
+    im.terminal.reset();
+  }
+  im.line.Close();
+}
+
+}  // namespace ct

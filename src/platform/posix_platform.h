@@ -1,0 +1,42 @@
+// The door's platform on Linux: the real clock, the sysop's terminal and keyboard, the caller's
+// line.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace ct {
+
+class PosixPlatform : public Platform {
+ public:
+  PosixPlatform();
+  ~PosixPlatform() override;
+  PosixPlatform(const PosixPlatform&) = delete;
+  PosixPlatform& operator=(const PosixPlatform&) = delete;
+
+  Clock& clock() override;
+  LocalKeyboard& keyboard() override;
+  SerialLine& line() override;
+  LocalConsole& console() override;
+  void WaitForInput(int ms) override;
+  std::optional<std::string> GetEnv(const std::string& name) override;
+  int RunShell() override;
+  // A local session or a directly driven port: the local screen is this process's terminal.
+  // A FOSSIL-mode caller run: the model alone, mirrored to $CHERRY_LOCAL_TTY when it names
+  // a terminal, whose keyboard is then the sysop's.
+  void AttachLocalScreen(bool lineOwnsStdio) override;
+
+  // True once start-up said that the standard streams are the caller's line.
+  bool CallerOwnsStdio() const;
+  // Leaves the sysop's terminal as it was found and closes the line; also done at destruction.
+  void Shutdown();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ct

@@ -1,0 +1,311 @@
+// The caller's line: raw mode in and out, carrier from the modem lines or the stream's end.
+#include "platform/posix_serial_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include "platform/emergency_restore.h"
+
+namespace ct {
+
+namespace {
+
+constexpr std::int16_t kFossilAnswer = 6484;
+// A byte that cannot go out for this long means nobody is listening any more.
+constexpr std::int64_t kSendStallMs = 3000;
+constexpr std::size_t kChunk = 4096;
+// Purging reads at most this much, so that a flood cannot keep the door in the purge.
+constexpr int kPurgeChunks = 64;
+
+std::int64_t NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void IgnoreBrokenPipes() {
+  struct sigaction current {};
+  if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+    signal(SIGPIPE, SIG_IGN);
+  }
+}
+
+// The stream the BBS handed over, 8 bits clean: no echo, no line editing, no signals,
+// no CR/LF translation, no stripping of bit 7, no flow-control bytes of our own.
+termios FossilRaw(const termios& found) {
+  termios t = found;
+  cfmakeraw(&t);
+  t.c_iflag &= ~(IXOFF | IXANY | IMAXBEL);
+  // With O_NONBLOCK this makes an empty read EAGAIN, so that 0 can only mean the end.
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return t;
+}
+
+// A directly driven port: raw, but the speed, character size, parity and stop bits stay
+// as the BBS left them; hardware and XON/XOFF flow control; closing never drops DTR.
+termios UartRaw(const termios& found) {
+  termios t = found;
+  t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXANY | IMAXBEL);
+  t.c_iflag |= IXON | IXOFF;
+  t.c_oflag &= ~OPOST;
+  t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag |= CREAD | CRTSCTS;
+  t.c_cflag &= ~HUPCL;
+  t.c_cc[VSTART] = 0x11;
+  t.c_cc[VSTOP] = 0x13;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return t;
+}
+
+bool SameTty(int a, int b) {
+  struct stat sa {
+  }, sb{};
+  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+  return S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
+}
+
+bool Readable(int flags) {
+  return (flags & O_ACCMODE) != O_WRONLY;
+}
+bool Writable(int flags) {
+  return (flags & O_ACCMODE) != O_RDONLY;
+}
+
+}  // namespace
+
+PosixSerialLine::PosixSerialLine(int fossilIn, int fossilOut)
+    : fossilIn_(fossilIn), fossilOut_(fossilOut) {}
+
+PosixSerialLine::~PosixSerialLine() {
+  Close();
+}
+
+std::string PosixSerialLine::DevicePath(int port) {
+  const std::string name = "CHERRY_COM" + std::to_string(port);
+  const char* named = std::getenv(name.c_str());
+  if (named != nullptr && *named != '\0') return named;
+  return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+bool PosixSerialLine::Open(int port, LineMode mode, int irq, std::int16_t& status) {
+  (void)irq;  // interrupt lines are the kernel driver's business
+  if (open_) Close();
+  lost_ = false;
+  buffer_.clear();
+  readPos_ = 0;
+  if (mode == LineMode::Fossil) status = 0;
+  if (port == 0) return false;
+  IgnoreBrokenPipes();
+  mode_ = mode;
+  const bool ok = mode == LineMode::Fossil ? OpenFossil() : OpenUart(port);
+  if (!ok) return false;
+  if (mode == LineMode::Fossil) status = kFossilAnswer;
+  open_ = true;
+  return true;
+}
+
+bool PosixSerialLine::OpenFossil() {
+  const int inFlags = fcntl(fossilIn_, F_GETFL);
+  const int outFlags = fcntl(fossilOut_, F_GETFL);
+  if (inFlags == -1 || outFlags == -1 || !Readable(inFlags) || !Writable(outFlags)) return false;
+  inFd_ = fossilIn_;
+  outFd_ = fossilOut_;
+  // Both flag words are read before either is changed: the two descriptors often share
+  // one open file, and each must be put back to what the BBS gave.
+  in_ = SavedFd{};
+  out_ = SavedFd{};
+  in_.fd = inFd_;
+  in_.flags = inFlags;
+  out_.fd = outFd_;
+  out_.flags = outFlags;
+  in_.isTty = isatty(inFd_) && tcgetattr(inFd_, &in_.saved) == 0;
+  out_.isTty = !(in_.isTty && SameTty(inFd_, outFd_)) && isatty(outFd_) &&
+               tcgetattr(outFd_, &out_.saved) == 0;
+  for (SavedFd* s : {&in_, &out_}) {
+    s->emergencySlot =
+        RegisterEmergencyRestore(s->fd, s->isTty ? &s->saved : nullptr, s->flags, nullptr);
+    fcntl(s->fd, F_SETFL, s->flags | O_NONBLOCK);
+    if (s->isTty) {
+      const termios raw = FossilRaw(s->saved);
+      tcsetattr(s->fd, TCSANOW, &raw);
+    }
+  }
+  return true;
+}
+
+bool PosixSerialLine::OpenUart(int port) {
+  if (port < 0) return false;
+  const std::string path = DevicePath(port);
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  termios found{};
+  if (!isatty(fd) || tcgetattr(fd, &found) != 0) {
+    close(fd);
+    return false;
+  }
+  deviceFd_ = inFd_ = outFd_ = fd;
+  in_ = SavedFd{};
+  out_ = SavedFd{};
+  in_.fd = fd;
+  in_.isTty = true;
+  in_.saved = found;
+  // Put back as found, except that the last close must not hang up the caller: the time
+  // guard closes and reopens the port while the caller stays on the line.
+  in_.saved.c_cflag &= ~HUPCL;
+  in_.emergencySlot = RegisterEmergencyRestore(fd, &in_.saved, -1, nullptr);
+  const termios raw = UartRaw(found);
+  tcsetattr(fd, TCSANOW, &raw);
+  int lines = TIOCM_DTR | TIOCM_RTS;
+  ioctl(fd, TIOCMBIS, &lines);  // a pty has no modem lines; that is fine
+  return true;
+}
+
+void PosixSerialLine::PutBack(SavedFd& s) {
+  if (s.fd < 0) return;
+  if (s.isTty) tcsetattr(s.fd, TCSANOW, &s.saved);
+  if (s.flags != -1) fcntl(s.fd, F_SETFL, s.flags);
+  ReleaseEmergencyRestore(s.emergencySlot);
+  s = SavedFd{};
+}
+
+void PosixSerialLine::Close() {
+  if (!open_) return;
+  open_ = false;
+  PutBack(out_);
+  PutBack(in_);
+  // FOSSIL mode: the streams are the BBS's and stay open for a reopen.
+  if (deviceFd_ >= 0) close(deviceFd_);
+  deviceFd_ = inFd_ = outFd_ = -1;
+  buffer_.clear();
+  readPos_ = 0;
+}
+
+void PosixSerialLine::NoteError(int err) {
+  if (err == EINTR || err == EAGAIN) return;
+  // EIO (pty or tty hung up), EPIPE, ECONNRESET, ENOTCONN and the rest: nobody is there.
+  lost_ = true;
+}
+
+void PosixSerialLine::Fill() {
+  if (readPos_ >= buffer_.size()) {
+    buffer_.clear();
+    readPos_ = 0;
+  }
+  char chunk[kChunk];
+  for (;;) {
+    const ssize_t n = read(inFd_, chunk, sizeof chunk);
+    if (n > 0) {
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+      return;
+    }
+    if (n == 0) {
+      lost_ = true;  // end of file: the other side closed its end
+      return;
+    }
+    if (errno == EINTR) continue;
+    NoteError(errno);
+    return;
+  }
+}
+
+int PosixSerialLine::ReadByte() {
+  if (!open_) return -1;
+  if (!Buffered()) Fill();
+  if (!Buffered()) return -1;
+  return static_cast<unsigned char>(buffer_[readPos_++]);
+}
+
+bool PosixSerialLine::InputWaiting() {
+  if (!open_) return false;
+  if (!Buffered()) Fill();
+  return Buffered();
+}
+
+void PosixSerialLine::PurgeInput() {
+  buffer_.clear();
+  readPos_ = 0;
+  if (!open_) return;
+  if (in_.isTty) tcflush(inFd_, TCIFLUSH);
+  char chunk[kChunk];
+  for (int i = 0; i < kPurgeChunks; ++i) {
+    const ssize_t n = read(inFd_, chunk, sizeof chunk);
+    if (n > 0) continue;
+    if (n == 0) lost_ = true;
+    if (n < 0) NoteError(errno);
+    return;
+  }
+}
+
+bool PosixSerialLine::Hungup() {
+  pollfd p[2] = {{inFd_, POLLIN | POLLRDHUP, 0}, {outFd_, 0, 0}};
+  const nfds_t count = outFd_ != inFd_ ? 2 : 1;
+  if (poll(p, count, 0) <= 0) return false;
+  const short in = p[0].revents;
+  if ((in & (POLLERR | POLLNVAL)) != 0) return true;
+  if ((in & (POLLHUP | POLLRDHUP)) != 0) {
+    // What the caller sent before hanging up can still be read; the end comes after it.
+    if ((in & POLLIN) == 0) return true;
+    Fill();
+    if (lost_) return true;
+  }
+  return count == 2 && (p[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+}
+
+bool PosixSerialLine::CarrierLost() {
+  if (!open_) return false;
+  if (lost_) return true;
+  if (Hungup()) {
+    lost_ = true;
+    return true;
+  }
+  if (mode_ == LineMode::Uart) {
+    int lines = 0;
+    // Devices without modem lines (a pty) answer with an error: then only the end counts.
+    if (ioctl(deviceFd_, TIOCMGET, &lines) == 0 && (lines & TIOCM_CD) == 0) return true;
+  }
+  return false;
+}
+
+bool PosixSerialLine::Send(std::string_view bytes) {
+  if (!open_ || CarrierLost()) return false;
+  std::size_t done = 0;
+  std::int64_t deadline = NowMs() + kSendStallMs;
+  while (done < bytes.size()) {
+    const ssize_t n = write(outFd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      deadline = NowMs() + kSendStallMs;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) {
+      NoteError(errno);
+      return false;
+    }
+    // The line is full (flow control, a slow modem, a reader that stopped): wait, bounded.
+    const std::int64_t left = deadline - NowMs();
+    if (left <= 0) {
+      lost_ = true;
+      return false;
+    }
+    pollfd p{outFd_, POLLOUT, 0};
+    const int r = poll(&p, 1, static_cast<int>(left));
+    if (r > 0 && (p.revents & POLLOUT) == 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+      lost_ = true;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace ct

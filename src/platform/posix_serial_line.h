@@ -1,0 +1,71 @@
+// The caller's line on Linux: a tty device driven directly, or the standard streams the BBS hands
+// over.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace ct {
+
+class PosixSerialLine : public SerialLine {
+ public:
+  // In FOSSIL mode the line is fossilIn (caller to door) and fossilOut (door to caller):
+  // the standard streams unless a test hands over others.
+  explicit PosixSerialLine(int fossilIn = 0, int fossilOut = 1);
+  ~PosixSerialLine() override;
+  PosixSerialLine(const PosixSerialLine&) = delete;
+  PosixSerialLine& operator=(const PosixSerialLine&) = delete;
+
+  bool Open(int port, LineMode mode, int irq, std::int16_t& status) override;
+  void Close() override;
+  bool IsOpen() const override { return open_; }
+  bool Send(std::string_view bytes) override;
+  int ReadByte() override;
+  bool InputWaiting() override;
+  void PurgeInput() override;
+  bool CarrierLost() override;
+
+  // The descriptor to wait on for the caller's bytes; -1 when the line is closed.
+  int inputFd() const { return open_ ? inFd_ : -1; }
+  // True when bytes already read from the line wait in the door's buffer.
+  bool Buffered() const { return readPos_ < buffer_.size(); }
+
+  // The device of a directly driven port: $CHERRY_COM<n>, else /dev/ttyS<n-1>.
+  static std::string DevicePath(int port);
+
+ private:
+  struct SavedFd {
+    int fd = -1;
+    int flags = -1;
+    bool isTty = false;
+    termios saved{};
+    int emergencySlot = -1;
+  };
+  bool OpenFossil();
+  bool OpenUart(int port);
+  void Fill();
+  bool Hungup();
+  void NoteError(int err);
+  void Keep(SavedFd& s, int fd, const termios* raw);
+  void PutBack(SavedFd& s);
+
+  int fossilIn_;
+  int fossilOut_;
+  bool open_ = false;
+  bool lost_ = false;
+  LineMode mode_ = LineMode::Uart;
+  int inFd_ = -1;
+  int outFd_ = -1;
+  int deviceFd_ = -1;  // UART mode: the device opened for this line
+  SavedFd in_;
+  SavedFd out_;
+  std::string buffer_;
+  std::size_t readPos_ = 0;
+};
+
+}  // namespace ct

@@ -1,0 +1,105 @@
+// The progressive jackpot in JACKPOT.DAT and the winners' files HIGHROLL.DAT and BROKEBNK.DAT.
+#include "records/jackpot.h"
+
+#include "game/money.h"
+#include "platform/platform.h"
+#include "records/record_file.h"
+#include "records/record_text.h"
+
+namespace ct {
+
+namespace {
+
+namespace jr = jackpot_record;
+namespace wr = winner_record;
+
+constexpr int kLoadLocation = 2310;
+constexpr int kSaveLocation = 2320;
+constexpr int kHighRollerLocation = 2330;
+constexpr int kBrokeTheBankLocation = 2340;
+
+constexpr std::string_view kJackpotTag = "1";
+
+bool IsValidKey(std::string_view key) {
+  if (key.size() != kDefaultJackpotKey.size()) return false;
+  for (char c : key) {
+    if (c < 'A' || c > 'Z') return false;
+  }
+  return true;
+}
+
+std::string WithoutBlanks(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c != ' ') out += c;
+  }
+  return out;
+}
+
+// Winners' files only grow: the entry goes after the last record, counted under the lock so
+// that two nodes appending at once never pick the same number.
+void AppendWinner(const std::string& path, const GameState& game, double amount, int location) {
+  std::string record;
+  record.reserve(wr::kSize);
+  record += FixedField(game.player.name, wr::kName.width);
+  record += FixedField(PlainMoneyText(amount), wr::kAmount.width);
+  record += FixedField(DateText(), wr::kDate.width);
+  AppendRecord(path, wr::kSize, record, location);
+}
+
+}  // namespace
+
+std::string JackpotKey() {
+  const auto setting = Plat().GetEnv(std::string(kJackpotKeyVariable));
+  if (setting && IsValidKey(*setting)) return *setting;
+  return std::string(kDefaultJackpotKey);
+}
+
+void ScrambleText(const std::string& key, std::string& text) {
+  if (key.empty()) return;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    text[i] = static_cast<char>(text[i] ^ key[i % key.size()]);
+  }
+}
+
+void LoadJackpot(GameState& game) {
+  const LockedRecordFile file(game.jackpotPath, jr::kSize, RecordAccess::Read, kLoadLocation);
+  const std::int32_t count = file.Count();
+  // A new installation has no jackpot yet; without one every bet would be refused, so it
+  // starts where every win resets it.
+  if (count == 0) {
+    game.jackpot = kJackpotAfterWin;
+    return;
+  }
+  const std::string key = JackpotKey();
+  for (std::int32_t n = 1; n <= count; ++n) {
+    const std::string record = file.Read(n);
+    if (UpperAscii(WithoutBlanks(FieldText(record, jr::kTag))) != kJackpotTag) continue;
+    // The padding is unscrambled too; blanks turn into lower-case letters, which end the number.
+    std::string text(FieldText(record, jr::kScrambledAmount));
+    ScrambleText(key, text);
+    game.jackpot = TextToNumber(text);
+    return;
+  }
+}
+
+void SaveJackpot(GameState& game) {
+  // The sign position is kept: a blank (or "-") before the digits.
+  std::string text = NumberToText(game.jackpot).substr(0, jr::kScrambledAmount.width);
+  ScrambleText(JackpotKey(), text);
+  const std::string record =
+      FixedField(kJackpotTag, jr::kTag.width) + FixedField(text, jr::kScrambledAmount.width);
+  WriteRecord(game.jackpotPath, jr::kSize, 1, record, kSaveLocation);
+}
+
+void AddHighRoller(GameState& game) {
+  if (game.jackpot > kLargestListed) game.jackpot = kLargestListed;
+  AppendWinner(game.highRollPath, game, game.jackpot, kHighRollerLocation);
+}
+
+void AddBrokeTheBank(GameState& game) {
+  game.bank = kBrokeTheBank;
+  AppendWinner(game.brokeBankPath, game, game.bank, kBrokeTheBankLocation);
+}
+
+}  // namespace ct

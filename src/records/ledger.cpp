@@ -1,0 +1,105 @@
+// The player ledger PLAYERS.DAT: finding, creating and saving the caller's record.
+#include "records/ledger.h"
+
+#include <algorithm>
+
+#include "bbs/door_session.h"
+#include "game/money.h"
+#include "platform/platform.h"
+#include "records/jackpot.h"
+#include "records/record_file.h"
+#include "records/record_text.h"
+
+namespace ct {
+
+namespace {
+
+namespace pr = player_record;
+
+constexpr int kLoadLocation = 2110;
+constexpr int kSaveLocation = 2120;
+
+// The caller's name as the ledger can hold it: a name longer than the field is stored cut,
+// so it must be looked for cut as well, or the caller would never be found again.
+std::string CallerKey() {
+  return NameKey(std::string_view(session.userName).substr(0, pr::kName.width));
+}
+
+bool HoldsName(const std::string& record, const std::string& key) {
+  return NameKey(FieldText(record, pr::kName)) == key;
+}
+
+std::string BuildRecord(const GameState& game) {
+  std::string record;
+  record.reserve(pr::kSize);
+  record += FixedField(game.player.name, pr::kName.width);
+  record += FixedField(PlainMoneyText(game.totalWinnings), pr::kTotalWinnings.width);
+  record += FixedField(PlainMoneyText(game.totalLosses), pr::kTotalLosses.width);
+  record += FixedField(PlainMoneyText(game.bank), pr::kBank.width);
+  record += FixedField(DateText(), pr::kLastPlayed.width);
+  return record;
+}
+
+// Where a player first saved in this run goes. Other nodes may have added players since this
+// one was loaded; records are never moved, so anything at or after the number given at load
+// is new. The player's own name there (the same caller on another node) is his record;
+// otherwise he goes after the last record.
+std::int32_t PlaceNewPlayer(const LockedRecordFile& file, const GameState& game) {
+  const std::string key = NameKey(FixedField(game.player.name, pr::kName.width));
+  const std::int32_t count = file.Count();
+  for (std::int32_t n = std::max<std::int32_t>(game.player.recordNumber, 1); n <= count; ++n) {
+    if (HoldsName(file.Read(n), key)) return n;
+  }
+  return count + 1;
+}
+
+}  // namespace
+
+void LoadPlayer(GameState& game) {
+  CurrentPlayer& player = game.player;
+  player.isNewPlayer = false;
+  bool found = false;
+  std::int32_t count = 0;
+  {
+    const LockedRecordFile file(game.playersPath, pr::kSize, RecordAccess::Read, kLoadLocation);
+    count = file.Count();
+    const std::string key = CallerKey();
+    for (std::int32_t n = 1; n <= count && !found; ++n) {
+      const std::string record = file.Read(n);
+      if (!HoldsName(record, key)) continue;
+      found = true;
+      player.name = std::string(FieldText(record, pr::kName));
+      game.bank = TextToNumber(FieldText(record, pr::kBank));
+      if (game.bank == 0) game.bank = kStartingBank;
+      game.totalWinnings = TextToNumber(FieldText(record, pr::kTotalWinnings));
+      game.totalLosses = TextToNumber(FieldText(record, pr::kTotalLosses));
+      player.lastPlayed = std::string(FieldText(record, pr::kLastPlayed));
+      player.recordNumber = n;
+    }
+  }
+  if (found) return;
+  player.isNewPlayer = true;
+  player.name = session.userName;
+  game.bank = kStartingBank;
+  game.totalWinnings = 0;
+  game.totalLosses = 0;
+  player.lastPlayed = DateText();
+  player.recordNumber = count + 1;
+}
+
+void CheckPlayedToday(GameState& game) {
+  CurrentPlayer& player = game.player;
+  player.playedToday =
+      !player.isNewPlayer && TrimBlanks(DateText()) == TrimBlanks(player.lastPlayed);
+}
+
+void SavePlayer(GameState& game) {
+  {
+    LockedRecordFile file(game.playersPath, pr::kSize, RecordAccess::Write, kSaveLocation);
+    if (game.player.isNewPlayer) game.player.recordNumber = PlaceNewPlayer(file, game);
+    file.Write(game.player.recordNumber, BuildRecord(game));
+  }
+  SaveJackpot(game);
+}
+
+}  // namespace ct

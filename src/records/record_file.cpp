@@ -1,0 +1,140 @@
+// Fixed-length record files shared by every node: each use opens, locks, works and closes.
+#include "records/record_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "door/fault.h"
+
+namespace ct {
+
+namespace {
+
+int OpenRecordFile(const std::string& path, RecordAccess access, int location) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) return fd;
+  const int err = errno;
+  // A listing may still be shown from a file this node may not change.
+  if (access == RecordAccess::Read && (err == EACCES || err == EROFS)) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) return fd;
+  }
+  RaiseErrnoFault(err, location, "cannot open " + path);
+}
+
+// 0 when the lock is held, or when the file system has no locks at all (some network
+// shares): there the file keeps the plain open, work, close behaviour. Otherwise errno.
+int LockWholeFile(int fd, RecordAccess access) {
+  struct flock lock {};
+  lock.l_type = access == RecordAccess::Write ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;  // to the end, however far the file grows
+  while (::fcntl(fd, F_SETLKW, &lock) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return 0;
+    return errno;
+  }
+  return 0;
+}
+
+off_t RecordOffset(std::int32_t n, std::size_t recordSize) {
+  return static_cast<off_t>(n - 1) * static_cast<off_t>(recordSize);
+}
+
+}  // namespace
+
+LockedRecordFile::LockedRecordFile(const std::string& path, std::size_t recordSize,
+                                   RecordAccess access, int location)
+    : path_(path), recordSize_(recordSize), location_(location) {
+  fd_ = OpenRecordFile(path, access, location);
+  if (const int err = LockWholeFile(fd_, access); err != 0) {
+    ::close(fd_);
+    fd_ = -1;
+    RaiseErrnoFault(err, location, "cannot lock " + path);
+  }
+}
+
+LockedRecordFile::~LockedRecordFile() {
+  // Closing the descriptor releases the lock.
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::int32_t LockedRecordFile::Count() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) RaiseErrnoFault(errno, location_, "cannot measure " + path_);
+  return static_cast<std::int32_t>(static_cast<std::size_t>(st.st_size) / recordSize_);
+}
+
+std::string LockedRecordFile::Read(std::int32_t n) const {
+  if (n < 1) RaiseFault(fault::kBadRecordNumber, location_, "bad record number in " + path_);
+  std::string record(recordSize_, ' ');
+  std::size_t got = 0;
+  while (got < recordSize_) {
+    const ssize_t r = ::pread(fd_, record.data() + got, recordSize_ - got,
+                              RecordOffset(n, recordSize_) + static_cast<off_t>(got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      RaiseErrnoFault(errno, location_, "cannot read " + path_);
+    }
+    if (r == 0) {
+      RaiseFault(fault::kInputPastEnd, location_,
+                 "record " + std::to_string(n) + " of " + path_ + " is not whole");
+    }
+    got += static_cast<std::size_t>(r);
+  }
+  return record;
+}
+
+void LockedRecordFile::Write(std::int32_t n, std::string_view record) {
+  if (n < 1) RaiseFault(fault::kBadRecordNumber, location_, "bad record number in " + path_);
+  std::string bytes(record.substr(0, recordSize_));
+  bytes.resize(recordSize_, ' ');
+  std::size_t put = 0;
+  while (put < recordSize_) {
+    const ssize_t w = ::pwrite(fd_, bytes.data() + put, recordSize_ - put,
+                               RecordOffset(n, recordSize_) + static_cast<off_t>(put));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      RaiseErrnoFault(errno, location_, "cannot write " + path_);
+    }
+    put += static_cast<std::size_t>(w);
+  }
+}
+
+std::int32_t LockedRecordFile::Append(std::string_view record) {
+  const std::int32_t n = Count() + 1;
+  Write(n, record);
+  return n;
+}
+
+std::int32_t CountRecords(const std::string& path, std::size_t recordSize, int location) {
+  const LockedRecordFile file(path, recordSize, RecordAccess::Read, location);
+  return file.Count();
+}
+
+std::string ReadRecord(const std::string& path, std::size_t recordSize, std::int32_t n,
+                       int location) {
+  const LockedRecordFile file(path, recordSize, RecordAccess::Read, location);
+  return file.Read(n);
+}
+
+void WriteRecord(const std::string& path, std::size_t recordSize, std::int32_t n,
+                 std::string_view record, int location) {
+  LockedRecordFile file(path, recordSize, RecordAccess::Write, location);
+  file.Write(n, record);
+}
+
+std::int32_t AppendRecord(const std::string& path, std::size_t recordSize, std::string_view record,
+                          int location) {
+  LockedRecordFile file(path, recordSize, RecordAccess::Write, location);
+  return file.Append(record);
+}
+
+}  // namespace ct

@@ -1,0 +1,55 @@
+// Fixed-length record files shared by every node: each use opens, locks, works and closes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ct {
+
+// What a use of the file needs: readers share the lock, a writer holds it alone.
+enum class RecordAccess { Read, Write };
+
+// One open of a headerless file of fixed-length records numbered from 1, with an advisory
+// lock on the whole file (created empty when absent). The lock is held until the object is
+// destroyed, so a read-decide-write sequence made through one object cannot interleave with
+// another node's. Every error of the file system is raised as a fault carrying `location`.
+//
+// POSIX record locks belong to the process: closing any descriptor of the file drops them
+// all. Never hold two of these on the same file at once.
+class LockedRecordFile {
+ public:
+  LockedRecordFile(const std::string& path, std::size_t recordSize, RecordAccess access,
+                   int location = 0);
+  ~LockedRecordFile();
+  LockedRecordFile(const LockedRecordFile&) = delete;
+  LockedRecordFile& operator=(const LockedRecordFile&) = delete;
+
+  // Length divided by the record size, rounded down: a partial record at the end is not one.
+  std::int32_t Count() const;
+  // Record n whole; a record past the end is the fault "Input Past End".
+  std::string Read(std::int32_t n) const;
+  // Writes record n (cut or blank-padded to the record size); n = Count() + 1 appends,
+  // overwriting any partial record left at the end.
+  void Write(std::int32_t n, std::string_view record);
+  // Writes the record after the last whole one and returns its number.
+  std::int32_t Append(std::string_view record);
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+  std::size_t recordSize_;
+  int location_;
+};
+
+// One-step forms: each opens and locks the file, does its one thing and closes it again.
+std::int32_t CountRecords(const std::string& path, std::size_t recordSize, int location = 0);
+std::string ReadRecord(const std::string& path, std::size_t recordSize, std::int32_t n,
+                       int location = 0);
+void WriteRecord(const std::string& path, std::size_t recordSize, std::int32_t n,
+                 std::string_view record, int location = 0);
+std::int32_t AppendRecord(const std::string& path, std::size_t recordSize, std::string_view record,
+                          int location = 0);
+
+}  // namespace ct

@@ -1,0 +1,198 @@
+// The three score listings: loaded from their file, sorted, shown page by page.
+#include "records/score_list.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+#include "bbs/door_session.h"
+#include "door/output.h"
+#include "door/prompts.h"
+#include "game/money.h"
+#include "records/record_file.h"
+#include "records/record_layouts.h"
+#include "records/record_text.h"
+
+namespace ct {
+
+ScoreList scoreList;
+
+namespace {
+
+constexpr int kLoadLocation = 2410;
+
+// Everything that differs between the three listings.
+struct ListInfo {
+  std::string GameState::*path;
+  std::size_t recordSize;
+  FieldSpan name;
+  FieldSpan amount;
+  FieldSpan date;
+  std::string_view title;
+  int titleCol;
+  std::string_view amountHeading;
+  std::string_view emptyMessage;
+  int emptyCol;
+  int emptyBlanks;
+};
+
+constexpr ListInfo kLists[] = {
+    {&GameState::playersPath, player_record::kSize, player_record::kName, player_record::kBank,
+     player_record::kLastPlayed, "H i g h   S c o r e s", 29, "Bank",
+     "No player scores have been recorded.", 23, 36},
+    {&GameState::highRollPath, winner_record::kSize, winner_record::kName, winner_record::kAmount,
+     winner_record::kDate, "H i g h   R o l l e r   L i s t", 26, "Jackpot",
+     "Nobody has ever been a High Roller.  Will you be the first?", 11, 59},
+    {&GameState::brokeBankPath, winner_record::kSize, winner_record::kName, winner_record::kAmount,
+     winner_record::kDate, "B r o k e   T h e   B a n k   L i s t", 23, "Winnings",
+     "Nobody has ever broke the bank.  Will you be the first?", 13, 56},
+};
+
+const ListInfo& InfoFor(ListKind kind) {
+  return kLists[static_cast<int>(kind)];
+}
+
+// Entry layout: name (30), two blanks, amount field (25), one blank, date (10).
+constexpr std::size_t kNameAndGap = 32;
+constexpr std::size_t kAmountPos = 32;
+constexpr std::size_t kAmountWidth = 25;
+constexpr std::size_t kSortKeyWidth = 23;
+constexpr std::size_t kDatePos = 58;
+
+constexpr int kFirstRow = 4;
+constexpr int kLastRow = 21;
+constexpr int kRowsPerPage = kLastRow - kFirstRow + 1;
+constexpr int kMessageRow = 22;
+constexpr int kTextColour = 13;
+constexpr int kHeadingColour = 14;
+
+std::string BuildEntry(const std::string& record, const ListInfo& info) {
+  std::string entry;
+  entry.reserve(68);
+  entry += FieldText(record, info.name);
+  entry += "  ";
+  entry += FieldText(record, info.amount);
+  entry += ' ';
+  entry += FieldText(record, info.date);
+  return entry;
+}
+
+// Descending by amount. The gaps and the repeated passes are kept exactly as they are
+// because they decide the order of equal amounts, which players see and compare.
+void SortEntries(std::vector<std::string>& entries) {
+  const auto count = static_cast<std::int64_t>(entries.size());
+  std::vector<double> keys;
+  keys.reserve(entries.size());
+  for (const std::string& e : entries) {
+    keys.push_back(TextToNumber(TrimBlanks(std::string_view(e).substr(kAmountPos, kSortKeyWidth))));
+  }
+  std::int64_t gap = 1;
+  while (gap <= count) gap *= 2;
+  while (gap > 1) {
+    gap = (gap - 1) / 2;
+    bool exchanged = true;
+    while (exchanged) {
+      exchanged = false;
+      for (std::int64_t j = 0; j + gap < count; ++j) {
+        const std::int64_t k = j + gap;
+        if (keys[k] > keys[j]) {
+          std::swap(keys[j], keys[k]);
+          std::swap(entries[j], entries[k]);
+          exchanged = true;
+        }
+      }
+    }
+  }
+}
+
+// Stored names and dates are shown as they are, but a control byte in a damaged record must
+// not reach the caller's terminal as a command.
+std::string Printable(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) c = ' ';
+  }
+  return out;
+}
+
+void Say(std::string_view text, int fg, int row, int col) {
+  DoorWrite(std::string(text), fg, 0, 0, 0, row, col, 0, 0, 0, 0);
+}
+
+void ShowEmptyMessage(const ListInfo& info) {
+  Say(info.emptyMessage, kTextColour, kMessageRow, info.emptyCol);
+  DoorDelay(3);
+  Say(std::string(static_cast<std::size_t>(info.emptyBlanks), ' '), kTextColour, kMessageRow,
+      info.emptyCol);
+}
+
+void ShowEntry(const std::string& entry, int row) {
+  const double amount = RoundMoney(ScoreEntryAmount(entry), 0);
+  Say(ScoreEntryName(entry) + "$" + FormatMoney(amount), kTextColour, row, 3);
+  Say(ScoreEntryDate(entry), kTextColour, row, 61);
+}
+
+}  // namespace
+
+std::string ScoreEntryName(const std::string& entry) {
+  return Printable(std::string_view(entry).substr(0, kNameAndGap));
+}
+
+double ScoreEntryAmount(const std::string& entry) {
+  return TextToNumber(std::string_view(entry).substr(kAmountPos, kAmountWidth));
+}
+
+std::string ScoreEntryDate(const std::string& entry) {
+  return Printable(std::string_view(entry).substr(kDatePos));
+}
+
+void LoadScoreList(GameState& game, ListKind kind) {
+  const ListInfo& info = InfoFor(kind);
+  scoreList.entries.clear();
+  scoreList.hasEntries = false;
+  {
+    const LockedRecordFile file(game.*info.path, info.recordSize, RecordAccess::Read,
+                                kLoadLocation);
+    const std::int32_t count = file.Count();
+    for (std::int32_t n = 1; n <= count; ++n) {
+      const std::string record = file.Read(n);
+      // Players who lost everything or cashed out, and blank records, are not listed.
+      if (TextToNumber(FieldText(record, info.amount)) == 0) continue;
+      scoreList.entries.push_back(BuildEntry(record, info));
+    }
+  }
+  scoreList.hasEntries = !scoreList.entries.empty();
+  if (scoreList.hasEntries) {
+    SortEntries(scoreList.entries);
+  } else if (!(kind == ListKind::HighScores && scoreList.bulletinMode)) {
+    ShowEmptyMessage(info);
+  }
+}
+
+void ShowScoreList(ListKind kind) {
+  const ListInfo& info = InfoFor(kind);
+  const std::vector<std::string>& entries = scoreList.entries;
+  DoorClearScreen(0);
+  Say(info.title, kTextColour, 1, info.titleCol);
+  Say("Name", kHeadingColour, 3, 3);
+  Say(info.amountHeading, kHeadingColour, 3, 35);
+  Say("Last Played", kHeadingColour, 3, 61);
+  int row = kFirstRow;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    ShowEntry(entries[i], row++);
+    if (row > kLastRow && i + 1 < entries.size()) {
+      DoorPressEnterOrExit();
+      if (UpperAscii(TrimBlanks(session.lastInput)) == "E") return;
+      row = kFirstRow;
+    }
+  }
+  // Later pages overwrite earlier ones row by row; clear what the last page did not reach.
+  if (entries.size() > static_cast<std::size_t>(kRowsPerPage)) {
+    for (int r = row; r <= kLastRow; ++r) Say(std::string(74, ' '), kTextColour, r, 3);
+  }
+  DoorPressEnter();
+}
+
+}  // namespace ct

@@ -1,0 +1,314 @@
+// CALLINFO.BBS and DORINFOx.DEF read into the session, field by field, with their variants.
+#include "bbs/callinfo_dorinfo.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bbs/door_session.h"
+#include "bbs/drop_lines.h"
+#include "door/fault.h"
+#include "expect_fields.h"
+#include "support/visit.h"
+
+namespace ct {
+namespace {
+
+const std::string kDrop = std::string(CHERRY_FIXTURES) + "/drop/";
+
+std::vector<std::string> FixtureLines(const std::string& relative, int count) {
+  std::ifstream in(kDrop + relative, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  int present = 0;
+  return SplitDropLines(bytes.str(), count, false, present);
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+// Reads the lines as a CALLINFO.BBS in the visit's directory.
+void ReadCallInfoLines(test::Visit& visit, const std::vector<std::string>& lines) {
+  visit.WriteFile("CALLINFO.BBS", Join(lines));
+  session.dropFilePath = (visit.dir / "CALLINFO.BBS").string();
+  ReadCallInfoBbs();
+}
+
+TEST(CallInfoTest, FullFileFillsEveryField) {
+  test::Visit visit;
+  session.dropFilePath = kDrop + "callinfo/CALLINFO.BBS";
+  ReadCallInfoBbs();
+  EXPECT_EQ(session.dropFileKind, DropFileKind::CallInfoBbs);
+  test::ExpectFields({
+      FIELD(userName, "Jim Harrer"),
+      FIELD(connectSpeedText, "2400"),  // code 0 is 2400, not local
+      FIELD(city, "Bakersfield, CA"),
+      FIELD(securityLevel, "1000"),
+      FIELD(minutesLeftAtStart, "120"),
+      FIELD(graphicsText, "COLOR"),
+      FIELD(graphicsOn, "-1"),
+      FIELD(password, "WCATIS#1"),
+      FIELD(userRecordNumber, "1"),
+      FIELD(isSysop, "1"),
+      FIELD(minutesUsed, "7"),
+      FIELD(callInfoText10, "12:44"),
+      FIELD(logonStampText, "12:44 05/08/89"),
+      FIELD(logonTimeText, "12:44"),
+      FIELD(logonMinute, "764"),
+      FIELD(conferencesText, "ABCDEFGHIJKLMNOYZ"),
+      FIELD(filesDownloadedToday, "2"),
+      FIELD(dailyDownloadKLimit, "100"),
+      FIELD(dailyDownloadK, "15"),
+      FIELD(callInfoNumber16, "10"),
+      FIELD(homePhone, "555-555-5555"),
+      FIELD(lastCallText, "05/08/89 12:44"),
+      FIELD(lastCallDate, "05-08-89"),
+      FIELD(expertModeText, "NOVICE"),
+      FIELD(defaultProtocol, "All"),
+      FIELD(lastScanDate, "04/24/89"),
+      FIELD(timesOn, "190"),
+      FIELD(pageLength, "23"),
+      FIELD(callInfoText24, "808"),
+      FIELD(totalUploads, "4"),
+      FIELD(totalDownloads, "2"),
+      FIELD(callInfoText27, "8"),
+      FIELD(callInfoText28, "REMOTE"),
+      FIELD(commPortText, "COM2"),
+      FIELD(commPort, "2"),
+      FIELD(birthDate, "06/26/58"),
+      FIELD(portSpeedText, "38400"),
+      FIELD(callInfoText32, "FALSE"),
+      FIELD(connectText, "MNP/ARQ"),
+      FIELD(errorCorrecting, "-1"),
+      FIELD(callInfoText34, "05/08/89 13:44"),
+      FIELD(nodeNumber, "4"),
+      FIELD(callInfoText36, "0"),
+      FIELD(displayOn, "-1"),
+      FIELD(localMode, "0"),
+  });
+}
+
+TEST(CallInfoTest, ThirtyLineLocalFile) {
+  test::Visit visit;
+  session.dropFilePath = kDrop + "callinfo30/CALLINFO.BBS";
+  ReadCallInfoBbs();
+  test::ExpectFields({
+      FIELD(connectSpeedText, "LOCAL"),  // code 5
+      FIELD(localMode, "1"),
+      FIELD(graphicsText, "Color"),
+      FIELD(graphicsOn, "0"),  // only "COLOR" exactly
+      FIELD(commPort, "0"),
+      FIELD(nodeNumber, "1"),
+      FIELD(portSpeedText, ""),
+      FIELD(connectText, ""),
+      FIELD(errorCorrecting, "0"),
+      FIELD(callInfoText36, ""),
+      FIELD(displayOn, "-1"),
+  });
+}
+
+TEST(CallInfoTest, ThirtyOneLinesGiveThePortSpeedAndNodeOne) {
+  test::Visit visit;
+  ReadCallInfoLines(visit, FixtureLines("callinfo/CALLINFO.BBS", 31));
+  EXPECT_EQ(session.portSpeedText, "38400");
+  EXPECT_EQ(session.nodeNumber, 1);
+  EXPECT_EQ(session.callInfoText32, "");
+}
+
+TEST(CallInfoTest, RateCodesOfLineTwo) {
+  const struct {
+    const char* code;
+    const char* speed;
+    int local;
+  } cases[] = {
+      {"0", "2400", 0},      {"1", "300", 0},   {"2", "1200", 0}, {"3", "9600", 0},
+      {"4", "19200", 0},     {"5", "LOCAL", 1}, {"6", "6", 0},    {"7", "7", 0},
+      {"28800", "28800", 0}, {"", "", 0},
+  };
+  for (const auto& c : cases) {
+    test::Visit visit;
+    auto lines = FixtureLines("callinfo/CALLINFO.BBS", 36);
+    lines[1] = c.code;
+    ReadCallInfoLines(visit, lines);
+    EXPECT_EQ(session.connectSpeedText, c.speed) << c.code;
+    EXPECT_EQ(session.localMode, c.local) << c.code;
+  }
+}
+
+TEST(CallInfoTest, LastCallDateAndLocalMarkers) {
+  const struct {
+    int line;  // 1-based
+    const char* text;
+    const char* date;
+    const char* speed;
+  } cases[] = {
+      {18, "03/15/94 14:20", "03-15-94", "2400"}, {18, "03/15/1994 14:20", "03-15-94", "2400"},
+      {18, "3-5-94", "03-05-94", "2400"},         {18, "garbage", "garbage", "2400"},
+      {28, "local", "05-08-89", "LOCAL"},         {29, "COM16", "05-08-89", "LOCAL"},
+      {29, "COM0", "05-08-89", "LOCAL"},
+  };
+  for (const auto& c : cases) {
+    test::Visit visit;
+    auto lines = FixtureLines("callinfo/CALLINFO.BBS", 36);
+    lines[c.line - 1] = c.text;
+    ReadCallInfoLines(visit, lines);
+    EXPECT_EQ(session.lastCallDate, c.date) << c.text;
+    EXPECT_EQ(session.connectSpeedText, c.speed) << c.text;
+  }
+}
+
+TEST(CallInfoTest, NodeBelowOneBecomesOne) {
+  test::Visit visit;
+  auto lines = FixtureLines("callinfo/CALLINFO.BBS", 36);
+  lines[34] = "-3";
+  ReadCallInfoLines(visit, lines);
+  EXPECT_EQ(session.nodeNumber, 1);
+}
+
+TEST(DorInfoTest, NodeOneFileFillsEveryField) {
+  test::Visit visit;
+  visit.fake.clockImpl.Set({1996, 3, 17}, 21, 7, 0);
+  session.dropFilePath = kDrop + "dorinfo/DORINFO1.DEF";
+  ReadDorInfoDef();
+  EXPECT_EQ(session.dropFileKind, DropFileKind::DorInfoDef);
+  test::ExpectFields({
+      FIELD(dropBbsName, "CHERRY BBS"),
+      FIELD(dropSysopFirstName, "JANE"),
+      FIELD(dropSysopLastName, "SYSOP"),
+      FIELD(commPortText, "COM2"),
+      FIELD(baudLineText, "2400 BAUD,N,8,1"),
+      FIELD(connectSpeedText, "2400"),
+      FIELD(commPort, "2"),
+      FIELD(localMode, "0"),
+      FIELD(isSysop, "0"),
+      FIELD(recordLockingText, "0"),
+      FIELD(firstName, "JOHN"),
+      FIELD(lastName, "DOE"),
+      FIELD(userName, "JOHN DOE"),
+      FIELD(city, "SPRINGFIELD, IL"),
+      FIELD(graphicsText, "1"),
+      FIELD(graphicsOn, "-1"),
+      FIELD(securityLevel, "110"),
+      FIELD(minutesLeftAtStart, "45"),
+      FIELD(dorInfoText13, "-1"),
+      FIELD(nodeNumber, "1"),
+      FIELD(displayOn, "-1"),
+      FIELD(portSpeedText, "2400"),
+      FIELD(logonTimeText, "21:07"),
+      FIELD(logonMinute, "1267"),
+      FIELD(timesOn, "1"),
+      FIELD(lastCallDate, "01-01-80"),
+  });
+}
+
+TEST(DorInfoTest, TwelveLineLocalFileWithHexNodeLetter) {
+  test::Visit visit;
+  session.dropFilePath = kDrop + "dorinfo/DORINFOA.DEF";
+  ReadDorInfoDef();
+  test::ExpectFields({
+      FIELD(commPortText, "COM0"),
+      FIELD(commPort, "0"),
+      FIELD(localMode, "1"),
+      FIELD(isSysop, "1"),  // a local run is the sysop's
+      FIELD(connectSpeedText, "LOCAL"),
+      FIELD(portSpeedText, "LOCAL"),
+      FIELD(baudLineText, "0 BAUD,N,8,1"),
+      FIELD(userName, "john doe"),
+      FIELD(graphicsOn, "0"),
+      FIELD(securityLevel, "255"),
+      FIELD(minutesLeftAtStart, "999"),
+      FIELD(dorInfoText13, ""),
+      FIELD(nodeNumber, "10"),
+  });
+}
+
+TEST(DorInfoTest, NodeComesFromTheNameOfTheFile) {
+  const struct {
+    const char* name;
+    int node;
+  } cases[] = {
+      {"DORINFO1.DEF", 1},  {"DORINFO3.DEF", 3},  {"DORINFO9.DEF", 9}, {"DORINFOA.DEF", 10},
+      {"dorinfoa.def", 10}, {"DORINFOF.DEF", 15}, {"DORINFOG.DEF", 1}, {"DORINFO0.DEF", 1},
+      {"DORINFO.DEF", 1},   {"XDORINFO.TXT", 1},
+  };
+  for (const auto& c : cases) {
+    test::Visit visit;
+    visit.WriteFile(c.name, "BBS\r\nA\r\nB\r\nCOM1\r\n9600 BAUD,N,8,1\r\n");
+    session.dropFilePath = (visit.dir / c.name).string();
+    ReadDorInfoDef();
+    EXPECT_EQ(session.nodeNumber, c.node) << c.name;
+  }
+}
+
+TEST(DorInfoTest, ABaudLineWithoutABlankLeavesTheSpeedAlone) {
+  test::Visit visit;
+  visit.WriteFile("DORINFO2.DEF", "BBS\r\nA\r\nB\r\nCOM1\r\n38400\r\n");
+  session.dropFilePath = (visit.dir / "DORINFO2.DEF").string();
+  ReadDorInfoDef();
+  EXPECT_EQ(session.baudLineText, "38400");
+  EXPECT_EQ(session.connectSpeedText, "");
+  EXPECT_EQ(session.portSpeedText, "");
+  EXPECT_EQ(session.nodeNumber, 2);
+}
+
+TEST(CallInfoDorInfoTest, DamagedFilesEndInFieldsOrTheOverflowFault) {
+  const std::string thirty(30, '9');
+  {
+    test::Visit visit;
+    auto lines = FixtureLines("callinfo/CALLINFO.BBS", 36);
+    lines[3] = thirty;
+    try {
+      ReadCallInfoLines(visit, lines);
+      ADD_FAILURE() << "no fault";
+    } catch (const DoorFault& f) {
+      EXPECT_EQ(f.code, fault::kOverflow);
+      EXPECT_EQ(f.location, place::kCallInfoBbs);
+    }
+  }
+  {
+    test::Visit visit;
+    visit.WriteFile(
+        "DORINFO1.DEF",
+        "B\r\nA\r\nB\r\nCOM1\r\n9600 B\r\n\r\nX\r\nY\r\nZ\r\n1\r\n1\r\n" + thirty + "\r\n");
+    session.dropFilePath = (visit.dir / "DORINFO1.DEF").string();
+    try {
+      ReadDorInfoDef();
+      ADD_FAILURE() << "no fault";
+    } catch (const DoorFault& f) {
+      EXPECT_EQ(f.code, fault::kOverflow);
+      EXPECT_EQ(f.location, place::kDorInfoDef);
+    }
+  }
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    test::Visit visit;
+    std::string bytes(random() % 3000, '\0');
+    for (char& b : bytes) {
+      const unsigned r = random() % 16;
+      b = r < 6    ? static_cast<char>('0' + random() % 10)
+          : r < 9  ? '\n'
+          : r < 10 ? ' '
+                   : static_cast<char>(random() % 256);
+    }
+    visit.WriteFile("CALLINFO.BBS", bytes);
+    visit.WriteFile("DORINFO1.DEF", bytes);
+    try {
+      session.dropFilePath = (visit.dir / "CALLINFO.BBS").string();
+      ReadCallInfoBbs();
+      session.dropFilePath = (visit.dir / "DORINFO1.DEF").string();
+      ReadDorInfoDef();
+    } catch (const DoorFault& f) {
+      EXPECT_EQ(f.code, fault::kOverflow);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ct

@@ -1,0 +1,298 @@
+// DOOR.SYS and USERINFO.DAT read into the session, field by field, and damaged copies of them.
+#include "bbs/door_sys.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "bbs/door_session.h"
+#include "bbs/drop_lines.h"
+#include "door/fault.h"
+#include "expect_fields.h"
+#include "support/visit.h"
+
+namespace ct {
+namespace {
+
+const std::string kDrop = std::string(CHERRY_FIXTURES) + "/drop/";
+
+// Lines joined with CR LF.
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+TEST(DoorSysTest, FullFileFillsEveryField) {
+  test::Visit visit;
+  session.dropFilePath = kDrop + "doorsys/DOOR.SYS";
+  ReadDoorSys();
+  EXPECT_EQ(session.dropFileKind, DropFileKind::DoorSys);
+  test::ExpectFields({
+      FIELD(commPortText, "COM2:"),
+      FIELD(commPort, "2"),
+      FIELD(doorSysSpeedText, "19200"),
+      FIELD(connectSpeedText, "19200"),
+      FIELD(dataBits, "8"),
+      FIELD(nodeNumber, "3"),
+      FIELD(portSpeedText, "38400"),
+      FIELD(displayOn, "-1"),
+      FIELD(printerOn, "0"),
+      FIELD(pageBellOn, "-1"),
+      FIELD(callerAlarmOn, "-1"),
+      FIELD(userName, "John Doe"),
+      FIELD(city, "Springfield, IL"),
+      FIELD(homePhone, "217-555-1212"),
+      FIELD(dataPhone, "217-555-3434"),
+      FIELD(password, "SECRET"),
+      FIELD(securityLevel, "110"),
+      FIELD(timesOn, "42"),
+      FIELD(lastCallDate, "03-15-94"),
+      FIELD(secondsLeftText, "3600"),
+      FIELD(minutesLeftAtStart, "60"),
+      FIELD(graphicsText, "GR"),
+      FIELD(graphicsOn, "-1"),
+      FIELD(pageLength, "24"),
+      FIELD(expertModeText, "N"),
+      FIELD(conferencesText, "1,2,3"),
+      FIELD(conferenceText, "2"),
+      FIELD(expirationDate, "12/31/99"),
+      FIELD(userRecordNumber, "17"),
+      FIELD(isSysop, "0"),
+      FIELD(defaultProtocol, "Z"),
+      FIELD(totalUploads, "12"),
+      FIELD(totalDownloads, "34"),
+      FIELD(dailyDownloadK, "150"),
+      FIELD(dailyDownloadKLimit, "1024"),
+      FIELD(birthDate, "07/04/70"),
+      FIELD(mainDirPath, "C:\\PCB\\MAIN"),
+      FIELD(genDirPath, "C:\\PCB\\GEN"),
+      FIELD(dropSysopName, "Jane Sysop"),
+      FIELD(aliasName, "Johnny"),
+      FIELD(eventTimeText, "02:00"),
+      FIELD(errorCorrecting, "1"),
+      FIELD(doorSysText39, "Y"),
+      FIELD(recordLockingText, "N"),
+      FIELD(defaultColour, "7"),
+      FIELD(timeCredits, "5"),
+      FIELD(lastScanDate, "03/10/94"),
+      FIELD(logonTimeText, "14:20"),
+      FIELD(logonMinute, "860"),
+      FIELD(lastCallTimeText, "09:05"),
+      FIELD(dailyFilesLimit, "10"),
+      FIELD(filesDownloadedToday, "2"),
+      FIELD(uploadKTotal, "500"),
+      FIELD(downloadKTotal, "700"),
+      FIELD(commentText, "Likes cherries"),
+      FIELD(doorsOpened, "3"),
+      FIELD(messagesLeft, "9"),
+      FIELD(localMode, "0"),
+  });
+}
+
+TEST(DoorSysTest, ShortFormLeavesTheRestEmptyAndTakesTheLogonTimeFromTheClock) {
+  test::Visit visit;
+  visit.fake.clockImpl.Set({1996, 3, 17}, 9, 41, 30);
+  session.dropFilePath = kDrop + "doorsys_short/DOOR.SYS";
+  ReadDoorSys();
+  test::ExpectFields({
+      FIELD(commPortText, "COM1"),
+      FIELD(commPort, "1"),
+      FIELD(connectSpeedText, "2400"),
+      FIELD(displayOn, "0"),  // "y": only "Y" turns it on
+      FIELD(graphicsText, "GR"),
+      FIELD(graphicsOn, "-1"),  // "gr" is upper-cased first
+      FIELD(userRecordNumber, "1"),
+      FIELD(isSysop, "1"),
+      FIELD(lastCallDate, "12-01-93"),
+      FIELD(dailyDownloadKLimit, "512"),
+      FIELD(birthDate, ""),
+      FIELD(aliasName, ""),
+      FIELD(errorCorrecting, "0"),
+      FIELD(defaultColour, "0"),
+      FIELD(messagesLeft, "0"),
+      FIELD(logonTimeText, "09:41"),
+      FIELD(logonMinute, "581"),
+      FIELD(localMode, "0"),
+  });
+}
+
+TEST(DoorSysTest, LinuxVariantLowerCaseNameBareLfTwelveHourClock) {
+  test::Visit visit;
+  // The configuration names DOOR.SYS; the BBS wrote door.sys.
+  session.dropFilePath = kDrop + "doorsys_lf/DOOR.SYS";
+  ReadDoorSys();
+  test::ExpectFields({
+      FIELD(commPort, "1"),
+      FIELD(userName, "john doe"),
+      FIELD(lastCallDate, "03-15-94"),
+      FIELD(logonTimeText, "02:15 PM"),
+      FIELD(logonMinute, "855"),
+      FIELD(lastCallTimeText, "11:05 AM"),
+      FIELD(messagesLeft, "9"),
+  });
+}
+
+TEST(DoorSysTest, PaddedShortFormWithMixedEndsAndCtrlZ) {
+  test::Visit visit;
+  session.dropFilePath = kDrop + "doorsys_padded/DOOR.SYS";
+  ReadDoorSys();
+  test::ExpectFields({
+      FIELD(commPortText, "COM0:"),
+      FIELD(commPort, "0"),
+      FIELD(localMode, "1"),
+      FIELD(connectSpeedText, "LOCAL"),
+      FIELD(doorSysSpeedText, "2400"),
+      FIELD(userName, "Mary Major"),
+      FIELD(dailyDownloadKLimit, "512"),
+      FIELD(logonTimeText, "10:00"),
+      FIELD(logonMinute, "600"),
+  });
+}
+
+TEST(DoorSysTest, PortLineDecidesBetweenCallerAndLocal) {
+  const struct {
+    const char* line1;
+    const char* portText;
+    int port;
+    const char* speed;
+  } cases[] = {
+      {"COM2:", "COM2:", 2, "9600"},  {"COM1", "COM1", 1, "9600"},
+      {"COM15", "COM15", 15, "9600"}, {"COM0:", "COM0:", 0, "LOCAL"},
+      {"LOCAL", "COM0:", 0, "LOCAL"}, {"local", "COM0:", 0, "LOCAL"},
+      {"COM16", "COM16", 0, "LOCAL"}, {"", "", 0, "LOCAL"},
+      {"CO", "CO", 0, "LOCAL"},
+  };
+  for (const auto& c : cases) {
+    test::Visit visit;
+    visit.WriteFile("DOOR.SYS", Lines({c.line1, "9600"}));
+    session.dropFilePath = (visit.dir / "DOOR.SYS").string();
+    ReadDoorSys();
+    EXPECT_EQ(session.commPortText, c.portText) << c.line1;
+    EXPECT_EQ(session.commPort, c.port) << c.line1;
+    EXPECT_EQ(session.connectSpeedText, c.speed) << c.line1;
+    EXPECT_EQ(session.localMode, c.port == 0 ? 1 : 0) << c.line1;
+  }
+}
+
+TEST(DoorSysTest, UserInfoDatOverridesItsDoorSys) {
+  test::Visit visit;
+  session.dropFilePath = kDrop + "userinfo/DOOR.SYS";
+  ReadDoorSys();
+  session.dropFilePath = kDrop + "userinfo/USERINFO.DAT";
+  ReadUserInfoDat();
+  EXPECT_EQ(session.dropFileKind, DropFileKind::UserInfoDat);
+  test::ExpectFields({
+      FIELD(userName, "Jim Harrer"),
+      FIELD(connectSpeedText, "14400"),
+      FIELD(callInfoText27, "8"),
+      FIELD(doorSysText39, "Y"),
+      FIELD(errorCorrecting, "1"),
+      FIELD(logonStampText, "14:22 02/22/91"),
+      FIELD(logonTimeText, "14:22"),
+      FIELD(logonMinute, "862"),
+      FIELD(callInfoText10, "14:28 02/22/91"),
+      FIELD(minutesLeftAtStart, "52"),
+      FIELD(userInfoText9, "N"),
+      FIELD(userInfoNumber10, "0"),
+      FIELD(userInfoNumber11, "2"),
+      FIELD(userInfoText12, "NEWUSER"),
+      FIELD(userInfoNumber13, "60"),
+      FIELD(callInfoText36, "1"),
+      FIELD(aliasName, "THEBOSS"),
+      FIELD(userInfoText16, "N"),
+      FIELD(userInfoNumber17, "4"),
+      FIELD(userInfoNumber18, "120"),
+      FIELD(lastScanDate, "02/20/91"),
+      // From the DOOR.SYS, which USERINFO.DAT does not give.
+      FIELD(city, "Springfield, IL"),
+      FIELD(securityLevel, "110"),
+      FIELD(commPort, "2"),
+  });
+}
+
+TEST(DoorSysTest, NumbersTooLargeForTheirFieldAreOverflowAtTheReadersPlace) {
+  const std::string thirty(30, '7');
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool userInfo;
+  } cases[] = {
+      {"security level (32-bit)",
+       Lines({"COM1:", "9600", "8", "1", "", "", "", "", "", "A B", "", "", "", "", thirty}),
+       false},
+      {"node (16-bit)", Lines({"COM1:", "9600", "8", "40000"}), false},
+      {"port", Lines({"COM" + thirty}), false},
+      {"USERINFO.DAT line 17",
+       Lines({"A", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", thirty}), true},
+  };
+  for (const auto& c : cases) {
+    test::Visit visit;
+    visit.WriteFile("FILE", c.bytes);
+    session.dropFilePath = (visit.dir / "FILE").string();
+    try {
+      c.userInfo ? ReadUserInfoDat() : ReadDoorSys();
+      ADD_FAILURE() << "no fault: " << c.name;
+    } catch (const DoorFault& f) {
+      EXPECT_EQ(f.code, fault::kOverflow) << c.name;
+      EXPECT_EQ(f.location, c.userInfo ? place::kUserInfoDat : place::kDoorSys) << c.name;
+    }
+  }
+}
+
+TEST(DoorSysTest, EmptyTruncatedAndHugeFilesReadWithoutHarm) {
+  test::Visit visit;
+  session.dropFilePath = (visit.dir / "DOOR.SYS").string();
+
+  visit.WriteFile("DOOR.SYS", "");
+  ReadDoorSys();
+  EXPECT_EQ(session.localMode, 1);
+  EXPECT_EQ(session.logonTimeText, "10:00");
+
+  ResetSession();
+  session.dropFilePath = (visit.dir / "DOOR.SYS").string();
+  visit.WriteFile("DOOR.SYS", "COM3:\r\n2400\r\n8\r\n2\r\n2400\r\nY\r\nN\r\nN\r\nN\r\nBob Sm");
+  ReadDoorSys();
+  EXPECT_EQ(session.commPort, 3);
+  EXPECT_EQ(session.userName, "Bob Sm");
+  EXPECT_EQ(session.city, "");
+
+  ResetSession();
+  session.dropFilePath = (visit.dir / "DOOR.SYS").string();
+  const std::string longName(1 << 20, 'N');
+  visit.WriteFile("DOOR.SYS",
+                  Lines({"COM1:", "9600", "8", "1", "9600", "Y", "N", "N", "N", longName, "City"}));
+  ReadDoorSys();
+  EXPECT_EQ(session.userName, longName);
+  EXPECT_EQ(session.city, "City");
+}
+
+TEST(DoorSysTest, AnyBytesEndInFieldsOrTheOverflowFault) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 200; ++round) {
+    test::Visit visit;
+    std::string bytes(random() % 4000, '\0');
+    for (char& b : bytes) {
+      // Mostly digits and line ends, so that numbers of every size come up.
+      const unsigned r = random() % 16;
+      b = r < 6    ? static_cast<char>('0' + random() % 10)
+          : r < 9  ? '\n'
+          : r < 10 ? '\r'
+                   : static_cast<char>(random() % 256);
+    }
+    visit.WriteFile("DOOR.SYS", bytes);
+    visit.WriteFile("USERINFO.DAT", bytes);
+    try {
+      session.dropFilePath = (visit.dir / "DOOR.SYS").string();
+      ReadDoorSys();
+      session.dropFilePath = (visit.dir / "USERINFO.DAT").string();
+      ReadUserInfoDat();
+    } catch (const DoorFault& f) {
+      EXPECT_EQ(f.code, fault::kOverflow);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ct

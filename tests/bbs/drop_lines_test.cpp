@@ -1,0 +1,247 @@
+// The shared reading rules: line ends, numbers, rounding, clock and date texts, file look-up.
+#include "bbs/drop_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "bbs/door_session.h"
+#include "door/fault.h"
+#include "support/visit.h"
+
+namespace ct {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct SplitCase {
+  const char* name;
+  std::string bytes;
+  int maxLines;
+  bool trim;
+  Lines expected;
+  int present;
+};
+
+TEST(DropLinesTest, SplitsEveryLineEndAndStopsAtCtrlZ) {
+  const SplitCase cases[] = {
+      {"crlf", "a\r\nb\r\n", 3, false, {"a", "b", ""}, 2},
+      {"lf", "a\nb\n", 2, false, {"a", "b"}, 2},
+      {"cr", "a\rb\r", 2, false, {"a", "b"}, 2},
+      {"mixed", "a\r\nb\nc\rd", 4, false, {"a", "b", "c", "d"}, 4},
+      {"last line without end", "a\r\nlast", 2, false, {"a", "last"}, 2},
+      {"empty lines kept", "\r\n\n\rx", 4, false, {"", "", "", "x"}, 4},
+      {"ctrl-z ends the file",
+       "a\r\nb\x1a"
+       "c\r\nd\r\n",
+       4,
+       false,
+       {"a", "b", "", ""},
+       2},
+      {"ctrl-z on its own line", "a\r\n\x1a", 2, false, {"a", ""}, 1},
+      {"more lines than wanted", "1\n2\n3\n4\n", 2, false, {"1", "2"}, 2},
+      {"empty file", "", 2, false, {"", ""}, 0},
+      {"trimmed", "  a b  \r\n   \r\n", 2, true, {"a b", ""}, 2},
+      {"untrimmed", " a \r\n", 1, false, {" a "}, 1},
+      {"nul bytes are text", std::string("a\0b\r\n", 5), 1, false, {std::string("a\0b", 3)}, 1},
+  };
+  for (const SplitCase& c : cases) {
+    int present = -1;
+    EXPECT_EQ(SplitDropLines(c.bytes, c.maxLines, c.trim, present), c.expected) << c.name;
+    EXPECT_EQ(present, c.present) << c.name;
+  }
+}
+
+TEST(DropLinesTest, ReadsAFileWithAMegabyteLineAndBinaryBytes) {
+  test::Visit visit;
+  std::string huge(1 << 20, 'x');
+  std::string binary;
+  for (int i = 0; i < 256; ++i) {
+    if (i != '\r' && i != '\n' && i != 26) binary += static_cast<char>(i);
+  }
+  visit.WriteFile("BIG.SYS", "first\r\n" + huge + "\n" + binary + "\r\nlast");
+  int present = 0;
+  const Lines lines = ReadDropLines((visit.dir / "BIG.SYS").string(), 5, false, 30, present);
+  EXPECT_EQ(present, 4);
+  EXPECT_EQ(lines[0], "first");
+  EXPECT_EQ(lines[1], huge);
+  EXPECT_EQ(lines[2], binary);
+  EXPECT_EQ(lines[3], "last");
+  EXPECT_EQ(lines[4], "");
+}
+
+TEST(DropLinesTest, AFileThatCannotBeReadIsAFaultWithTheReadersPlace) {
+  test::Visit visit;
+  try {
+    ReadDropLines((visit.dir / "MISSING.SYS").string(), 3, true, 73);
+    FAIL() << "no fault";
+  } catch (const DoorFault& f) {
+    EXPECT_EQ(f.code, fault::kFileNotFound);
+    EXPECT_EQ(f.location, 73);
+  }
+  // A directory of the name opens but cannot be read.
+  std::filesystem::create_directories(visit.dir / "DOOR.SYS");
+  try {
+    ReadDropLines((visit.dir / "DOOR.SYS").string(), 3, true, 30);
+    FAIL() << "no fault";
+  } catch (const DoorFault& f) {
+    EXPECT_EQ(f.location, 30);
+  }
+}
+
+TEST(DropLinesTest, ADeviceNamedAsADropFileIsReadOnlySoFar) {
+  if (!std::filesystem::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
+  int present = 0;
+  const Lines lines = ReadDropLines("/dev/zero", 2, false, 30, present);
+  EXPECT_EQ(present, 1);
+  EXPECT_EQ(lines[0].size(), std::size_t{64} << 20);
+  EXPECT_EQ(lines[1], "");
+}
+
+TEST(DropLinesTest, NumericValueTakesTheNumberAtTheStart) {
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"42", 42},  {"  -3.5x", -3.5}, {"+7", 7},  {"abc", 0},    {"", 0},
+      {".5", 0.5}, {"5.", 5},         {"1e5", 1}, {"12 34", 12}, {"\t9", 9},
+      {"-", 0},    {"COM2", 0},       {"2:", 2},  {"007", 7},    {"-0.25", -0.25},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NumericValue(c.text), c.value) << c.text;
+
+  const std::string thirty(30, '9');
+  EXPECT_DOUBLE_EQ(NumericValue(thirty), 1e30);
+  EXPECT_TRUE(std::isinf(NumericValue(std::string(400, '9'))));
+  EXPECT_TRUE(std::isinf(NumericValue("-" + std::string(400, '9'))));
+  EXPECT_EQ(NumericValue("0." + std::string(400, '0') + "1"), 0);
+  EXPECT_EQ(NumericValue(std::string(1 << 20, '0') + "5"), 5);
+}
+
+TEST(DropLinesTest, RoundsHalvesToEvenAndFaultsOutsideTheField) {
+  const struct {
+    double value;
+    std::int16_t expected;
+  } rounding[] = {{2.5, 2},    {3.5, 4},         {-2.5, -2},         {-3.5, -4}, {2.4999, 2},
+                  {2.5001, 3}, {32767.4, 32767}, {-32768.5, -32768}, {0.5, 0},   {1.5, 2}};
+  for (const auto& c : rounding) EXPECT_EQ(ToInt16(c.value, 0), c.expected) << c.value;
+  EXPECT_EQ(ToInt32(2147483647.0, 0), 2147483647);
+  EXPECT_EQ(ToInt32(-2147483648.0, 0), std::numeric_limits<std::int32_t>::min());
+
+  const double overflowing16[] = {32767.5,  -32769,    1e30,
+                                  HUGE_VAL, -HUGE_VAL, std::numeric_limits<double>::quiet_NaN()};
+  for (double v : overflowing16) {
+    try {
+      ToInt16(v, 45);
+      ADD_FAILURE() << "no fault for " << v;
+    } catch (const DoorFault& f) {
+      EXPECT_EQ(f.code, fault::kOverflow);
+      EXPECT_EQ(f.location, 45);
+    }
+  }
+  EXPECT_THROW(ToInt32(2147483647.5, 0), DoorFault);
+  EXPECT_THROW(ToInt32(NumericValue(std::string(30, '9')), 0), DoorFault);
+}
+
+TEST(DropLinesTest, ClockTextMinutesReadsBothClocks) {
+  const struct {
+    const char* text;
+    int minutes;
+  } cases[] = {
+      {"14:20", 860},    {"00:00", 0},        {"9:30", 570},     {"23:59", 1439},
+      {"02:15 PM", 855}, {"02:15 AM", 135},   {"12:05 AM", 5},   {"12:30 PM", 750},
+      {"2:15pm", 855},   {"11:05 a.m.", 665}, {"14:20:33", 860}, {"14:20 P", 860},
+      {"", 0},           {"xx", 0},           {"1", 1 * 60 + 1}, {"99:99", 99 * 60 + 99},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ClockTextMinutes(c.text), c.minutes) << c.text;
+}
+
+TEST(DropLinesTest, ShortDateTextTakesBothSeparatorsAndYearLengths) {
+  const struct {
+    const char* text;
+    const char* expected;  // nullptr: not a date
+  } cases[] = {
+      {"03/15/94", "03-15-94"},   {"03-15-1994", "03-15-94"},
+      {"3/5/94", "03-05-94"},     {"12/31/1999 14:20", "12-31-99"},
+      {"01-01-2000", "01-01-00"}, {"13/01/94", nullptr},
+      {"03/15", nullptr},         {"03/15-94", nullptr},
+      {"03/15/199", nullptr},     {"", nullptr},
+      {"LOCAL", nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto got = ShortDateText(c.text);
+    if (c.expected == nullptr) {
+      EXPECT_FALSE(got.has_value()) << c.text;
+    } else {
+      EXPECT_EQ(got.value_or("none"), c.expected) << c.text;
+    }
+  }
+}
+
+TEST(DropLinesTest, ResolveDropPathFindsTheNameInAnyCase) {
+  test::Visit visit;
+  visit.WriteFile("node1/door.sys", "x");
+  visit.WriteFile("node1/Exact.Sys", "x");
+  const std::string dir = (visit.dir / "node1").string();
+  EXPECT_EQ(ResolveDropPath(dir + "/door.sys"), dir + "/door.sys");
+  EXPECT_EQ(ResolveDropPath(dir + "/DOOR.SYS"), dir + "/door.sys");
+  EXPECT_EQ(ResolveDropPath(dir + "/EXACT.SYS"), dir + "/Exact.Sys");
+  EXPECT_EQ(ResolveDropPath(dir + "/NONE.SYS"), dir + "/NONE.SYS");
+  EXPECT_EQ(ResolveDropPath(dir + "/missing/DOOR.SYS"), dir + "/missing/DOOR.SYS");
+  EXPECT_EQ(ResolveDropPath(""), "");
+  // A name without a directory is looked up in the current one.
+  visit.WriteFile("tribbs.sys", "x");
+  EXPECT_EQ(ResolveDropPath("TRIBBS.SYS"), "tribbs.sys");
+}
+
+TEST(DropLinesTest, MissingDropFileShowsTheTextWaitsAndTraps) {
+  test::Visit visit;
+  session.dropFilePath = (visit.dir / "DOOR.SYS").string();
+  std::string shown;
+  int bells = 0;
+  int fg = -1;
+  visit.Check([&] {
+    shown = visit.LocalLine(19);
+    fg = visit.LocalCell(19, 20).fg();
+    bells = visit.localScreen().BellCount();
+  });
+  const std::int64_t before = visit.fake.clockImpl.MonotonicMs();
+  testing::internal::CaptureStderr();
+  const int status = visit.RunCode([] { CheckDropFile(place::kDoorSys); });
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Error reading System File!!"),
+            std::string::npos);
+  EXPECT_NE(status, -1);
+  EXPECT_EQ(shown, std::string(19, ' ') + "Error reading System File!!");
+  EXPECT_EQ(fg, 12);
+  EXPECT_GE(bells, 1);
+  EXPECT_GE(visit.fake.clockImpl.MonotonicMs() - before, 3000);
+  EXPECT_NE(visit.ReadFile("JAMBWERK.ERR").find(" 53 "), std::string::npos);
+  EXPECT_NE(visit.ReadFile("JAMBWERK.ERR").find(" 30 "), std::string::npos);
+}
+
+// The whole run is the check's wait and the trap's; a key may only shorten the first.
+std::int64_t FakeTimeOfMissingFile(bool pressKey) {
+  test::Visit visit;
+  session.dropFilePath = (visit.dir / "SFDOORS.DAT").string();
+  if (pressKey) visit.Sysop("x");
+  const std::int64_t before = visit.fake.clockImpl.MonotonicMs();
+  visit.RunCode([] { CheckDropFile(place::kSfDoorsDat); });
+  EXPECT_NE(visit.ReadFile("JAMBWERK.ERR").find(" 120 "), std::string::npos);
+  return visit.fake.clockImpl.MonotonicMs() - before;
+}
+
+TEST(DropLinesTest, ALocalKeyCutsTheWaitShort) {
+  EXPECT_GE(FakeTimeOfMissingFile(false) - FakeTimeOfMissingFile(true), 2800);
+}
+
+TEST(DropLinesTest, AnExistingFileInAnotherCasePassesTheCheck) {
+  test::Visit visit;
+  visit.WriteFile("dorinfo1.def", "x\r\n");
+  session.dropFilePath = (visit.dir / "DORINFO1.DEF").string();
+  EXPECT_EQ(visit.RunCode([] { CheckDropFile(place::kDorInfoDef); }), -1);
+}
+
+}  // namespace
+}  // namespace ct

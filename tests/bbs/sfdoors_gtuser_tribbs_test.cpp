@@ -1,0 +1,297 @@
+// SFDOORS.DAT, GTUSER.BBS and TRIBBS.SYS read into the session, field by field.
+#include "bbs/sfdoors_gtuser_tribbs.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bbs/door_session.h"
+#include "bbs/drop_lines.h"
+#include "door/fault.h"
+#include "expect_fields.h"
+#include "support/visit.h"
+
+namespace ct {
+namespace {
+
+const std::string kDrop = std::string(CHERRY_FIXTURES) + "/drop/";
+
+std::vector<std::string> FixtureLines(const std::string& relative, int count) {
+  std::ifstream in(kDrop + relative, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  int present = 0;
+  return SplitDropLines(bytes.str(), count, false, present);
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+void ReadAs(test::Visit& visit, const std::string& name, const std::string& bytes,
+            void (*reader)()) {
+  visit.WriteFile(name, bytes);
+  session.dropFilePath = (visit.dir / name).string();
+  reader();
+}
+
+TEST(SfDoorsTest, FullFileFillsEveryField) {
+  test::Visit visit;
+  session.dropFilePath = kDrop + "sfdoors/SFDOORS.DAT";
+  ReadSfDoorsDat();
+  EXPECT_EQ(session.dropFileKind, DropFileKind::SfDoorsDat);
+  test::ExpectFields({
+      FIELD(userRecordNumber, "17"),
+      FIELD(userName, "JOHN DOE"),
+      FIELD(password, "SECRET"),
+      FIELD(firstName, "JOHN"),
+      FIELD(connectSpeedText, "2400"),
+      FIELD(commPort, "2"),
+      FIELD(minutesLeftAtStart, "45"),
+      FIELD(sfNumber8, "12345"),
+      FIELD(sfText9, "C:\\SF\\"),
+      FIELD(sfAnsiText, "true"),
+      FIELD(ansiDetected, "-1"),  // "true" in lower case counts
+      FIELD(graphicsOn, "-1"),
+      FIELD(securityLevel, "110"),
+      FIELD(totalUploads, "12"),
+      FIELD(totalDownloads, "34"),
+      FIELD(timeAllowed, "60"),
+      FIELD(sfNumber15, "34200"),
+      FIELD(logonTimeText, "9:30"),
+      FIELD(logonMinute, "600"),  // from the clock; line 15 leaves it
+      FIELD(sfNumber16, "0"),
+      FIELD(sfText17, "FALSE"),
+      FIELD(sfText18, "FALSE"),
+      FIELD(sfText19, "FALSE"),
+      FIELD(sfText20, "0"),
+      FIELD(errorCorrecting, "1"),
+      FIELD(sfText22, "0"),
+      FIELD(sfText23, "0"),
+      FIELD(nodeNumber, "3"),
+      FIELD(sfNumber25, "0"),
+      FIELD(filesDownloadedToday, "2"),
+      FIELD(dailyDownloadKLimit, "1000"),
+      FIELD(dailyDownloadK, "150"),
+      FIELD(uploadKTotal, "500"),
+      FIELD(downloadKTotal, "700"),
+      FIELD(homePhone, "217-555-1212"),
+      FIELD(city, "SPRINGFIELD, IL"),
+      FIELD(dorInfoText13, "X"),
+      FIELD(displayOn, "-1"),
+      FIELD(lastCallDate, "03-17-96"),
+      FIELD(timesOn, "1"),
+  });
+}
+
+TEST(SfDoorsTest, LogonSecondsAndTheLocalSpeed) {
+  const struct {
+    const char* speed;
+    const char* seconds;
+    const char* connect;
+    const char* logon;
+  } cases[] = {
+      {"2400", "34200", "2400", "9:30"},  {"2400", "32700", "2400", "9:5"},
+      {"0", "0", "LOCAL", "0:0"},         {"", "86399", "LOCAL", "23:59"},
+      {"19200", "-100", "19200", "0:-1"},
+  };
+  for (const auto& c : cases) {
+    test::Visit visit;
+    auto lines = FixtureLines("sfdoors/SFDOORS.DAT", 33);
+    lines[4] = c.speed;
+    lines[14] = c.seconds;
+    lines[9] = "FALSE";
+    lines[32] = "";
+    session.dorInfoText13 = "kept";
+    ReadAs(visit, "SFDOORS.DAT", Join(lines), ReadSfDoorsDat);
+    EXPECT_EQ(session.connectSpeedText, c.connect) << c.seconds;
+    EXPECT_EQ(session.logonTimeText, c.logon) << c.seconds;
+    EXPECT_EQ(session.ansiDetected, 0);
+    EXPECT_EQ(session.dorInfoText13, "kept");  // an empty line 33 leaves it
+  }
+}
+
+TEST(GtUserTest, FixtureLineIsCutAtItsBlanks) {
+  test::Visit visit;
+  visit.fake.clockImpl.Set({1996, 3, 17}, 10, 10, 0);
+  session.dropFilePath = kDrop + "gtuser/GTUSER.BBS";
+  ReadGtUserBbs();
+  EXPECT_EQ(session.dropFileKind, DropFileKind::GtUserBbs);
+  test::ExpectFields({
+      FIELD(securityLevel, "1"),
+      FIELD(firstName, "John"),
+      FIELD(lastName, "Smith"),
+      FIELD(userName, "John Smith"),
+      FIELD(isSysop, "1"),
+      FIELD(portSpeedText, "19200"),
+      FIELD(connectSpeedText, "2400"),
+      FIELD(graphicsOn, "-1"),
+      FIELD(lastCallDate, "03/15/94"),
+      FIELD(logonTimeText, "10:00"),
+      FIELD(logonMinute, "600"),
+      FIELD(minutesLeftAtStart, "35"),  // the smaller limit, 45, less 10 minutes on
+      FIELD(displayOn, "-1"),
+  });
+}
+
+TEST(GtUserTest, SecurityLetters) {
+  const struct {
+    char first;
+    int level;
+  } cases[] = {{'z', 1},  {'y', 2},  {'a', 26}, {'Z', 27},   {'A', 52},
+               {'9', 53}, {'0', 62}, {'#', 63}, {'\xe9', 63}};
+  for (const auto& c : cases) {
+    test::Visit visit;
+    ReadAs(visit, "GTUSER.BBS",
+           std::string(1, c.first) + " John Smith -- 2400 ANSI 03/15/94 60 45 10:00\r\n",
+           ReadGtUserBbs);
+    EXPECT_EQ(session.securityLevel, c.level) << c.first;
+    EXPECT_EQ(session.isSysop, 0);
+  }
+}
+
+TEST(GtUserTest, VariantsOfTheLine) {
+  const struct {
+    const char* name;
+    const char* line;
+    int hour, minute;
+    const char* userName;
+    const char* connect;
+    int localMode;
+    int graphics;
+    int minutesLeft;
+  } cases[] = {
+      {"semicolon last name", "A John ; -- 2400 ANSI 03/15/94 60 45 10:00", 10, 10, "John  ",
+       "2400", 0, -1, 35},
+      {"local speed", "A John Smith -- LOCAL MONO 03/15/94 30 90 10:00", 10, 0, "John Smith",
+       "LOCAL", 1, 0, 30},
+      {"across midnight", "A John Smith -- 2400 ANSI 03/15/94 60 45 23:50", 0, 10, "John Smith",
+       "2400", 0, -1, 25},
+      {"cut short", "z John", 10, 0, "John ", "", 0, 0, -600},
+      {"empty", "", 10, 0, " ", "", 0, 0, -600},
+  };
+  for (const auto& c : cases) {
+    test::Visit visit;
+    visit.fake.clockImpl.Set({1996, 3, 17}, c.hour, c.minute, 0);
+    ReadAs(visit, "GTUSER.BBS", std::string(c.line) + "\r\n", ReadGtUserBbs);
+    EXPECT_EQ(session.userName, c.userName) << c.name;
+    EXPECT_EQ(session.connectSpeedText, c.connect) << c.name;
+    EXPECT_EQ(session.localMode, c.localMode) << c.name;
+    EXPECT_EQ(session.graphicsOn, c.graphics) << c.name;
+    EXPECT_EQ(session.minutesLeftAtStart, c.minutesLeft) << c.name;
+  }
+}
+
+TEST(TriBbsTest, FullFileFillsEveryField) {
+  test::Visit visit;
+  session.sysopFirstName = "Configured";
+  session.dropFilePath = kDrop + "tribbs/TRIBBS.SYS";
+  ReadTriBbsSys();
+  EXPECT_EQ(session.dropFileKind, DropFileKind::TriBbsSys);
+  test::ExpectFields({
+      FIELD(userRecordNumber, "1"),
+      FIELD(isSysop, "1"),
+      FIELD(userName, "John Doe "),  // the trailing blank is kept
+      FIELD(firstName, "John"),
+      FIELD(password, "SECRET"),
+      FIELD(securityLevel, "110"),
+      FIELD(expertModeText, "N"),
+      FIELD(ansiDetected, "-1"),
+      FIELD(minutesLeftAtStart, "60"),
+      FIELD(homePhone, "217-555-1212"),
+      FIELD(city, "Springfield, IL"),
+      FIELD(birthDate, "07/04/70"),
+      FIELD(nodeNumber, "2"),
+      FIELD(commPort, "1"),
+      FIELD(connectSpeedText, "LOCAL"),
+      FIELD(portSpeedText, "LOCAL"),
+      FIELD(tribbsText15, "Z"),
+      FIELD(errorCorrecting, "-1"),
+      FIELD(dropBbsName, "Cherry BBS"),
+      FIELD(sysopName, "Jane Sysop"),
+      FIELD(sysopFirstName, "Jane"),
+      FIELD(sysopLastName, "Sysop"),
+      FIELD(displayOn, "-1"),
+      FIELD(logonTimeText, "10:00"),
+      FIELD(logonMinute, "600"),
+      FIELD(timesOn, "1"),
+      FIELD(lastCallDate, "01-01-80"),
+  });
+}
+
+TEST(TriBbsTest, LongerFilesSpeedsAndAOneWordSysop) {
+  for (int extra : {0, 1, 2}) {
+    test::Visit visit;
+    session.sysopFirstName = "Conf";
+    session.sysopLastName = "Igured";
+    auto lines = FixtureLines("tribbs/TRIBBS.SYS", 18);
+    lines[12] = "14400";
+    lines[13] = "0";
+    lines[17] = " Jane ";
+    for (int i = 0; i < extra; ++i) lines.push_back("extra line " + std::to_string(i));
+    ReadAs(visit, "TRIBBS.SYS", Join(lines), ReadTriBbsSys);
+    EXPECT_EQ(session.connectSpeedText, "14400") << extra;
+    EXPECT_EQ(session.portSpeedText, "14400") << extra;
+    EXPECT_EQ(session.sysopName, "Jane") << extra;
+    EXPECT_EQ(session.sysopFirstName, "Conf") << extra;
+    EXPECT_EQ(session.sysopLastName, "Igured") << extra;
+  }
+}
+
+TEST(SfGtTriTest, DamagedFilesEndInFieldsOrTheOverflowFault) {
+  const std::string thirty(30, '9');
+  const struct {
+    const char* name;
+    std::string bytes;
+    void (*reader)();
+    int place;
+  } overflowing[] = {
+      {"SFDOORS.DAT", "1\r\nA\r\nB\r\nC\r\n2400\r\n" + thirty + "\r\n", ReadSfDoorsDat,
+       place::kSfDoorsDat},
+      {"GTUSER.BBS", "z John Smith -- 2400 ANSI 03/15/94 " + thirty + " " + thirty + " 10:00",
+       ReadGtUserBbs, place::kGtUserBbs},
+      {"TRIBBS.SYS", "1\r\nA B\r\nC\r\n" + thirty + "\r\n", ReadTriBbsSys, place::kTriBbsSys},
+  };
+  for (const auto& c : overflowing) {
+    test::Visit visit;
+    try {
+      ReadAs(visit, c.name, c.bytes, c.reader);
+      ADD_FAILURE() << "no fault: " << c.name;
+    } catch (const DoorFault& f) {
+      EXPECT_EQ(f.code, fault::kOverflow) << c.name;
+      EXPECT_EQ(f.location, c.place) << c.name;
+    }
+  }
+
+  std::mt19937 random(11);
+  for (int round = 0; round < 200; ++round) {
+    test::Visit visit;
+    std::string bytes(random() % 3000, '\0');
+    for (char& b : bytes) {
+      const unsigned r = random() % 16;
+      b = r < 6    ? static_cast<char>('0' + random() % 10)
+          : r < 9  ? '\n'
+          : r < 12 ? ' '
+                   : static_cast<char>(random() % 256);
+    }
+    const std::pair<const char*, void (*)()> readers[] = {{"SFDOORS.DAT", ReadSfDoorsDat},
+                                                          {"GTUSER.BBS", ReadGtUserBbs},
+                                                          {"TRIBBS.SYS", ReadTriBbsSys}};
+    for (auto [name, reader] : readers) {
+      try {
+        ReadAs(visit, name, bytes, reader);
+      } catch (const DoorFault& f) {
+        EXPECT_EQ(f.code, fault::kOverflow);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ct

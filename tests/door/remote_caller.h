@@ -1,0 +1,101 @@
+// A caller run as start-up leaves it, for tests of the runtime's guards and exits.
+#pragma once
+
+#include <string>
+
+#include "bbs/door_session.h"
+#include "bbs/serial_port.h"
+#include "door/fault.h"
+#include "support/visit.h"
+
+namespace ct::test {
+
+// Keys as the local keyboard delivers them.
+inline const std::string kUpKey("\0H", 2);
+inline const std::string kF5Key("\0?", 2);
+inline const std::string kF10Key("\0D", 2);
+inline const std::string kEscKey(1, '\x1b');
+
+struct CallerRun {
+  bool ansi = true;
+  int fossil = 0;
+  int minutesLeftAtStart = 60;
+  DropFileKind kind = DropFileKind::GtUserBbs;  // a kind that writes nothing back
+};
+
+// A remote caller on an open line, the status bar shown, the clock as the visit left it.
+inline void StartCallerRun(Visit& visit, const CallerRun& run = {}) {
+  // A loss raised on a dead line after an earlier run disarmed the notification must not
+  // reach this run: let it through once while the handler only ends.
+  if (CarrierLossPending()) {
+    session.carrierLost = 1;
+    ArmCarrierNotification();
+    try {
+      PollDoorEvents();
+    } catch (const DoorEnded&) {
+    }
+    DisarmCarrierNotification();
+    session.carrierLost = 0;
+  }
+  session.programName = "Cherrytumbler";
+  session.programVersion = "2.3";
+  session.bbsName = "Test BBS";
+  session.userName = "Jane Caller";
+  session.firstName = "Jane";
+  session.sysopFirstName = "Sam";
+  session.sysopName = "Sam Sysop";
+  session.commandLine = "DOOR.CFG";
+  session.connectSpeedText = "38400";
+  session.portSpeedText = "38400";
+  session.commPort = 1;
+  session.useFossil = static_cast<std::int16_t>(run.fossil);
+  session.localMode = 0;
+  session.displayOn = -1;
+  session.ansiDetected = run.ansi ? -1 : 0;
+  session.graphicsOn = run.ansi ? -1 : 0;
+  session.escText = "\x1b";
+  session.crlfText = "\r\n";
+  session.spaceText = " ";
+  session.cursorRow = 1;
+  session.cursorCol = 1;
+  session.securityLevel = 20;
+  session.timesOn = 5;
+  session.dropFileKind = run.kind;
+
+  const TimeOfDay now = visit.fake.clockImpl.Now();
+  const int minute = now.hour * 60 + now.minute;
+  session.doorStartMinute = static_cast<std::int16_t>(minute);
+  session.logonMinute = static_cast<std::int16_t>(minute);
+  session.minutesLeftAtStart = static_cast<std::int16_t>(run.minutesLeftAtStart);
+  session.minutesLeft = static_cast<std::int16_t>(run.minutesLeftAtStart);
+  session.lastActivitySecs = now.hour * 3600 + now.minute * 60 + now.second;
+
+  visit.fake.consoleImpl.SetScrollRegion(1, 23);
+  PortOpen(session.commPort, session.portStatus, session.useFossil, session.irq);
+  ArmCarrierNotification();
+}
+
+// A script step that lets nobody type until `seconds` after `baseMs` on the monotonic
+// clock, however long the door itself has slept in between.
+inline void IdleUntil(Visit& visit, std::int64_t baseMs, double seconds) {
+  visit.Check([&visit, baseMs, seconds] {
+    const std::int64_t left =
+        baseMs + static_cast<std::int64_t>(seconds * 1000) - visit.fake.clockImpl.MonotonicMs();
+    if (left > 0) visit.fake.script.push_front({ScriptStep::Kind::Idle, "", left, {}});
+  });
+}
+
+// Keys typed on the local keyboard, one script step each.
+inline void SysopTypes(Visit& visit, const std::string& keys) {
+  for (char c : keys) visit.Sysop(std::string(1, c));
+}
+
+// The row of a screen whose text contains what, or 0.
+inline int RowWith(const ScreenModel& screen, const std::string& what) {
+  for (int row = 1; row <= ScreenModel::kRows; ++row) {
+    if (screen.RowText(row).find(what) != std::string::npos) return row;
+  }
+  return 0;
+}
+
+}  // namespace ct::test

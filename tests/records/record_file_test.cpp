@@ -1,0 +1,80 @@
+// The fixed-record file unit: counting, reading, writing, faults and the lock other nodes see.
+#include "records/record_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "door/fault.h"
+#include "records_fixture.h"
+
+namespace ct::test {
+namespace {
+
+using RecordFileTest = RecordsTest;
+
+int FaultCode(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const DoorFault& f) {
+    return f.code;
+  }
+  return 0;
+}
+
+TEST_F(RecordFileTest, CountsWholeRecordsAndReadsAndWritesByNumber) {
+  const std::string path = "data/T.DAT";
+  EXPECT_EQ(CountRecords(path, 10), 0);  // created empty
+  EXPECT_TRUE(visit.Exists(path));
+  visit.WriteFile(path, "AAAAAAAAAABBBBBBBBBBccc");
+  EXPECT_EQ(CountRecords(path, 10), 2);
+  EXPECT_EQ(ReadRecord(path, 10, 2), "BBBBBBBBBB");
+  EXPECT_EQ(AppendRecord(path, 10, "CC"), 3);  // padded, over the partial record
+  WriteRecord(path, 10, 1, "a record longer than ten");
+  EXPECT_EQ(visit.ReadFile(path), "a record lBBBBBBBBBBCC        ");
+}
+
+TEST_F(RecordFileTest, ErrorsBecomeFaults) {
+  const std::string path = "data/T.DAT";
+  visit.WriteFile(path, "AAAAAAAAAABBB");
+  EXPECT_EQ(FaultCode([&] { ReadRecord(path, 10, 2); }), fault::kInputPastEnd);
+  EXPECT_EQ(FaultCode([&] { ReadRecord(path, 10, 0); }), fault::kBadRecordNumber);
+  EXPECT_EQ(FaultCode([&] { WriteRecord(path, 10, 0, "x"); }), fault::kBadRecordNumber);
+  EXPECT_EQ(FaultCode([&] { CountRecords("no-such-dir/T.DAT", 10); }), fault::kFileNotFound);
+  EXPECT_EQ(visit.ReadFile(path), "AAAAAAAAAABBB");
+}
+
+// What another process finds when it asks whether it could lock the whole file for writing:
+// F_UNLCK when it could, otherwise the kind of lock in its way.
+short LockSeenByAnotherNode(const std::string& path) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(path.c_str(), O_RDWR);
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    if (fd < 0 || fcntl(fd, F_GETLK, &probe) != 0) _exit(99);
+    _exit(probe.l_type);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? static_cast<short>(WEXITSTATUS(status)) : -1;
+}
+
+TEST_F(RecordFileTest, TheWholeFileIsLockedForTheLifeOfATransaction) {
+  const std::string path = "data/T.DAT";
+  {
+    LockedRecordFile file(path, 10, RecordAccess::Write);
+    EXPECT_EQ(LockSeenByAnotherNode(path), F_WRLCK);
+  }
+  EXPECT_EQ(LockSeenByAnotherNode(path), F_UNLCK);
+  {
+    const LockedRecordFile file(path, 10, RecordAccess::Read);
+    EXPECT_EQ(LockSeenByAnotherNode(path), F_RDLCK);
+  }
+  EXPECT_EQ(LockSeenByAnotherNode(path), F_UNLCK);
+}
+
+}  // namespace
+}  // namespace ct::test

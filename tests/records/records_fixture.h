@@ -1,0 +1,124 @@
+// A visit set up for the records: local run, the data paths of SETUP.DAT, record builders.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bbs/door_session.h"
+#include "game/game_state.h"
+#include "platform/platform.h"
+#include "records/score_list.h"
+#include "support/visit.h"
+
+namespace ct::test {
+
+inline std::string Pad(const std::string& text, std::size_t width) {
+  std::string s = text.substr(0, std::min(width, text.size()));
+  s.resize(width, ' ');
+  return s;
+}
+
+// One PLAYERS.DAT record as the file holds it.
+inline std::string PlayerRec(const std::string& name, const std::string& winnings,
+                             const std::string& losses, const std::string& bank,
+                             const std::string& date) {
+  return Pad(name, 30) + Pad(winnings, 25) + Pad(losses, 25) + Pad(bank, 25) + Pad(date, 10);
+}
+
+// One HIGHROLL.DAT / BROKEBNK.DAT record.
+inline std::string WinnerRec(const std::string& name, const std::string& amount,
+                             const std::string& date) {
+  return Pad(name, 30) + Pad(amount, 25) + Pad(date, 10);
+}
+
+// The local platform, except that every sleep and every wait for input first lets the test
+// look at the screen: the only way to see a message that is shown and then blanked again.
+class ObservingPlatform : public Platform {
+ public:
+  class ObservingClock : public Clock {
+   public:
+    explicit ObservingClock(ObservingPlatform& owner) : owner_(owner) {}
+    TimeOfDay Now() override { return owner_.inner_.clock().Now(); }
+    CalendarDate Today() override { return owner_.inner_.clock().Today(); }
+    std::int64_t MonotonicMs() override { return owner_.inner_.clock().MonotonicMs(); }
+    void SleepMs(int ms) override {
+      owner_.Observe();
+      owner_.inner_.clock().SleepMs(ms);
+    }
+
+   private:
+    ObservingPlatform& owner_;
+  };
+
+  ObservingPlatform(Platform& inner, std::function<void()> observe)
+      : inner_(inner), observe_(std::move(observe)), clock_(*this) {}
+  Clock& clock() override { return clock_; }
+  LocalKeyboard& keyboard() override { return inner_.keyboard(); }
+  SerialLine& line() override { return inner_.line(); }
+  LocalConsole& console() override { return inner_.console(); }
+  void WaitForInput(int ms) override {
+    Observe();
+    inner_.WaitForInput(ms);
+  }
+  std::optional<std::string> GetEnv(const std::string& name) override {
+    return inner_.GetEnv(name);
+  }
+  int RunShell() override { return inner_.RunShell(); }
+
+ private:
+  void Observe() {
+    if (observe_) observe_();
+  }
+  Platform& inner_;
+  std::function<void()> observe_;
+  ObservingClock clock_;
+};
+
+class RecordsTest : public ::testing::Test {
+ protected:
+  RecordsTest() {
+    scoreList = ScoreList{};
+    game.setup.dataPath = "data/";
+    game.playersPath = "data/PLAYERS.DAT";
+    game.highRollPath = "data/HIGHROLL.DAT";
+    game.jackpotPath = "data/JACKPOT.DAT";
+    game.brokeBankPath = "data/BROKEBNK.DAT";
+    // A local run as start-up leaves it; the fake clock says 03-17-1996, 10:00.
+    session.userName = "Jane Caller";
+    session.localMode = 1;
+    session.displayOn = -1;
+    session.ansiDetected = -1;
+    session.graphicsOn = -1;
+    session.connectSpeedText = "LOCAL";
+    session.escText = "\x1b";
+    session.crlfText = "\r\n";
+    session.spaceText = " ";
+    session.cursorRow = 1;
+    session.cursorCol = 1;
+    session.doorStartMinute = 600;
+    session.logonMinute = 600;
+    session.minutesLeftAtStart = 999;
+    session.minutesLeft = 999;
+    session.timeAllowed = 999;
+    session.lastActivitySecs = 36000;
+    session.idleTimeoutSecs = 300;
+    visit.fake.consoleImpl.SetScrollRegion(1, 23);
+  }
+
+  void WriteRecords(const std::string& relative, const std::vector<std::string>& records) {
+    std::string bytes;
+    for (const std::string& r : records) bytes += r;
+    visit.WriteFile(relative, bytes);
+  }
+
+  static constexpr const char* kToday = "03-17-1996";
+
+  Visit visit;
+  GameState game;
+};
+
+}  // namespace ct::test
