@@ -44,6 +44,7 @@ void PollDoorEvents() {
 
 void PortOpen(int port, std::int16_t& status, int fossil, int irq) {
   PollDoorEvents();
+  if (port == 0) return;  // a local caller: there is no line
   Line().Open(port, fossil != 0 ? LineMode::Fossil : LineMode::Uart, irq, status);
 }
 

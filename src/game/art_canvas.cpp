@@ -2,8 +2,6 @@
 // sequences, painted cell by cell from box and block characters.
 #include "game/art_canvas.h"
 
-#include <algorithm>
-
 #include "door/output.h"
 
 namespace ct {

@@ -2,7 +2,6 @@
 #include "game/machine.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <utility>
 
@@ -47,7 +46,9 @@ void ReseedFromTimeOfDay() {
   generatorState = (static_cast<std::uint64_t>(ms) << 32) | (generatorState & 0xFFFFFFFFULL);
 }
 
-double NextUniform() { return uniformSource ? uniformSource() : NextGeneratorUniform(); }
+double NextUniform() {
+  return uniformSource ? uniformSource() : NextGeneratorUniform();
+}
 
 // ---- fields -------------------------------------------------------------------------
 
@@ -61,8 +62,8 @@ struct MoneyField {
 
 // In the order they are written.
 constexpr MoneyField kMoneyFields[] = {
-    {&GameState::jackpot, 4, 40},        {&GameState::lastBet, 21, 56},
-    {&GameState::bank, 20, 56},          {&GameState::totalWinnings, 21, 25},
+    {&GameState::jackpot, 4, 40},      {&GameState::lastBet, 21, 56},
+    {&GameState::bank, 20, 56},        {&GameState::totalWinnings, 21, 25},
     {&GameState::totalLosses, 22, 25},
 };
 
@@ -70,7 +71,9 @@ void Write(const std::string& text, int fg, int bg, int row, int col, bool bell 
   DoorWrite(text, fg, bg, 0, bell ? 1 : 0, row, col, 1, 0, 0, 0);
 }
 
-void BlankBetField(int width) { Write(std::string(static_cast<std::size_t>(width), ' '), 15, 0, kBetRow, kBetCol); }
+void BlankBetField(int width) {
+  Write(std::string(static_cast<std::size_t>(width), ' '), 15, 0, kBetRow, kBetCol);
+}
 
 // The message, three seconds, then blanks over it.
 void FlashMessage(GameMessage message) {
@@ -86,7 +89,9 @@ std::string Trimmed(const std::string& s) {
 }
 
 std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
   return s;
 }
 
@@ -152,7 +157,8 @@ void Pull(GameState& game) {
     auto& symbols = game.paylines[static_cast<std::size_t>(line - 1)];
     std::string pattern;
     for (std::size_t reel = 0; reel < kReelColumns.size(); ++reel) {
-      const int symbol = DrawReel(game, kPaylineRows[static_cast<std::size_t>(line - 1)], kReelColumns[reel]);
+      const int symbol =
+          DrawReel(game, kPaylineRows[static_cast<std::size_t>(line - 1)], kReelColumns[reel]);
       symbols[reel] = static_cast<std::int16_t>(symbol);
       pattern += static_cast<char>('0' + symbol);
     }
@@ -200,9 +206,15 @@ bool GameIsOver(GameState& game) {
 
 }  // namespace
 
-void SetReelUniformSource(std::function<double()> source) { uniformSource = std::move(source); }
-void SeedReelGenerator(std::uint64_t state) { generatorState = state; }
-std::uint64_t ReelGeneratorState() { return generatorState; }
+void SetReelUniformSource(std::function<double()> source) {
+  uniformSource = std::move(source);
+}
+void SeedReelGenerator(std::uint64_t state) {
+  generatorState = state;
+}
+std::uint64_t ReelGeneratorState() {
+  return generatorState;
+}
 
 void ShowValues(const GameState& game, bool withTurn) {
   for (const MoneyField& field : kMoneyFields) {
@@ -222,7 +234,7 @@ int DrawReel(GameState& game, int row, int col) {
   for (std::int16_t i = 1; i <= 6; ++i) deck[static_cast<std::size_t>(i)] = i;
   for (std::size_t i = 1; i <= 6; ++i) {
     const double r = NextUniform();
-    // j runs over the whole deck at every step, as the original shuffle does.
+    // j runs over the whole deck at every step: that is what gives the symbols their odds.
     const auto j = static_cast<std::size_t>(std::clamp(1 + static_cast<int>(6 * r), 1, 6));
     std::swap(deck[i], deck[j]);
   }

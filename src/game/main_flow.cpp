@@ -1,7 +1,6 @@
 // The visit from start to end: start-up, the ANSI gate, title, menu, machine, exit.
 #include "game/main_flow.h"
 
-#include <cctype>
 #include <filesystem>
 #include <ios>
 #include <new>
@@ -19,7 +18,6 @@
 #include "door/prompts.h"
 #include "door/terminal_detect.h"
 #include "game/machine.h"
-#include "game/money.h"
 #include "game/screens.h"
 #include "game/setup_file.h"
 #include "records/bulletins.h"
@@ -57,7 +55,9 @@ std::string UpperTrimmed(const std::string& s) {
   const auto first = s.find_first_not_of(' ');
   if (first == std::string::npos) return "";
   std::string t = s.substr(first, s.find_last_not_of(' ') - first + 1);
-  for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : t) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
   return t;
 }
 
@@ -158,7 +158,7 @@ MenuAnswer MainMenu(GameState& game) {
   }
 }
 
-[[noreturn]] void Visit(GameState& game, const std::string& commandTail) {
+[[noreturn]] void RunVisit(GameState& game, const std::string& commandTail) {
   session.commandLine = commandTail;
   session.programName = std::string(kProgramName);
   session.programVersion = std::string(kProgramVersion);
@@ -194,12 +194,12 @@ int ErrorCodeFor(const std::exception& e) {
                ? ErrorCodeForErrno(sys->code().value())
                : fault::kDeviceIoError;
   }
-  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return 7;             // Out of Memory
-  if (dynamic_cast<const std::out_of_range*>(&e) != nullptr) return 9;          // Subscript
-  if (dynamic_cast<const std::length_error*>(&e) != nullptr) return 14;         // String space
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return 7;      // Out of Memory
+  if (dynamic_cast<const std::out_of_range*>(&e) != nullptr) return 9;   // Subscript
+  if (dynamic_cast<const std::length_error*>(&e) != nullptr) return 14;  // String space
   if (dynamic_cast<const std::overflow_error*>(&e) != nullptr) return fault::kOverflow;
   if (dynamic_cast<const std::range_error*>(&e) != nullptr) return fault::kOverflow;
-  if (dynamic_cast<const std::logic_error*>(&e) != nullptr) return 5;           // Illegal call
+  if (dynamic_cast<const std::logic_error*>(&e) != nullptr) return 5;  // Illegal call
   return fault::kDeviceIoError;
 }
 
@@ -219,7 +219,7 @@ int RunCherrytumbler(const std::string& commandTail) {
   GameState game;
   try {
     try {
-      Visit(game, commandTail);
+      RunVisit(game, commandTail);
     } catch (const DoorFault& fault) {
       // The game's error handler: the BBS's graphics setting back, then the trap.
       session.graphicsOn = game.savedGraphicsOn;

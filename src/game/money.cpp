@@ -28,7 +28,8 @@ std::string FormatMoney(double value) {
   std::string t = NumberToText(value);
   const auto dot = t.find('.');
   // 1-based position of the first "." (or one past the end), as the comma rule counts.
-  const int p = dot == std::string::npos ? static_cast<int>(t.size()) + 1 : static_cast<int>(dot) + 1;
+  const int p =
+      dot == std::string::npos ? static_cast<int>(t.size()) + 1 : static_cast<int>(dot) + 1;
   for (int c = p - 3; c > 2; c -= 3) t.insert(static_cast<std::size_t>(c - 1), 1, ',');
   const auto first = t.find_first_not_of(' ');
   return first == std::string::npos ? std::string() : t.substr(first);
@@ -49,13 +50,13 @@ double TextToNumber(std::string_view text) {
     while (i < packed.size() && packed[i] >= '0' && packed[i] <= '9') fraction += packed[i++];
   }
   if (whole.empty() && fraction.empty()) return 0;
-  const std::string number = (whole.empty() ? "0" : whole) + (fraction.empty() ? "" : "." + fraction);
+  const std::string number =
+      (whole.empty() ? "0" : whole) + (fraction.empty() ? "" : "." + fraction);
   double value = 0;
   const auto res = std::from_chars(number.data(), number.data() + number.size(), value,
                                    std::chars_format::fixed);
   if (res.ec == std::errc::result_out_of_range) {
-    // A number beyond the double's range is an overflow, as in the original's arithmetic;
-    // one too close to zero is simply 0.
+    // A number beyond the double's range is an overflow fault; one too close to zero is 0.
     if (whole.find_first_not_of('0') == std::string::npos) return 0;
     RaiseFault(fault::kOverflow, 0, "number too large: " + number.substr(0, 40));
   }

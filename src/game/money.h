@@ -10,7 +10,7 @@ namespace ct {
 inline constexpr double kStartingBank = 100000;
 inline constexpr double kJackpotAfterWin = 1000000;
 inline constexpr double kJackpotGrowth = 5000;
-inline constexpr double kBrokeTheBank = 999999999999999;  // bank at or above ends the game
+inline constexpr double kBrokeTheBank = 999999999999999;   // bank at or above ends the game
 inline constexpr double kLargestListed = 999999999999999;  // cap on the winners' lists
 
 // floor(value / 10^power + 0.5) * 10^power: halves go up (2.5 -> 3, -2.5 -> -2).

@@ -56,8 +56,10 @@ bool RunAt(std::string_view pattern, std::int16_t symbol, int run, bool fromLeft
 bool Matches(const PayStep& step, std::string_view pattern, bool lineWon) {
   const bool gateOpen = !(step.gated && lineWon);
   switch (step.where) {
-    case Where::Whole: return RunAt(pattern, step.symbol, 5, true);
-    case Where::Left: return gateOpen && RunAt(pattern, step.symbol, step.run, true);
+    case Where::Whole:
+      return RunAt(pattern, step.symbol, 5, true);
+    case Where::Left:
+      return gateOpen && RunAt(pattern, step.symbol, step.run, true);
     case Where::LeftOrRight:
       return RunAt(pattern, step.symbol, step.run, true) ||
              (gateOpen && RunAt(pattern, step.symbol, step.run, false));

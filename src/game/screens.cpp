@@ -39,8 +39,8 @@ void WriteArtRows(const ArtCanvas& canvas, int firstRow, int lastRow) {
 
 // A frame of single lines from (top, left) to (bottom, right); the top and left edges
 // in one colour, the right and bottom edges in another, on background bg.
-void Frame(ArtCanvas& c, int top, int left, int bottom, int right, int topLeftFg,
-           int bottomRightFg, int bg) {
+void Frame(ArtCanvas& c, int top, int left, int bottom, int right, int topLeftFg, int bottomRightFg,
+           int bg) {
   c.Put(top, left, topLeftFg, bg, "┌");
   c.Fill(top, left + 1, right - 1, topLeftFg, bg, "─");
   c.Put(top, right, bottomRightFg, bg, "┐");
@@ -127,8 +127,8 @@ struct MenuEntry {
 };
 
 constexpr MenuEntry kMenuEntries[] = {
-    {9, "P", "lay Cherrytumbler"},  {10, "I", "nstructions"},
-    {11, "H", "igh scores"},        {12, "L", "ist high rollers"},
+    {9, "P", "lay Cherrytumbler"},   {10, "I", "nstructions"},
+    {11, "H", "igh scores"},         {12, "L", "ist high rollers"},
     {13, "B", "roke the bank list"}, {15, "Q", "uit back to the BBS"},
 };
 
@@ -249,7 +249,8 @@ ArtCanvas MachineCanvas() {
   c.Put(22, 24, kLightGreen, kGrey, "$");
   PutBracketKey(c, 22, 44, "Q", "uit to BBS");
   PutBracketKey(c, 22, 58, "R", "efresh Screen");
-  for (const FieldArea& f : kFieldAreas) c.Fill(f.row, f.col, f.col + f.width - 1, f.fg, kGrey, " ");
+  for (const FieldArea& f : kFieldAreas)
+    c.Fill(f.row, f.col, f.col + f.width - 1, f.fg, kGrey, " ");
   return c;
 }
 
@@ -261,14 +262,14 @@ struct DollarSign {
 };
 
 constexpr DollarSign kJackpotDollars[] = {
-    {2, 8, kLightGreen, true},  {2, 27, kGreen, true},       {2, 70, kGreen, true},
-    {3, 15, kGreen, true},      {3, 38, kLightGreen, true},  {3, 60, kLightGreen, false},
-    {4, 4, kLightGreen, false}, {4, 24, kGreen, true},       {4, 55, kGreen, true},
-    {5, 12, kLightGreen, true}, {5, 67, kLightGreen, true},  {6, 30, kLightGreen, true},
-    {6, 58, kGreen, true},      {8, 6, kGreen, true},        {9, 14, kLightGreen, true},
+    {2, 8, kLightGreen, true},  {2, 27, kGreen, true},        {2, 70, kGreen, true},
+    {3, 15, kGreen, true},      {3, 38, kLightGreen, true},   {3, 60, kLightGreen, false},
+    {4, 4, kLightGreen, false}, {4, 24, kGreen, true},        {4, 55, kGreen, true},
+    {5, 12, kLightGreen, true}, {5, 67, kLightGreen, true},   {6, 30, kLightGreen, true},
+    {6, 58, kGreen, true},      {8, 6, kGreen, true},         {9, 14, kLightGreen, true},
     {9, 74, kGreen, true},      {10, 70, kLightGreen, false}, {11, 3, kLightGreen, true},
-    {13, 10, kGreen, true},     {13, 66, kLightGreen, true}, {14, 36, kLightGreen, true},
-    {14, 52, kGreen, false},    {15, 20, kGreen, true},      {15, 45, kLightGreen, true},
+    {13, 10, kGreen, true},     {13, 66, kLightGreen, true},  {14, 36, kLightGreen, true},
+    {14, 52, kGreen, false},    {15, 20, kGreen, true},       {15, 45, kLightGreen, true},
     {16, 62, kGreen, true},
 };
 
@@ -318,8 +319,8 @@ struct LeverStep {
 };
 
 constexpr LeverStep kLeverSteps[] = {
-    {4, LeverCell::Blank}, {5, LeverCell::Knob}, {5, LeverCell::Blank}, {6, LeverCell::Knob},
-    {5, LeverCell::Knob},  {6, LeverCell::Stick}, {4, LeverCell::Knob}, {5, LeverCell::Stick},
+    {4, LeverCell::Blank}, {5, LeverCell::Knob},  {5, LeverCell::Blank}, {6, LeverCell::Knob},
+    {5, LeverCell::Knob},  {6, LeverCell::Stick}, {4, LeverCell::Knob},  {5, LeverCell::Stick},
 };
 
 constexpr int kLeverColumn = 71;
@@ -346,8 +347,8 @@ constexpr MessageText kMessages[] = {
      "You cannot place a bet that is greater than the Jackpots amount.", 18, 10, 13, 0, true},
     {GameMessage::BetAboveBank, "You can't bet more than the amount in your bank.", 18, 18, 13, 0,
      true},
-    {GameMessage::LostAllMoney,
-     "You loss all your money for today.  You can play again tomorrow.", 18, 10, 13, 0, true},
+    {GameMessage::LostAllMoney, "You loss all your money for today.  You can play again tomorrow.",
+     18, 10, 13, 0, true},
     {GameMessage::TurnsUsedUp, "You used up all your turns for today.", 18, 23, 13, 0, true},
 };
 
@@ -366,7 +367,9 @@ void DrawTitleScreen() {
             kBlack, 21, 10);
 }
 
-void DrawMainMenuScreen() { WriteArtRows(MenuCanvas(), 3, 21); }
+void DrawMainMenuScreen() {
+  WriteArtRows(MenuCanvas(), 3, 21);
+}
 
 void DrawMachineScreen() {
   const ArtCanvas c = MachineCanvas();
@@ -382,11 +385,14 @@ void DrawExitBox() {
   WriteText(Repeat("\xdf", 46), kDarkGrey, kBlack, 17, 19);
 }
 
-void DrawJackpotAnnouncement() { WriteArtRows(JackpotCanvas(), 2, 16); }
+void DrawJackpotAnnouncement() {
+  WriteArtRows(JackpotCanvas(), 2, 16);
+}
 
 void DrawBrokeTheBankAnnouncement() {
   int row = 7;
-  for (std::string_view line : kBrokeTheBankLines) WriteText(std::string(line), kYellow, kBlack, row++, 24);
+  for (std::string_view line : kBrokeTheBankLines)
+    WriteText(std::string(line), kYellow, kBlack, row++, 24);
 }
 
 void AnimateReel(int row, int col, int symbol) {
@@ -398,7 +404,9 @@ void AnimateReel(int row, int col, int symbol) {
 void AnimateLever() {
   for (const LeverStep& step : kLeverSteps) {
     switch (step.cell) {
-      case LeverCell::Blank: WriteText(" ", kBlack, kBlack, step.row, kLeverColumn); break;
+      case LeverCell::Blank:
+        WriteText(" ", kBlack, kBlack, step.row, kLeverColumn);
+        break;
       case LeverCell::Knob:
         WriteText("\x1b[0;1;30m\xdb", kDarkGrey, kBlack, step.row, kLeverColumn);
         break;
@@ -420,7 +428,8 @@ void ClearPullMarks(const GameState& game) {
   for (std::size_t i = 0; i < 3; ++i) {
     if (!lineCleared[i]) continue;
     WriteText(std::string(7, ' '), kBlack, kBlack, kPaylineRows[i], 2);
-    for (int col : kPaylineMarkColumns) WriteText(std::string(kMark), kDarkGrey, kGrey, kPaylineRows[i], col);
+    for (int col : kPaylineMarkColumns)
+      WriteText(std::string(kMark), kDarkGrey, kGrey, kPaylineRows[i], col);
   }
   if (game.jackpotWon) {
     for (int row : kHeaderMarkRows) {
@@ -431,10 +440,12 @@ void ClearPullMarks(const GameState& game) {
 
 void ShowJackpotDisplay() {
   for (int row : kHeaderMarkRows) {
-    for (int col : kHeaderMarkColumns) WriteText(std::string(kMark), kYellow, kGrey, row, col, true);
+    for (int col : kHeaderMarkColumns)
+      WriteText(std::string(kMark), kYellow, kGrey, row, col, true);
   }
   for (int row : kPaylineRows) {
-    for (int col : kPaylineMarkColumns) WriteText(std::string(kMark), kYellow, kGrey, row, col, true);
+    for (int col : kPaylineMarkColumns)
+      WriteText(std::string(kMark), kYellow, kGrey, row, col, true);
   }
   DoorDelay(5);
 }

@@ -1,7 +1,6 @@
 // The two instruction pages reached from the main menu: how to play, and the payoff table.
 #include "records/instructions.h"
 
-#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -164,7 +163,9 @@ void ShowInstructions() {
   HowToPlayPage();
   DoorPressEnterOrExit();
   std::string key = session.lastInput;
-  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
   if (key == "E") return;
   PayoffTablePage();
   DoorPressEnterOrExit();

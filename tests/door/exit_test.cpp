@@ -6,7 +6,6 @@
 #include <string>
 
 #include "bbs/door_session.h"
-#include "door/big_font.h"
 #include "remote_caller.h"
 #include "support/visit.h"
 
@@ -131,6 +130,19 @@ TEST(DoorExit, UnknownKindShowsTheSystemFileErrorAndStillEndsOrderly) {
   EXPECT_EQ(v.LocalCell(8, 20).ch, '#');
   EXPECT_GE(v.fake.clockImpl.MonotonicMs() - before, 3900);  // DoorDelay 4
   EXPECT_FALSE(v.fake.lineImpl.open);
+}
+
+TEST(DoorExit, DeadLineDuringTheExitDoesNotStartASecondOne) {
+  Visit v;
+  StartCallerRun(v, {.kind = static_cast<DropFileKind>(42)});
+  v.fake.lineImpl.carrier = false;
+  const int bells = v.localScreen().BellCount();
+  const std::int64_t before = v.fake.clockImpl.MonotonicMs();
+  EXPECT_EQ(v.RunCode([] { DoorExit("Y"); }), 0);
+  EXPECT_EQ(v.localScreen().BellCount(), bells + 1);
+  EXPECT_EQ(session.carrierLost, 0);
+  EXPECT_EQ(RowWith(v.localScreen(), "Carrier lost"), 0);
+  EXPECT_LT(v.fake.clockImpl.MonotonicMs() - before, 4500);
 }
 
 TEST(DoorExit, KindsWithNothingToWriteShowNoError) {

@@ -1,6 +1,8 @@
 // A caller run as start-up leaves it, for tests of the runtime's guards and exits.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "bbs/door_session.h"
@@ -75,14 +77,24 @@ inline void StartCallerRun(Visit& visit, const CallerRun& run = {}) {
   ArmCarrierNotification();
 }
 
-// A script step that lets nobody type until `seconds` after `baseMs` on the monotonic
-// clock, however long the door itself has slept in between.
+// Script steps that let nobody type until targetMs on the monotonic clock, however long
+// the door itself sleeps in between: short idle slices, each followed by a new look at
+// the clock.
+inline constexpr std::int64_t kIdleSliceMs = 50;
+inline ScriptStep IdleUntilStep(Visit& visit, std::int64_t targetMs) {
+  return {ScriptStep::Kind::Check, "", 0, [&visit, targetMs] {
+            const std::int64_t left = targetMs - visit.fake.clockImpl.MonotonicMs();
+            if (left <= 0) return;
+            visit.fake.script.push_front(IdleUntilStep(visit, targetMs));
+            visit.fake.script.push_front(
+                ScriptStep{ScriptStep::Kind::Idle, "", std::min(left, kIdleSliceMs), {}});
+          }};
+}
+
+// Nobody types until `seconds` after baseMs.
 inline void IdleUntil(Visit& visit, std::int64_t baseMs, double seconds) {
-  visit.Check([&visit, baseMs, seconds] {
-    const std::int64_t left =
-        baseMs + static_cast<std::int64_t>(seconds * 1000) - visit.fake.clockImpl.MonotonicMs();
-    if (left > 0) visit.fake.script.push_front({ScriptStep::Kind::Idle, "", left, {}});
-  });
+  visit.fake.script.push_back(
+      IdleUntilStep(visit, baseMs + static_cast<std::int64_t>(std::llround(seconds * 1000))));
 }
 
 // Keys typed on the local keyboard, one script step each.

@@ -286,9 +286,10 @@ TEST(CarrierWatch, LossJustAsTheTimeoutIsDueEndsTheRunOnce) {
   v.fake.script.push_back({ScriptStep::Kind::Idle, "", 1, {}});
   v.Idle(60);
   EXPECT_EQ(v.RunCode(WaitForBet), 0);
-  EXPECT_GT(RowWith(v.localScreen(), kTimeoutText), 0);
-  EXPECT_FALSE(v.fake.lineImpl.open);
-  EXPECT_NE(v.ReadFile("DOOR.SYS").find("\r\nJane Caller\r\n"), std::string::npos);
+  // The timeout's first write finds the line dead: the loss ends the run, once, and
+  // the timeout's own exit never follows.
+  ExpectCarrierLossEnding(v);
+  EXPECT_LT(SecondsSince(v, base), 302);
 }
 
 TEST(CarrierWatch, HandlerThatRunsAgainOnlyEndsTheRun) {

@@ -62,10 +62,12 @@ class LocalRun : public ::testing::Test {
 TEST_F(LocalRun, TitleMenuQuitAndTheTerminalLeftAsFound) {
   PtyProcess p(CHERRY_BINARY, Options());
   ASSERT_TRUE(p.WaitForText("Version 2.3", kScreenWaitMs)) << p.ScreenDump();
+  ASSERT_TRUE(p.WaitForPrompt("Press (ENTER) to Continue", kScreenWaitMs)) << p.ScreenDump();
   p.Write("\r");
-  ASSERT_TRUE(p.WaitForText("M a i n  M e n u", kScreenWaitMs)) << p.ScreenDump();
+  ASSERT_TRUE(p.WaitForPrompt("M a i n  M e n u", kScreenWaitMs)) << p.ScreenDump();
   p.Write("Q");
   ASSERT_TRUE(p.WaitForText("Thank you for playing!", kScreenWaitMs)) << p.ScreenDump();
+  ASSERT_TRUE(p.WaitForQuiet(300, kScreenWaitMs));
   p.Write("\r");
   ASSERT_TRUE(p.WaitForText("Returning you to DOS", kScreenWaitMs)) << p.ScreenDump();
 
@@ -81,6 +83,7 @@ TEST_F(LocalRun, TitleMenuQuitAndTheTerminalLeftAsFound) {
 TEST_F(LocalRun, TerminationEndsTheRunAsAHangUpWouldAndPutsTheTerminalBack) {
   PtyProcess p(CHERRY_BINARY, Options());
   ASSERT_TRUE(p.WaitForText("Version 2.3", kScreenWaitMs)) << p.ScreenDump();
+  ASSERT_TRUE(p.WaitForQuiet(300, kScreenWaitMs));
   p.Signal(SIGTERM);
   const std::optional<int> status = p.WaitExit(kScreenWaitMs);
   ASSERT_TRUE(status.has_value()) << "SIGTERM did not end the run:\n" << p.ScreenDump();
@@ -96,7 +99,7 @@ TEST_F(LocalRun, SmallTerminalIsToldAndTheGameGoesOn) {
   PtyProcess p(CHERRY_BINARY, o);
   ASSERT_TRUE(p.WaitForText("part of it will not show", kScreenWaitMs)) << p.ScreenDump();
   p.Write(" ");  // the note waits a moment; a key goes on at once
-  ASSERT_TRUE(p.WaitForText("Version 2.3", kScreenWaitMs)) << p.ScreenDump();
+  ASSERT_TRUE(p.WaitForPrompt("Version 2.3", kScreenWaitMs)) << p.ScreenDump();
   p.Write("\r");
   ASSERT_TRUE(p.WaitForText("M a i n  M e n u", kScreenWaitMs)) << p.ScreenDump();
 }
@@ -104,6 +107,7 @@ TEST_F(LocalRun, SmallTerminalIsToldAndTheGameGoesOn) {
 TEST_F(LocalRun, SysopTerminalHangingUpEndsTheRun) {
   PtyProcess p(CHERRY_BINARY, Options());
   ASSERT_TRUE(p.WaitForText("Version 2.3", kScreenWaitMs)) << p.ScreenDump();
+  ASSERT_TRUE(p.WaitForQuiet(300, kScreenWaitMs));
   p.HangUp();
   const std::optional<int> status = p.WaitExit(kScreenWaitMs);
   ASSERT_TRUE(status.has_value()) << "a hung-up local session kept running";

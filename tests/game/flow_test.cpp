@@ -1,10 +1,12 @@
 // The visit from start to end: the ANSI gate, the menu's keys, the once-a-day rule, the
 // instructions and the orderly and faulty ways out.
-#include "game/main_flow.h"
-
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "game/game_fixture.h"
+#include "game/machine.h"
+#include "game/main_flow.h"
 
 namespace ct {
 namespace {
@@ -17,30 +19,56 @@ void CallerDropFile(Visit& visit, const std::string& graphics) {
   for (int line = 1; line <= 52; ++line) {
     std::string text;
     switch (line) {
-      case 1: text = "COM1:"; break;
-      case 2: text = "38400"; break;
-      case 6: text = "Y"; break;
-      case 10: text = "Jane Caller"; break;
-      case 19: text = "60"; break;
-      case 20: text = graphics; break;
-      default: break;
+      case 1:
+        text = "COM1:";
+        break;
+      case 2:
+        text = "38400";
+        break;
+      case 6:
+        text = "Y";
+        break;
+      case 10:
+        text = "Jane Caller";
+        break;
+      case 19:
+        text = "60";
+        break;
+      case 20:
+        text = graphics;
+        break;
+      default:
+        break;
     }
     doorSys += text + "\r\n";
   }
   visit.WriteFile("DOOR.SYS", doorSys);
-  visit.WriteFile("door.cfg", (visit.dir / "DOOR.SYS").string() + "\r\nTest BBS\r\nSam\r\nSysop\r\n");
+  visit.WriteFile("door.cfg",
+                  (visit.dir / "DOOR.SYS").string() + "\r\nTest BBS\r\nSam\r\nSysop\r\n");
 }
 
-std::string CallerTail(const Visit& visit) { return (visit.dir / "door.cfg").string(); }
+std::string CallerTail(const Visit& visit) {
+  return (visit.dir / "door.cfg").string();
+}
 
-bool MenuShown(const Visit& visit) { return visit.LocalLine(7).find("M a i n  M e n u") != std::string::npos; }
+bool MenuShown(const Visit& visit) {
+  return visit.LocalLine(7).find("M a i n  M e n u") != std::string::npos;
+}
 
 // A cell that only a redraw would wipe.
-void MarkScreen(Visit& visit) { visit.fake.consoleImpl.PutCell(1, 1, 'Z', 0x07); }
-bool MarkStillThere(const Visit& visit) { return visit.LocalCell(1, 1).ch == 'Z'; }
+void MarkScreen(Visit& visit) {
+  visit.fake.consoleImpl.PutCell(1, 1, 'Z', 0x07);
+}
+bool MarkStillThere(const Visit& visit) {
+  return visit.LocalCell(1, 1).ch == 'Z';
+}
 
-TEST(Flow, QuitFromTheMenuWritesBulletinsButNoGameData) {
+TEST(Flow, QuitFromTheMenuRewritesTheBulletinsAndLeavesTheGameDataAlone) {
   Visit v;
+  test::SeedJackpot(v, 1234000);
+  test::SeedSysop(v, 5000);
+  const std::string players = v.ReadFile("data/PLAYERS.DAT");
+  const std::string jackpot = v.ReadFile("data/JACKPOT.DAT");
   bool titleSeen = false, exitBoxSeen = false;
   v.Check([&] { titleSeen = v.localScreen().Text(12, 53, 11) == "Version 2.3"; })
       .Enter()
@@ -51,8 +79,8 @@ TEST(Flow, QuitFromTheMenuWritesBulletinsButNoGameData) {
   EXPECT_EQ(v.Run("LOCAL"), 0);
   EXPECT_TRUE(titleSeen);
   EXPECT_TRUE(exitBoxSeen);
-  EXPECT_FALSE(v.Exists("data/PLAYERS.DAT"));
-  EXPECT_FALSE(v.Exists("data/JACKPOT.DAT"));
+  EXPECT_EQ(v.ReadFile("data/PLAYERS.DAT"), players);
+  EXPECT_EQ(v.ReadFile("data/JACKPOT.DAT"), jackpot);
   EXPECT_TRUE(v.Exists("data/HIGH15.ANS"));
   EXPECT_TRUE(v.Exists("data/HIGH15.ASC"));
   EXPECT_EQ(session.programName, "Cherrytumbler");
@@ -115,7 +143,8 @@ TEST(Flow, APlayerWhoPlayedTodayIsRefusedAtTheFirstP) {
   EXPECT_EQ(v.Run("LOCAL"), 0);
   EXPECT_EQ(row22.TimesSeen("Sorry!  You can only play Cherrytumbler once a day."), 1);
   EXPECT_TRUE(onMenu);
-  EXPECT_EQ(v.ReadFile("data/PLAYERS.DAT"), test::PlayerRecordBytes("SysOp", 5000, 0, 0, test::kToday));
+  EXPECT_EQ(v.ReadFile("data/PLAYERS.DAT"),
+            test::PlayerRecordBytes("SysOp", 5000, 0, 0, test::kToday));
 }
 
 TEST(Flow, InstructionsTwoPagesAndEReturnsAtOnce) {
@@ -128,7 +157,8 @@ TEST(Flow, InstructionsTwoPagesAndEReturnsAtOnce) {
                 v.LocalCell(1, 27).fg() == 13 && v.localScreen().Text(3, 1, 12) == "How to play:" &&
                 v.LocalCell(3, 1).fg() == 14 &&
                 v.localScreen().Text(4, 5, 20) == "New players will sta" &&
-                v.localScreen().Text(21, 5, 20) == "This will display al" && v.LocalCell(21, 5).fg() == 7;
+                v.localScreen().Text(21, 5, 20) == "This will display al" &&
+                v.LocalCell(21, 5).fg() == 7;
       })
       .Type("e")
       .Check([&] { menuAfterE = MenuShown(v); })
@@ -191,18 +221,20 @@ TEST(Flow, TheGraphicsQuestionTakesOnlyYOrN) {
   Visit v;
   CallerDropFile(v, "NG");
   int graphicsDuringGame = 0;
+  bool titleInColour = false;
   v.Caller("q")
       .Caller("y")
-      .Check([&] { graphicsDuringGame = session.graphicsOn; })
+      .Check([&] {
+        graphicsDuringGame = session.graphicsOn;
+        titleInColour = v.CallerCell(9, 31).fg() == 14 && v.CallerCell(9, 31).blink();
+      })
       .Caller("\r")
       .Caller("Q")
       .Caller("\r");
   EXPECT_EQ(v.Run(CallerTail(v)), 0);
   EXPECT_EQ(graphicsDuringGame, -1);
   EXPECT_EQ(session.graphicsOn, 0);  // the BBS's setting is back before the goodbye
-  // The title went out in colour.
-  EXPECT_NE(v.fake.lineImpl.received.find("Version 2.3"), std::string::npos);
-  EXPECT_EQ(v.CallerCell(1, 1).ch, ' ');
+  EXPECT_TRUE(titleInColour);
 }
 
 TEST(Flow, AMissingSetupFileEndsInTheTrapWithTheBbsGraphicsBack) {
@@ -221,6 +253,16 @@ TEST(Flow, AShortSetupFileIsInputPastEnd) {
   v.WriteFile("SETUP.DAT", "data/\r\n\r\n");
   EXPECT_EQ(v.Run("LOCAL"), 1);
   EXPECT_NE(v.ReadFile("JAMBWERK.ERR").find("ERROR #  62 "), std::string::npos);
+}
+
+TEST(Flow, AnyOtherFailureReachesTheTrapToo) {
+  Visit v;
+  test::SeedJackpot(v, 1000000);
+  SetReelUniformSource([]() -> double { throw std::length_error("no room"); });
+  v.Enter().Type("P").Type("10\r");
+  EXPECT_EQ(v.Run("LOCAL"), 1);
+  SetReelUniformSource(nullptr);
+  EXPECT_NE(v.ReadFile("JAMBWERK.ERR").find("ERROR #  14 "), std::string::npos);
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ inline void SeedJackpot(Visit& visit, double amount) {
 // The local sysop ("SysOp") as a returning player, last seen yesterday.
 inline void SeedSysop(Visit& visit, double bank, double winnings = 0, double losses = 0,
                       const std::string& lastPlayed = kYesterday) {
-  visit.WriteFile("data/PLAYERS.DAT", PlayerRecordBytes("SysOp", bank, winnings, losses, lastPlayed));
+  visit.WriteFile("data/PLAYERS.DAT",
+                  PlayerRecordBytes("SysOp", bank, winnings, losses, lastPlayed));
 }
 
 // A uniform source that makes the reels show the given paylines ("13524", fifteen reels
@@ -114,7 +115,8 @@ inline std::string PaylineShown(const ScreenModel& screen, int payline) {
   static constexpr int kRows[] = {7, 10, 13};
   static constexpr int kCols[] = {20, 29, 38, 47, 56};
   std::string pattern;
-  for (int col : kCols) pattern += static_cast<char>('0' + SymbolShown(screen, kRows[payline - 1], col));
+  for (int col : kCols)
+    pattern += static_cast<char>('0' + SymbolShown(screen, kRows[payline - 1], col));
   return pattern;
 }
 
@@ -139,14 +141,15 @@ struct MachineFields {
 };
 
 inline std::string TrimmedRight(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || static_cast<unsigned char>(s.back()) == 0xDB)) s.pop_back();
+  while (!s.empty() && (s.back() == ' ' || static_cast<unsigned char>(s.back()) == 0xDB))
+    s.pop_back();
   return s;
 }
 
 inline MachineFields FieldsShown(const ScreenModel& screen) {
-  return {FieldShown(screen, 4, 40),   FieldShown(screen, 20, 56), FieldShown(screen, 21, 25),
-          FieldShown(screen, 22, 25),  FieldShown(screen, 21, 56),
-          TrimmedRight(screen.Text(20, 24, 8))};
+  return {FieldShown(screen, 4, 40),  FieldShown(screen, 20, 56),
+          FieldShown(screen, 21, 25), FieldShown(screen, 22, 25),
+          FieldShown(screen, 21, 56), TrimmedRight(screen.Text(20, 24, 8))};
 }
 
 // What a payline pays, computed the plain way from the rules of the pay table: for each
@@ -169,20 +172,33 @@ inline LinePay ExpectedPay(const std::string& p) {
     won = true;
   };
   // Cherries
-  if (left('1', 5)) paid(40, "40 to 1");
-  else if (left('1', 4) || right('1', 4)) paid(30, "30 to 1");
-  else if (left('1', 3) || right('1', 3)) paid(10, "10 to 1");
-  else if (left('1', 2) || right('1', 2)) paid(3, " 3 to 1");
+  if (left('1', 5))
+    paid(40, "40 to 1");
+  else if (left('1', 4) || right('1', 4))
+    paid(30, "30 to 1");
+  else if (left('1', 3) || right('1', 3))
+    paid(10, "10 to 1");
+  else if (left('1', 2) || right('1', 2))
+    paid(3, " 3 to 1");
   // Lemons: the right end only while nothing has paid
-  if (left('2', 5)) paid(30, "30 to 1");
-  else if (left('2', 4) || (!won && right('2', 4))) paid(10, "10 to 1");
-  else if (left('2', 3) || (!won && right('2', 3))) paid(5, " 5 to 1");
-  else if (left('2', 2) || (!won && right('2', 2))) paid(2, " 2 to 1");
-  if (left('3', 5)) paid(20, "20 to 1");
-  else if (!won && left('3', 4)) paid(15, "15 to 1");
-  else if (!won && left('3', 3)) paid(10, "10 to 1");
-  if (left('4', 5)) paid(15, "15 to 1");
-  else if (!won && left('4', 4)) paid(10, "10 to 1");
+  if (left('2', 5))
+    paid(30, "30 to 1");
+  else if (left('2', 4) || (!won && right('2', 4)))
+    paid(10, "10 to 1");
+  else if (left('2', 3) || (!won && right('2', 3)))
+    paid(5, " 5 to 1");
+  else if (left('2', 2) || (!won && right('2', 2)))
+    paid(2, " 2 to 1");
+  if (left('3', 5))
+    paid(20, "20 to 1");
+  else if (!won && left('3', 4))
+    paid(15, "15 to 1");
+  else if (!won && left('3', 3))
+    paid(10, "10 to 1");
+  if (left('4', 5))
+    paid(15, "15 to 1");
+  else if (!won && left('4', 4))
+    paid(10, "10 to 1");
   if (left('5', 5)) paid(25, "25 to 1");
   pay.jackpot = p == "66666";
   return pay;
@@ -257,11 +273,12 @@ class ObservingPlatform : public Platform {
 // Every distinct text seen on one row of the local screen during a visit.
 class RowWatcher {
  public:
+  // Watchers stack: each wraps the platform installed before it and puts it back.
   RowWatcher(Visit& visit, int row)
-      : visit_(visit), row_(row), platform_(visit.fake, [this] { Look(); }) {
+      : visit_(visit), row_(row), previous_(Plat()), platform_(previous_, [this] { Look(); }) {
     InstallPlatform(&platform_);
   }
-  ~RowWatcher() { InstallPlatform(&visit_.fake); }
+  ~RowWatcher() { InstallPlatform(&previous_); }
   // How many times the row came to read text (outer blanks aside).
   int TimesSeen(const std::string& text) const {
     const auto it = times_.find(text);
@@ -272,7 +289,8 @@ class RowWatcher {
   void Look() {
     std::string text = visit_.localScreen().RowText(row_);
     const auto first = text.find_first_not_of(' ');
-    text = first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
+    text = first == std::string::npos ? ""
+                                      : text.substr(first, text.find_last_not_of(' ') - first + 1);
     if (text != last_) {
       if (!text.empty()) ++times_[text];
       last_ = text;
@@ -280,6 +298,7 @@ class RowWatcher {
   }
   Visit& visit_;
   int row_;
+  Platform& previous_;
   ObservingPlatform platform_;
   std::map<std::string, int> times_;
   std::string last_;

@@ -18,7 +18,7 @@ struct PayCase {
   const char* pattern;
   int multiplierSum;  // bank and winnings grow by the stake times this
   int freePulls;
-  const char* odds;   // the odds text left on the payline's row ("" when nothing paid)
+  const char* odds;  // the odds text left on the payline's row ("" when nothing paid)
 };
 
 const PayCase kPayCases[] = {
@@ -129,8 +129,18 @@ TEST_F(PayoutTest, FiveSevensPayTheJackpotAndBlinkEveryMark) {
     EXPECT_FALSE(game.line2Won);
     // The pause of the display is five seconds of the door's delay.
     EXPECT_GE(visit.fake.clockImpl.MonotonicMs() - before, 4900);
-    for (auto [row, col] : {std::pair{2, 19}, {2, 61}, {3, 19}, {3, 61}, {4, 19}, {4, 61},
-                            {7, 15}, {7, 66}, {10, 15}, {10, 66}, {13, 15}, {13, 66}}) {
+    for (auto [row, col] : {std::pair{2, 19},
+                            {2, 61},
+                            {3, 19},
+                            {3, 61},
+                            {4, 19},
+                            {4, 61},
+                            {7, 15},
+                            {7, 66},
+                            {10, 15},
+                            {10, 66},
+                            {13, 15},
+                            {13, 66}}) {
       const Cell mark = screen().At(row, col);
       EXPECT_EQ(mark.ch, kMarkChar) << row << "," << col;
       EXPECT_EQ(mark.fg(), 14) << row << "," << col;

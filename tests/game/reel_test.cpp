@@ -26,7 +26,8 @@ TEST(DrawReel, EveryShuffleSequenceCountsAsTheOddsSay) {
       step = (step + 1) % 6;
       return (digit % 6 + 0.5) / 6;
     });
-    for (sequence = 0; sequence < 46656; ++sequence) ++counts[static_cast<std::size_t>(DrawReel(game, 7, 20))];
+    for (sequence = 0; sequence < 46656; ++sequence)
+      ++counts[static_cast<std::size_t>(DrawReel(game, 7, 20))];
     SetReelUniformSource(nullptr);
   });
   EXPECT_EQ(counts[1], 7776);

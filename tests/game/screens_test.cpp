@@ -15,9 +15,9 @@ using test::Visit;
 
 // CP437 characters of the pictures.
 constexpr std::uint8_t kHLine = 0xC4, kVLine = 0xB3, kTopLeft = 0xDA, kTopRight = 0xBF,
-                       kBottomLeft = 0xC0, kBottomRight = 0xD9, kLeftTee = 0xC3,
-                       kRightTee = 0xB4, kFull = 0xDB, kLowerHalf = 0xDC, kUpperHalf = 0xDF,
-                       kRightHalf = 0xDE, kLightShade = 0xB0, kMark = 0xFE, kTriangle = 0x10;
+                       kBottomLeft = 0xC0, kBottomRight = 0xD9, kLeftTee = 0xC3, kRightTee = 0xB4,
+                       kFull = 0xDB, kLowerHalf = 0xDC, kUpperHalf = 0xDF, kRightHalf = 0xDE,
+                       kLightShade = 0xB0, kMark = 0xFE, kTriangle = 0x10;
 
 class ScreensTest : public ::testing::Test {
  protected:
@@ -42,13 +42,16 @@ class ScreensTest : public ::testing::Test {
     }
   }
   void ExpectCells(int row, int fromCol, int toCol, std::uint8_t ch, int fg, int bg) {
-    ExpectText(row, fromCol, std::string(static_cast<std::size_t>(toCol - fromCol + 1), static_cast<char>(ch)), fg, bg);
+    ExpectText(row, fromCol,
+               std::string(static_cast<std::size_t>(toCol - fromCol + 1), static_cast<char>(ch)),
+               fg, bg);
   }
   void ExpectCell(int row, int col, std::uint8_t ch, int fg, int bg, bool blink = false) {
     ExpectText(row, col, std::string(1, static_cast<char>(ch)), fg, bg, blink);
   }
   void ExpectBackground(int row, int fromCol, int toCol, int bg) {
-    for (int col = fromCol; col <= toCol; ++col) EXPECT_EQ(visit.LocalCell(row, col).bg(), bg) << row << "," << col;
+    for (int col = fromCol; col <= toCol; ++col)
+      EXPECT_EQ(visit.LocalCell(row, col).bg(), bg) << row << "," << col;
   }
 
   Visit visit;
@@ -129,8 +132,9 @@ TEST_F(ScreensTest, MainMenu) {
     int row;
     const char* key;
     const char* label;
-  } entries[] = {{9, "P", "lay Cherrytumbler"}, {10, "I", "nstructions"},     {11, "H", "igh scores"},
-                 {12, "L", "ist high rollers"}, {13, "B", "roke the bank list"}, {15, "Q", "uit back to the BBS"}};
+  } entries[] = {{9, "P", "lay Cherrytumbler"},   {10, "I", "nstructions"},
+                 {11, "H", "igh scores"},         {12, "L", "ist high rollers"},
+                 {13, "B", "roke the bank list"}, {15, "Q", "uit back to the BBS"}};
   for (const auto& e : entries) {
     ExpectText(e.row, 29, "[", 4, 7);
     ExpectText(e.row, 30, e.key, 11, 7);
@@ -285,7 +289,8 @@ TEST_F(ScreensTest, ReelAnimationRunsThroughEverySymbolAndStopsOnTheDrawnOne) {
   });
   const std::string& sent = visit.fake.lineImpl.received;
   std::size_t at = 0;
-  for (const char* window : {"Cherry", "Lemon ", "Orange", " Plum ", " Bell ", " =7=  ", "Orange"}) {
+  for (const char* window :
+       {"Cherry", "Lemon ", "Orange", " Plum ", " Bell ", " =7=  ", "Orange"}) {
     at = sent.find(std::string("\x1b[13;47f"), at);
     ASSERT_NE(at, std::string::npos) << window;
     const std::size_t end = sent.find("\x1b[0m", at);
@@ -329,12 +334,14 @@ TEST_F(ScreensTest, LeverAnimationEightWritesAndColumn71AsDrawn) {
     ASSERT_NE(at, std::string::npos) << "write " << writes + 1;
     const std::size_t end = sent.find("\x1b[0m", at);
     const std::string write = sent.substr(at, end - at);
-    EXPECT_EQ(write.substr(write.size() - std::string(step.text).size()), step.text) << "write " << writes + 1;
+    EXPECT_EQ(write.substr(write.size() - std::string(step.text).size()), step.text)
+        << "write " << writes + 1;
     at = end;
     ++writes;
   }
   EXPECT_EQ(sent.find(";71f", at), std::string::npos);  // no ninth write
-  for (int row = 1; row <= 11; ++row) EXPECT_EQ(visit.localScreen().Text(row, 71, 1), before[row]) << row;
+  for (int row = 1; row <= 11; ++row)
+    EXPECT_EQ(visit.localScreen().Text(row, 71, 1), before[row]) << row;
   EXPECT_EQ(visit.LocalCell(4, 71).fg(), 8);
   EXPECT_EQ(visit.LocalCell(5, 71).fg(), 6);
   EXPECT_EQ(visit.LocalCell(6, 71).fg(), 6);
@@ -347,9 +354,11 @@ TEST_F(ScreensTest, MessagesAtTheirPlacesAndBlankedToTheirLength) {
     const char* text;
   } messages[] = {
       {GameMessage::OnceADay, 22, 15, "Sorry!  You can only play Cherrytumbler once a day."},
-      {GameMessage::BetAboveJackpot, 18, 10, "You cannot place a bet that is greater than the Jackpots amount."},
+      {GameMessage::BetAboveJackpot, 18, 10,
+       "You cannot place a bet that is greater than the Jackpots amount."},
       {GameMessage::BetAboveBank, 18, 18, "You can't bet more than the amount in your bank."},
-      {GameMessage::LostAllMoney, 18, 10, "You loss all your money for today.  You can play again tomorrow."},
+      {GameMessage::LostAllMoney, 18, 10,
+       "You loss all your money for today.  You can play again tomorrow."},
       {GameMessage::TurnsUsedUp, 18, 23, "You used up all your turns for today."},
   };
   for (const auto& m : messages) {

@@ -29,10 +29,12 @@ TEST(SetupFile, FiveLinesWithCrLfOrLfKeptWholeAndTrimmed) {
     const char* asciiCopy;
   };
   const Case cases[] = {
-      {"data/\r\nunused\r\n/bbs/ANSI\r\n/bbs/ASCII\r\nunused\r\n", "data/", "/bbs/ANSI", "/bbs/ASCII"},
+      {"data/\r\nunused\r\n/bbs/ANSI\r\n/bbs/ASCII\r\nunused\r\n", "data/", "/bbs/ANSI",
+       "/bbs/ASCII"},
       {"data/\nx\n/b/a\n/b/p\ny", "data/", "/b/a", "/b/p"},
       {"   \r\n\r\n   \r\n\r\n\r\n", "", "", ""},
-      {"  /doors/game, \"one\"/  \r\n\r\nA,B\r\n C , D \r\n\r\n", "/doors/game, \"one\"/", "A,B", "C , D"},
+      {"  /doors/game, \"one\"/  \r\n\r\nA,B\r\n C , D \r\n\r\n", "/doors/game, \"one\"/", "A,B",
+       "C , D"},
   };
   for (const Case& c : cases) {
     v.WriteFile("SETUP.DAT", c.bytes);

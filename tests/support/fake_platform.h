@@ -41,7 +41,10 @@ class FakeKeyboard : public LocalKeyboard {
 class FakeLine : public SerialLine {
  public:
   bool Open(int port, LineMode mode, int irq, std::int16_t& status) override;
-  void Close() override { open = false; }
+  void Close() override {
+    open = false;
+    ++closes;
+  }
   bool IsOpen() const override { return open; }
   bool Send(std::string_view bytes) override;
   int ReadByte() override;

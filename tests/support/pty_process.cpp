@@ -186,6 +186,27 @@ bool PtyProcess::WaitForText(const std::string& text, int timeoutMs) {
   return WaitFor([&](const ScreenModel&) { return ScreenHas(text); }, timeoutMs);
 }
 
+bool PtyProcess::WaitForQuiet(int quietMs, int timeoutMs) {
+  const std::int64_t end = NowMs() + timeoutMs;
+  std::int64_t lastByte = NowMs();
+  for (;;) {
+    const std::int64_t now = NowMs();
+    const std::int64_t quietLeft = lastByte + quietMs - now;
+    if (quietLeft <= 0) return true;
+    if (now >= end) return false;
+    if (Pump(static_cast<int>(std::min(quietLeft, end - now)))) {
+      lastByte = NowMs();
+    } else if (!exited_ && waitpid(pid_, &waitStatus_, WNOHANG) == pid_) {
+      exited_ = true;
+      return true;  // nothing more will come
+    }
+  }
+}
+
+bool PtyProcess::WaitForPrompt(const std::string& text, int timeoutMs) {
+  return WaitForText(text, timeoutMs) && WaitForQuiet(300, timeoutMs);
+}
+
 std::string PtyProcess::ScreenDump() const {
   std::string dump;
   for (int row = 1; row <= ScreenModel::kRows; ++row) {

@@ -43,6 +43,11 @@ class PtyProcess {
   // True once any row of the screen holds text.
   bool WaitForText(const std::string& text, int timeoutMs = 10000);
   bool ScreenHas(const std::string& text) const;
+  // Reads until the program has written nothing for quietMs: it is then waiting for a key
+  // (and has dropped whatever keys it drops before a prompt). False after timeoutMs.
+  bool WaitForQuiet(int quietMs = 300, int timeoutMs = 10000);
+  // WaitForText, then WaitForQuiet: the screen shows text and the program waits for a key.
+  bool WaitForPrompt(const std::string& text, int timeoutMs = 10000);
   // Everything received so far, as a printable dump for failure messages.
   std::string ScreenDump() const;
 

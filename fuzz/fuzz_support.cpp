@@ -1,0 +1,160 @@
+// The scratch directory, the input split and the per-input door run of the fuzz targets.
+#include "fuzz_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "bbs/door_session.h"
+#include "bbs/pcboard.h"
+#include "bbs/serial_port.h"
+#include "door/fault.h"
+#include "platform/platform.h"
+
+namespace ct::fuzz {
+
+namespace {
+
+std::string& ScratchPath() {
+  static std::string path;
+  return path;
+}
+
+void RemoveScratchDir() {
+  if (ScratchPath().empty()) return;
+  std::error_code ec;
+  std::filesystem::current_path("/tmp", ec);
+  std::filesystem::remove_all(ScratchPath(), ec);
+}
+
+// A loss raised on a dead line by the previous input must not reach this one: let it through
+// once while its handler can only end a run nobody is in.
+void ClearCarrierLoss() {
+  if (!CarrierLossPending()) return;
+  session.carrierLost = 1;
+  ArmCarrierNotification();
+  try {
+    PollDoorEvents();
+  } catch (const DoorEnded&) {
+  } catch (const DoorFault&) {
+  }
+  DisarmCarrierNotification();
+  session.carrierLost = 0;
+}
+
+}  // namespace
+
+std::string_view AsText(const std::uint8_t* data, std::size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
+
+std::vector<std::string_view> SplitFiles(std::string_view input, std::size_t parts) {
+  std::vector<std::string_view> out;
+  while (out.size() + 1 < parts) {
+    const auto at = input.find(kNextFile);
+    if (at == std::string_view::npos) break;
+    out.push_back(input.substr(0, at));
+    input.remove_prefix(at + kNextFile.size());
+  }
+  out.push_back(input);
+  return out;
+}
+
+void EnterScratchDir() {
+  if (!ScratchPath().empty()) return;
+  char name[] = "/tmp/cherry-fuzz-XXXXXX";
+  if (::mkdtemp(name) == nullptr) {
+    std::perror("mkdtemp");
+    std::abort();
+  }
+  ScratchPath() = name;
+  std::filesystem::current_path(ScratchPath());
+  std::atexit(RemoveScratchDir);
+}
+
+void WriteScratchFile(const std::string& name, std::string_view bytes) {
+  EnterScratchDir();
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write scratch file " + name);
+}
+
+void RemoveScratchFile(const std::string& name) {
+  EnterScratchDir();
+  ::unlink(name.c_str());
+}
+
+DoorRun::DoorRun() : fake_(std::make_unique<ct::test::FakePlatform>()) {
+  EnterScratchDir();
+  InstallPlatform(fake_.get());
+  ClearCarrierLoss();
+  DisarmCarrierNotification();
+  ResetSession();
+  ResetPcboardRecords();
+}
+
+DoorRun::~DoorRun() {
+  ClearCarrierLoss();
+  DisarmCarrierNotification();
+  InstallPlatform(nullptr);
+}
+
+void DoorRun::Guarded(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const DoorEnded&) {
+  } catch (const DoorFault&) {
+  }
+}
+
+void DoorRun::StartCaller() {
+  session.programName = "Cherrytumbler";
+  session.programVersion = "2.3";
+  session.bbsName = "Fuzz BBS";
+  session.userName = "Jane Caller";
+  session.firstName = "Jane";
+  session.sysopFirstName = "Sam";
+  session.sysopName = "Sam Sysop";
+  session.commandLine = "DOOR.CFG /FD";
+  session.connectSpeedText = "38400";
+  session.portSpeedText = "38400";
+  session.commPort = 1;
+  session.useFossil = 1;
+  session.localMode = 0;
+  session.displayOn = -1;
+  session.ansiDetected = -1;
+  session.graphicsOn = -1;
+  session.escText = "\x1b";
+  session.crlfText = "\r\n";
+  session.spaceText = " ";
+  session.cursorRow = 1;
+  session.cursorCol = 1;
+  session.securityLevel = 20;
+  session.timesOn = 5;
+  // A kind that writes nothing back, so an exit leaves no file behind.
+  session.dropFileKind = DropFileKind::GtUserBbs;
+  const TimeOfDay now = fake_->clockImpl.Now();
+  const int minute = now.hour * 60 + now.minute;
+  session.doorStartMinute = static_cast<std::int16_t>(minute);
+  session.logonMinute = static_cast<std::int16_t>(minute);
+  session.minutesLeftAtStart = 60;
+  session.minutesLeft = 60;
+  session.lastActivitySecs = now.hour * 3600 + now.minute * 60 + now.second;
+  fake_->consoleImpl.SetScrollRegion(1, 23);
+  PortOpen(session.commPort, session.portStatus, session.useFossil, session.irq);
+  ArmCarrierNotification();
+}
+
+void FuzzDropFile(const std::string& name, std::string_view bytes, void (*reader)()) {
+  DoorRun run;
+  WriteScratchFile(name, bytes);
+  session.dropFilePath = name;
+  run.Guarded(reader);
+}
+
+}  // namespace ct::fuzz

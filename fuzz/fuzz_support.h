@@ -1,0 +1,57 @@
+// What every fuzz target shares: a scratch directory of its own, a fresh door run per input,
+// and the split of one input into several files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/fake_platform.h"
+
+namespace ct::fuzz {
+
+// Between the files of an input that stands for several (PCBOARD.SYS, PCBOARD.DAT, USERS).
+inline constexpr std::string_view kNextFile = "@@NEXT-FILE@@";
+
+// The input as text, and split at kNextFile into at most `parts` pieces; later pieces that
+// the input does not have are absent (the file is not written).
+std::string_view AsText(const std::uint8_t* data, std::size_t size);
+std::vector<std::string_view> SplitFiles(std::string_view input, std::size_t parts);
+
+// The process's own directory under /tmp, made the working directory at first use and
+// removed when the process ends. Every file a target writes goes in here.
+void EnterScratchDir();
+void WriteScratchFile(const std::string& name, std::string_view bytes);
+void RemoveScratchFile(const std::string& name);
+
+class DoorRun;
+
+// Writes bytes as the drop file `name`, points the session at it and runs the reader in a
+// fresh door run.
+void FuzzDropFile(const std::string& name, std::string_view bytes, void (*reader)());
+
+// One door run on a fresh fake platform: a clean session and PCBoard record store, the
+// platform installed; the line's carrier notification left as a new process has it.
+class DoorRun {
+ public:
+  DoorRun();
+  ~DoorRun();
+  DoorRun(const DoorRun&) = delete;
+  DoorRun& operator=(const DoorRun&) = delete;
+
+  ct::test::FakePlatform& fake() { return *fake_; }
+  // Runs fn; the end of the run (DoorEnded) and a run-time fault (DoorFault) are the
+  // expected ways out for bad input. Anything else escapes and is a finding.
+  void Guarded(const std::function<void()>& fn);
+  // Makes the run a remote caller's, with the line open, the way start-up leaves it.
+  void StartCaller();
+
+ private:
+  std::unique_ptr<ct::test::FakePlatform> fake_;
+};
+
+}  // namespace ct::fuzz

@@ -1,0 +1,425 @@
+// PCBOARD.SYS, USERS.SYS, PCBOARD.DAT and the USERS record read into the session.
+#include "bbs/pcboard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bbs/door_session.h"
+#include "door/fault.h"
+#include "expect_fields.h"
+#include "pcboard_fixture.h"
+#include "support/visit.h"
+
+namespace ct {
+namespace {
+
+using test::PcboardStage;
+
+// A visit with the PCBoard files staged and the drop-file path set as a configuration gives it.
+struct PcboardVisit {
+  explicit PcboardVisit(const PcboardStage& stage = {},
+                        const std::string& dropName = "PCBOARD.SYS") {
+    ResetPcboardRecords();
+    test::Stage(visit, stage);
+    session.dropFilePath = (visit.dir / dropName).string();
+  }
+  test::Visit visit;
+};
+
+std::string Padded(const std::string& text, std::size_t size) {
+  std::string out = text;
+  out.resize(size, ' ');
+  return out;
+}
+
+TEST(PcboardSysTest, FillsTheSessionFromPcboardSysPcboardDatAndTheUsersRecord) {
+  PcboardVisit pv;
+  ReadPcboardSys();
+  EXPECT_EQ(session.dropFileKind, DropFileKind::PcboardSys);
+  test::ExpectFields({
+      // PCBOARD.SYS
+      FIELD(displayOn, "-1"),
+      FIELD(printerOn, "0"),
+      FIELD(pageBellOn, "-1"),
+      FIELD(callerAlarmOn, "0"),
+      FIELD(sysopFlagText, ""),
+      FIELD(errorCorrecting, "1"),
+      FIELD(graphicsText, "Y"),
+      FIELD(graphicsOn, "-1"),
+      FIELD(nodeChatText, "A"),
+      FIELD(portSpeedText, "38400"),
+      FIELD(connectSpeedText, "14400"),
+      FIELD(userRecordNumber, "2"),
+      FIELD(isSysop, "0"),
+      FIELD(firstName, "JOHN"),
+      FIELD(password, "SECRET"),
+      FIELD(logonMinute, "600"),
+      FIELD(minutesUsed, "5"),
+      FIELD(logonTimeText, "10:00"),
+      FIELD(timeAllowed, "60"),
+      FIELD(downloadBytesAllowed, "40960"),
+      FIELD(conferenceText, std::string(1, '\0')),
+      FIELD(languageText, ".FRE"),
+      FIELD(userName, "JOHN Q PUBLIC"),
+      FIELD(minutesLeftAtStart, "45"),
+      FIELD(nodeNumber, "3"),
+      FIELD(commPort, "2"),
+      // PCBOARD.DAT
+      FIELD(pcboardDatPath, (pv.visit.dir / "PCBOARD.DAT").string()),
+      FIELD(usersFilePath, (pv.visit.dir / "USERS").string()),
+      // USERS record 2
+      FIELD(city, "SPRINGFIELD, IL"),
+      FIELD(dataPhone, "217-555-1212"),
+      FIELD(homePhone, "217-555-3434"),
+      FIELD(lastCallDate, "03-15-94"),
+      FIELD(expertModeText, "Y"),
+      FIELD(defaultProtocol, "Z"),
+      FIELD(lastScanDate, "940301"),
+      FIELD(securityLevel, "20"),
+      FIELD(timesOn, "57"),
+      FIELD(pageLength, "23"),
+      FIELD(totalUploads, "12"),
+      FIELD(totalDownloads, "-2"),
+      FIELD(commentText, Padded("Likes slots", 30)),
+      FIELD(elapsedTimeOn, "17"),
+      FIELD(expirationDate, "961231"),
+  });
+  EXPECT_EQ(pcboardRecords.pcboardSys, pv.visit.ReadFile("PCBOARD.SYS"));
+  EXPECT_EQ(pcboardRecords.usersRecord, pv.visit.ReadFile("USERS").substr(400, 400));
+  EXPECT_TRUE(pcboardRecords.usersRecordInFile);
+}
+
+TEST(PcboardSysTest, LongerRecordWithNulPaddingAndACutSpeedWord) {
+  PcboardStage stage;
+  stage.pcboardSys = "pcboard-148.sys";
+  PcboardVisit pv(stage);
+  ReadPcboardSys();
+  test::ExpectFields({
+      FIELD(sysopFlagText, ""),
+      FIELD(connectSpeedText, "TELNE"),
+      FIELD(firstName, "ANN"),
+      FIELD(password, "PW3"),
+      FIELD(userName, "ANN BAKER"),
+      FIELD(nodeChatText, std::string(1, '\0')),
+      FIELD(downloadBytesAllowed, "102400"),
+      FIELD(minutesLeftAtStart, "80"),
+      FIELD(nodeNumber, "12"),
+      FIELD(commPort, "1"),
+      FIELD(userRecordNumber, "3"),
+      FIELD(city, "DUBUQUE, IA"),
+      FIELD(securityLevel, "15"),
+  });
+  // Record 1 is the first 128 bytes; the rest of the file is not the door's.
+  EXPECT_EQ(pcboardRecords.pcboardSys, pv.visit.ReadFile("PCBOARD.SYS").substr(0, 128));
+}
+
+TEST(PcboardSysTest, ByteLevelEdgeCases) {
+  struct Case {
+    const char* what;
+    std::size_t offset;
+    std::string bytes;
+    test::FieldExpect expect;
+  };
+  const Case cases[] = {
+      {"Local is upper-cased", 18, "Local", FIELD(connectSpeedText, "LOCAL")},
+      {"the node byte is binary", 111, "2", FIELD(nodeNumber, "50")},
+      {"the port byte is a digit", 125, std::string(1, '\x03'), FIELD(commPort, "0")},
+      {"record 1 is the sysop", 23, std::string("\x01\x00", 2), FIELD(isSysop, "1")},
+      {"graphics other than Y", 11, "7", FIELD(graphicsText, "N")},
+      {"error correction off", 9, " 0", FIELD(errorCorrecting, "0")},
+      {"download allowance in 32 bits", 63, std::string("\xff\x7f", 2),
+       FIELD(downloadBytesAllowed, "33553408")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PcboardVisit pv;
+    test::Patch(pv.visit, "PCBOARD.SYS", c.offset, c.bytes);
+    ReadPcboardSys();
+    test::ExpectFields({c.expect});
+  }
+}
+
+TEST(PcboardSysTest, LastCallDateIsTurnedFromYymmddIntoMmDdYy) {
+  PcboardVisit pv;
+  test::Patch(pv.visit, "USERS", 400 + 87, "940315");
+  ReadPcboardSys();
+  EXPECT_EQ(session.lastCallDate, "03-15-94");
+}
+
+TEST(PcboardSysTest, SysopFlagFromPcboardDatLine78) {
+  struct Case {
+    std::string flag;
+    std::string line78;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {" ", "-1", "X"},   {" ", "0", ""}, {"N", "-1", "N"}, {std::string(1, '\0'), "-1", "X"},
+      {" ", " -1 ", "X"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("flag '" + c.flag + "' line 78 '" + c.line78 + "'");
+    PcboardStage stage;
+    stage.line78 = c.line78;
+    PcboardVisit pv(stage);
+    test::Patch(pv.visit, "PCBOARD.SYS", 8, c.flag);
+    ReadPcboardSys();
+    EXPECT_EQ(session.sysopFlagText, c.expected);
+  }
+}
+
+TEST(PcboardSysTest, PcbdatNamesPcboardDatForBothKinds) {
+  for (const char* drop : {"PCBOARD.SYS", "USERS.SYS"}) {
+    SCOPED_TRACE(drop);
+    PcboardStage stage;
+    stage.datName = "";  // none beside the drop file
+    stage.usersSys = "users-258-1499.sys";
+    PcboardVisit pv(stage, drop);
+    const std::string elsewhere = (pv.visit.dir / "conf" / "MAIN.DAT").string();
+    pv.visit.WriteFile("conf/MAIN.DAT",
+                       test::PcboardDat((pv.visit.dir / "USERS").string(), "0", 125));
+    pv.visit.fake.env["PCBDAT"] = elsewhere;
+    if (std::string(drop) == "PCBOARD.SYS") {
+      ReadPcboardSys();
+    } else {
+      ReadUsersSys();
+    }
+    EXPECT_EQ(session.pcboardDatPath, elsewhere);
+    EXPECT_EQ(session.lastCallDate, "03-15-94");  // the USERS record was found through it
+  }
+}
+
+TEST(PcboardSysTest, LowerCaseFileNamesAreFound) {
+  PcboardStage stage;
+  stage.pcboardSysName = "pcboard.sys";
+  stage.datName = "pcboard.dat";
+  stage.usersName = "users";
+  stage.usersSys = "users-285-1500.sys";
+  stage.usersSysName = "users.sys";
+  for (const char* drop : {"PCBOARD.SYS", "USERS.SYS"}) {
+    SCOPED_TRACE(drop);
+    stage.line29 = "";
+    PcboardVisit pv(stage, drop);
+    // PCBOARD.DAT names the USERS file in upper case, as a DOS-era sysop types it.
+    pv.visit.WriteFile("pcboard.dat",
+                       test::PcboardDat((pv.visit.dir / "USERS").string(), "0", 125));
+    if (std::string(drop) == "PCBOARD.SYS") {
+      ReadPcboardSys();
+      EXPECT_EQ(pcboardRecords.pcboardSysPath, (pv.visit.dir / "pcboard.sys").string());
+    } else {
+      ReadUsersSys();
+      EXPECT_EQ(pcboardRecords.pcboardSysPath, (pv.visit.dir / "pcboard.sys").string());
+      EXPECT_EQ(pcboardRecords.usersSysPath, (pv.visit.dir / "users.sys").string());
+      EXPECT_EQ(session.aliasName, "SLOTKING");
+    }
+    EXPECT_EQ(pcboardRecords.usersPath, (pv.visit.dir / "users").string());
+    EXPECT_EQ(session.city, "SPRINGFIELD, IL");
+  }
+}
+
+TEST(PcboardSysTest, UsersRecordBeyondTheFileReadsBlankAndZero) {
+  for (const std::string& number :
+       {std::string("\x09\x00", 2), std::string("\x00\x00", 2), std::string("\xff\xff", 2)}) {
+    PcboardVisit pv;
+    test::Patch(pv.visit, "PCBOARD.SYS", 23, number);
+    ReadPcboardSys();
+    EXPECT_FALSE(pcboardRecords.usersRecordInFile);
+    test::ExpectFields({
+        FIELD(city, ""),
+        FIELD(homePhone, ""),
+        FIELD(securityLevel, "0"),
+        FIELD(timesOn, "0"),
+        FIELD(totalDownloads, "0"),
+        FIELD(elapsedTimeOn, "0"),
+        FIELD(expertModeText, " "),
+        FIELD(lastScanDate, "      "),
+        FIELD(expirationDate, "      "),
+    });
+  }
+}
+
+TEST(PcboardSysTest, EmptyConnectSpeedEndsTheRunAtOnce) {
+  for (const char* drop : {"PCBOARD.SYS", "USERS.SYS"}) {
+    SCOPED_TRACE(drop);
+    PcboardStage stage;
+    stage.usersSys = "users-258-1499.sys";
+    PcboardVisit pv(stage, drop);
+    test::Patch(pv.visit, "PCBOARD.SYS", 18, std::string("  \0  ", 5));
+    const std::int64_t before = pv.visit.fake.clockImpl.MonotonicMs();
+    const int status =
+        pv.visit.RunCode(std::string(drop) == "PCBOARD.SYS" ? ReadPcboardSys : ReadUsersSys);
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(test::LocalScreenShows(pv.visit, "PCBOARD.SYS gives no connect speed"));
+    EXPECT_EQ(pv.visit.fake.clockImpl.MonotonicMs(), before);
+  }
+}
+
+TEST(PcboardSysTest, UsersSysWithoutAWholePcboardSysSaysSo) {
+  for (const std::string& pcboardSys : {std::string(), std::string(127, ' ')}) {
+    SCOPED_TRACE(pcboardSys.size());
+    PcboardStage stage;
+    stage.pcboardSys = "";
+    stage.usersSys = "users-258-1499.sys";
+    PcboardVisit pv(stage, "USERS.SYS");
+    if (!pcboardSys.empty()) pv.visit.WriteFile("PCBOARD.SYS", pcboardSys);
+    const std::int64_t before = pv.visit.fake.clockImpl.MonotonicMs();
+    EXPECT_EQ(pv.visit.RunCode(ReadUsersSys), 1);
+    EXPECT_TRUE(test::LocalScreenShows(pv.visit, "Error reading PCBOARD.SYS"));
+    EXPECT_EQ(pv.visit.fake.clockImpl.MonotonicMs() - before, 4000);
+    EXPECT_FALSE(pv.visit.Exists("JAMBWERK.ERR"));
+  }
+}
+
+TEST(PcboardSysTest, WaitAfterPcboardSysErrorEndsAtAKey) {
+  PcboardStage stage;
+  stage.pcboardSys = "";
+  stage.usersSys = "users-258-1499.sys";
+  PcboardVisit pv(stage, "USERS.SYS");
+  pv.visit.Idle(1).Sysop("x");
+  const std::int64_t before = pv.visit.fake.clockImpl.MonotonicMs();
+  EXPECT_EQ(pv.visit.RunCode(ReadUsersSys), 1);
+  EXPECT_LT(pv.visit.fake.clockImpl.MonotonicMs() - before, 2000);
+}
+
+TEST(PcboardSysTest, MissingPcboardSysIsTheSystemFileError) {
+  PcboardStage stage;
+  stage.pcboardSys = "";
+  PcboardVisit pv(stage);
+  EXPECT_EQ(pv.visit.RunCode(ReadPcboardSys), 1);
+  EXPECT_TRUE(test::LocalScreenShows(pv.visit, "File not found"));
+  const std::string log = pv.visit.ReadFile("JAMBWERK.ERR");
+  EXPECT_NE(log.find("ERROR #  53  in Line 50 "), std::string::npos) << log;
+}
+
+TEST(PcboardSysTest, DamagedPcboardFilesAreFaults) {
+  struct Case {
+    const char* what;
+    PcboardStage stage;
+    int code;
+  };
+  PcboardStage shortDat;
+  shortDat.datLines = 118;
+  PcboardStage noUsers;
+  noUsers.line29 = "/nonexistent/USERS";
+  PcboardStage noDat;
+  noDat.datName = "";
+  const Case cases[] = {
+      {"PCBOARD.DAT of 118 lines", shortDat, fault::kInputPastEnd},
+      {"USERS file missing", noUsers, fault::kFileNotFound},
+      {"PCBOARD.DAT missing", noDat, fault::kFileNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PcboardVisit pv(c.stage);
+    try {
+      ReadPcboardSys();
+      ADD_FAILURE() << "no fault";
+    } catch (const DoorFault& f) {
+      EXPECT_EQ(f.code, c.code);
+      EXPECT_EQ(f.location, 50);
+    }
+  }
+}
+
+TEST(UsersSysTest, ShortLayoutFillsTheSessionFromAllFourFiles) {
+  PcboardStage stage;
+  stage.usersSys = "users-258-1499.sys";
+  PcboardVisit pv(stage, "USERS.SYS");
+  session.aliasName = "KEPT";
+  ReadUsersSys();
+  EXPECT_EQ(session.dropFileKind, DropFileKind::UsersSys);
+  test::ExpectFields({
+      // PCBOARD.SYS, the fields both readers take
+      FIELD(displayOn, "-1"),
+      FIELD(connectSpeedText, "14400"),
+      FIELD(firstName, "JOHN"),
+      FIELD(minutesLeftAtStart, "45"),
+      FIELD(nodeNumber, "3"),
+      FIELD(commPort, "2"),
+      FIELD(downloadBytesAllowed, "40960"),
+      // ... and not the others
+      FIELD(minutesUsed, "0"),
+      FIELD(languageText, ""),
+      FIELD(pcboardDatPath, (pv.visit.dir / "PCBOARD.DAT").string()),
+      // USERS record: the dates
+      FIELD(lastCallDate, "03-15-94"),
+      FIELD(lastScanDate, "940301"),
+      FIELD(expirationDate, "961231"),
+      // USERS.SYS
+      FIELD(usersSysVersion, "1499"),
+      FIELD(userName, "JOHN Q PUBLIC"),
+      FIELD(city, "SPRINGFIELD, IL"),
+      FIELD(password, "SECRET"),
+      FIELD(dataPhone, "217-555-1212"),
+      FIELD(homePhone, "217-555-3434"),
+      FIELD(expertModeText, "Y"),
+      FIELD(defaultProtocol, "Z"),
+      FIELD(securityLevel, "20"),
+      FIELD(timesOn, "57"),
+      FIELD(pageLength, "23"),
+      FIELD(totalUploads, "12"),
+      FIELD(totalDownloads, "-2"),
+      FIELD(usersSysNumberA, "123456"),
+      FIELD(commentText, "Plays daily"),
+      FIELD(elapsedTimeOn, "17"),
+      FIELD(userInfoNumber10, "4242"),
+      FIELD(usersSysNumberE, "-5"),
+      FIELD(usersSysNumberF, "70000"),
+      FIELD(usersSysByteA, "81"),
+      FIELD(usersSysNumberD, "99"),
+      FIELD(messagesLeft, "7"),
+      FIELD(aliasName, "KEPT"),
+  });
+  EXPECT_EQ(pcboardRecords.usersSysLayout, kUsersSysShortSize);
+  EXPECT_EQ(pcboardRecords.usersSys, pv.visit.ReadFile("USERS.SYS"));
+}
+
+TEST(UsersSysTest, VersionWordChoosesTheLayout) {
+  struct Case {
+    const char* fixture;
+    std::size_t layout;
+    std::size_t kept;
+    std::string alias;
+  };
+  const Case cases[] = {
+      {"users-258-1499.sys", kUsersSysShortSize, 258, "KEPT"},
+      {"users-285-1499.sys", kUsersSysShortSize, 258, "KEPT"},
+      {"users-285-1500.sys", kUsersSysLongSize, 285, "SLOTKING"},
+      // The long layout of a file that lacks its last bytes: they read as NUL.
+      {"users-258-1530.sys", kUsersSysLongSize, 258, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    PcboardStage stage;
+    stage.usersSys = c.fixture;
+    PcboardVisit pv(stage, "USERS.SYS");
+    session.aliasName = "KEPT";
+    ReadUsersSys();
+    EXPECT_EQ(pcboardRecords.usersSysLayout, c.layout);
+    EXPECT_EQ(pcboardRecords.usersSys.size(), c.kept);
+    EXPECT_EQ(session.aliasName, c.alias);
+    EXPECT_EQ(session.messagesLeft, 7);
+  }
+}
+
+TEST(UsersSysTest, AliasFlagZeroMeansNoAlias) {
+  PcboardStage stage;
+  stage.usersSys = "users-285-1500.sys";
+  PcboardVisit pv(stage, "USERS.SYS");
+  test::Patch(pv.visit, "USERS.SYS", 258, "0");
+  session.aliasName = "KEPT";
+  ReadUsersSys();
+  EXPECT_EQ(session.aliasName, "");
+}
+
+TEST(UsersSysTest, ExpertByteOtherThanOneIsOff) {
+  PcboardStage stage;
+  stage.usersSys = "users-258-1499.sys";
+  PcboardVisit pv(stage, "USERS.SYS");
+  test::Patch(pv.visit, "USERS.SYS", 140, "Y");
+  ReadUsersSys();
+  EXPECT_EQ(session.expertModeText, "N");
+}
+
+}  // namespace
+}  // namespace ct

@@ -1,0 +1,298 @@
+// Drop files read, changed as a visit changes them, written back and compared byte for byte.
+#include "bbs/write_back.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "bbs/callinfo_dorinfo.h"
+#include "bbs/door_session.h"
+#include "bbs/door_sys.h"
+#include "bbs/pcboard.h"
+#include "bbs/pcboard_writers.h"
+#include "bbs/sfdoors_gtuser_tribbs.h"
+#include "door/fault.h"
+#include "pcboard_fixture.h"
+#include "support/visit.h"
+
+namespace ct {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FileBytes;
+using test::kWriteBackFixtures;
+using test::PcboardStage;
+
+// What a visit changes: time spent, the sysop's keys.
+void VisitChanges() {
+  session.minutesLeft = 35;
+  session.minutesUsed = 15;
+  session.securityLevel = 21;
+  session.printerOn = -1;
+  session.pageBellOn = 0;
+  session.callerAlarmOn = -1;
+}
+
+void MinutesOnly() {
+  session.minutesLeft = 35;
+}
+
+void LevelBelowZero() {
+  session.minutesLeft = 35;
+  session.securityLevel = -1;
+}
+
+std::set<std::string> DirectoryNames(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+struct TextCase {
+  const char* fixture;   // in writeback/; its .expected beside it
+  const char* dropName;  // the name the BBS gave it
+  void (*read)();
+  void (*change)();
+};
+
+const TextCase kTextCases[] = {
+    {"DOOR52.SYS", "DOOR.SYS", ReadDoorSys, VisitChanges},
+    {"DOOR31.SYS", "DOOR.SYS", ReadDoorSys, VisitChanges},
+    {"DOOR33.SYS", "DOOR.SYS", ReadDoorSys, VisitChanges},
+    {"CALLINFO-3.BBS", "CALLINFO.BBS", ReadCallInfoBbs, VisitChanges},
+    {"CALLINFO-5.BBS", "CALLINFO.BBS", ReadCallInfoBbs, VisitChanges},
+    {"CALLINFO-6.BBS", "CALLINFO.BBS", ReadCallInfoBbs, VisitChanges},
+    {"DORINFO1.DEF", "DORINFO1.DEF", ReadDorInfoDef, MinutesOnly},
+    {"DORINFO2.DEF", "DORINFO2.DEF", ReadDorInfoDef, LevelBelowZero},
+    {"SFDOORS.DAT", "SFDOORS.DAT", ReadSfDoorsDat, VisitChanges},
+    {"TRIBBS.SYS", "TRIBBS.SYS", ReadTriBbsSys, VisitChanges},
+};
+
+TEST(WriteBackTest, TextDropFilesRoundTrip) {
+  for (const TextCase& c : kTextCases) {
+    SCOPED_TRACE(c.fixture);
+    test::Visit visit;
+    visit.WriteFile(c.dropName, FileBytes(kWriteBackFixtures + c.fixture));
+    session.dropFilePath = (visit.dir / c.dropName).string();
+    c.read();
+    c.change();
+    EXPECT_EQ(WriteBackDropFile(), WriteBackResult::Written);
+    EXPECT_EQ(visit.ReadFile(c.dropName),
+              FileBytes(kWriteBackFixtures + c.fixture + std::string(".expected")));
+    EXPECT_EQ(DirectoryNames(visit.dir), (std::set<std::string>{c.dropName, "SETUP.DAT", "data"}));
+  }
+}
+
+TEST(WriteBackTest, UserInfoDatIsWrittenAndItsDoorSysLeftAlone) {
+  test::Visit visit;
+  const std::string doorSys = FileBytes(kWriteBackFixtures + "DOOR52.SYS");
+  visit.WriteFile("DOOR.SYS", doorSys);
+  visit.WriteFile("USERINFO.DAT", FileBytes(kWriteBackFixtures + "USERINFO.DAT"));
+  session.dropFilePath = (visit.dir / "DOOR.SYS").string();
+  ReadDoorSys();
+  session.dropFilePath = (visit.dir / "USERINFO.DAT").string();
+  ReadUserInfoDat();
+  VisitChanges();
+  EXPECT_EQ(WriteBackDropFile(), WriteBackResult::Written);
+  EXPECT_EQ(visit.ReadFile("USERINFO.DAT"),
+            FileBytes(kWriteBackFixtures + "USERINFO.DAT.expected"));
+  EXPECT_EQ(visit.ReadFile("DOOR.SYS"), doorSys);
+}
+
+struct PcboardCase {
+  const char* what;
+  const char* pcboardSys;        // fixture in pcboard/
+  const char* usersSys;          // fixture in pcboard/, or "" for kind 1
+  const char* expectPcboardSys;  // expected files in writeback/
+  const char* expectUsers;
+  const char* expectUsersSys;
+};
+
+const PcboardCase kPcboardCases[] = {
+    {"PCBOARD.SYS 128", "pcboard-128.sys", "", "pcboard-128.sys.kind1", "USERS.kind1", ""},
+    {"PCBOARD.SYS 148", "pcboard-148.sys", "", "pcboard-148.sys.kind1", "USERS.kind1-record3", ""},
+    {"USERS.SYS 1499", "pcboard-128.sys", "users-258-1499.sys", "pcboard-128.sys.kind2",
+     "USERS.kind2", "users-258-1499.sys.kind2"},
+    {"USERS.SYS 1500", "pcboard-128.sys", "users-285-1500.sys", "pcboard-128.sys.kind2",
+     "USERS.kind2", "users-285-1500.sys.kind2"},
+    {"USERS.SYS 285 bytes, 1499", "pcboard-128.sys", "users-285-1499.sys", "pcboard-128.sys.kind2",
+     "USERS.kind2", "users-285-1499.sys.kind2"},
+    {"USERS.SYS 258 bytes, 1530", "pcboard-128.sys", "users-258-1530.sys", "pcboard-128.sys.kind2",
+     "USERS.kind2", "users-258-1530.sys.kind2"},
+};
+
+TEST(WriteBackTest, PcboardKindsReplaceOnlyTheirFields) {
+  for (const PcboardCase& c : kPcboardCases) {
+    SCOPED_TRACE(c.what);
+    test::Visit visit;
+    ResetPcboardRecords();
+    PcboardStage stage;
+    stage.pcboardSys = c.pcboardSys;
+    stage.usersSys = c.usersSys;
+    test::Stage(visit, stage);
+    const bool usersSys = *c.usersSys != '\0';
+    session.dropFilePath = (visit.dir / (usersSys ? "USERS.SYS" : "PCBOARD.SYS")).string();
+    usersSys ? ReadUsersSys() : ReadPcboardSys();
+    VisitChanges();
+    session.timeAdjust = -5;
+    session.aliasName = "LUCKY";
+    visit.fake.clockImpl.Set({1996, 3, 17}, 10, 20, 41);
+    EXPECT_EQ(WriteBackDropFile(), WriteBackResult::Written);
+    EXPECT_EQ(visit.ReadFile("PCBOARD.SYS"), FileBytes(kWriteBackFixtures + c.expectPcboardSys));
+    EXPECT_EQ(visit.ReadFile("USERS"), FileBytes(kWriteBackFixtures + c.expectUsers));
+    if (usersSys) {
+      EXPECT_EQ(visit.ReadFile("USERS.SYS"), FileBytes(kWriteBackFixtures + c.expectUsersSys));
+    }
+  }
+}
+
+TEST(WriteBackTest, AliasGoesAtOffset259ForVersion1500Only) {
+  for (const char* fixture : {"users-285-1500.sys", "users-285-1499.sys"}) {
+    SCOPED_TRACE(fixture);
+    test::Visit visit;
+    ResetPcboardRecords();
+    PcboardStage stage;
+    stage.usersSys = fixture;
+    test::Stage(visit, stage);
+    session.dropFilePath = (visit.dir / "USERS.SYS").string();
+    ReadUsersSys();
+    const std::string before = visit.ReadFile("USERS.SYS").substr(259, 26);
+    session.aliasName = "LUCKY";
+    WriteBackDropFile();
+    const std::string after = visit.ReadFile("USERS.SYS").substr(259, 26);
+    if (std::string(fixture) == "users-285-1500.sys") {
+      EXPECT_EQ(after, "LUCKY" + std::string(21, ' '));
+    } else {
+      EXPECT_EQ(after, before);
+    }
+  }
+}
+
+TEST(WriteBackTest, FilesNeverGrowPastWhatTheyHad) {
+  // A PCBOARD.SYS cut short, and a USERS record number beyond the USERS file.
+  test::Visit visit;
+  ResetPcboardRecords();
+  test::Stage(visit, {});
+  std::string pcboardSys = visit.ReadFile("PCBOARD.SYS").substr(0, 100);
+  pcboardSys.replace(23, 2, std::string("\x07\x00", 2));
+  visit.WriteFile("PCBOARD.SYS", pcboardSys);
+  const std::string users = visit.ReadFile("USERS");
+  session.dropFilePath = (visit.dir / "PCBOARD.SYS").string();
+  ReadPcboardSys();
+  VisitChanges();
+  EXPECT_EQ(WriteBackDropFile(), WriteBackResult::Written);
+  const std::string written = visit.ReadFile("PCBOARD.SYS");
+  ASSERT_EQ(written.size(), 100u);
+  EXPECT_EQ(written.substr(2, 2), "-1");  // printer on: the fields it has are written
+  EXPECT_EQ(visit.ReadFile("USERS"), users);
+}
+
+TEST(WriteBackTest, ByteFieldsHoldTheirLimitsInsteadOfWrappingAround) {
+  for (const auto& [level, stored] : {std::pair{300, 255}, std::pair{256, 255}, std::pair{-3, 0}}) {
+    SCOPED_TRACE(level);
+    test::Visit visit;
+    ResetPcboardRecords();
+    test::Stage(visit, {});
+    session.dropFilePath = (visit.dir / "PCBOARD.SYS").string();
+    ReadPcboardSys();
+    session.securityLevel = level;
+    WriteBackDropFile();
+    EXPECT_EQ(static_cast<unsigned char>(visit.ReadFile("USERS")[400 + 107]), stored);
+  }
+}
+
+TEST(WriteBackTest, DayNumbers) {
+  EXPECT_EQ(PcboardDayNumber(1994, 3, 15), 34407);
+  EXPECT_EQ(YymmddDayNumber("940315"), 34407);
+  EXPECT_EQ(YymmddDayNumber("961231"), 35429);
+  EXPECT_EQ(YymmddDayNumber("991231"), 36524);
+  // Years below 80 are this century's; no date at all stays 0.
+  EXPECT_EQ(YymmddDayNumber("250101"), 45657);
+  EXPECT_EQ(YymmddDayNumber("000000"), 0);
+  EXPECT_EQ(YymmddDayNumber("      "), 0);
+  EXPECT_EQ(YymmddDayNumber(""), 0);
+}
+
+TEST(WriteBackTest, KindsWithoutAWriter) {
+  struct Case {
+    std::int16_t kind;
+    WriteBackResult result;
+  };
+  const Case cases[] = {
+      {5, WriteBackResult::NothingToWrite},  {9, WriteBackResult::NothingToWrite},
+      {11, WriteBackResult::NothingToWrite}, {0, WriteBackResult::UnknownKind},
+      {12, WriteBackResult::UnknownKind},    {-1, WriteBackResult::UnknownKind},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    test::Visit visit;
+    session.dropFilePath = (visit.dir / "GTUSER.BBS").string();
+    session.dropFileKind = static_cast<DropFileKind>(c.kind);
+    EXPECT_EQ(WriteBackDropFile(), c.result);
+    EXPECT_FALSE(visit.Exists("GTUSER.BBS"));
+  }
+}
+
+TEST(WriteBackTest, TextFileIsReplacedUnderTheNameThatWasRead) {
+  test::Visit visit;
+  visit.WriteFile("door.sys", FileBytes(kWriteBackFixtures + "DOOR52.SYS"));
+  ::chmod((visit.dir / "door.sys").c_str(), 0640);
+  // The configuration names it in upper case.
+  session.dropFilePath = (visit.dir / "DOOR.SYS").string();
+  ReadDoorSys();
+  VisitChanges();
+  WriteBackDropFile();
+  EXPECT_EQ(DirectoryNames(visit.dir), (std::set<std::string>{"door.sys", "SETUP.DAT", "data"}));
+  EXPECT_EQ(visit.ReadFile("door.sys"), FileBytes(kWriteBackFixtures + "DOOR52.SYS.expected"));
+  struct stat st {};
+  ASSERT_EQ(::stat((visit.dir / "door.sys").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(WriteBackTest, LinkedDropFileKeepsItsLink) {
+  test::Visit visit;
+  visit.WriteFile("node1/real.sys", FileBytes(kWriteBackFixtures + "TRIBBS.SYS"));
+  fs::create_symlink("node1/real.sys", visit.dir / "TRIBBS.SYS");
+  session.dropFilePath = (visit.dir / "TRIBBS.SYS").string();
+  ReadTriBbsSys();
+  VisitChanges();
+  WriteBackDropFile();
+  EXPECT_TRUE(fs::is_symlink(visit.dir / "TRIBBS.SYS"));
+  EXPECT_EQ(visit.ReadFile("node1/real.sys"),
+            FileBytes(kWriteBackFixtures + "TRIBBS.SYS.expected"));
+  EXPECT_EQ(DirectoryNames(visit.dir / "node1"), std::set<std::string>{"real.sys"});
+}
+
+TEST(WriteBackTest, FailedWriteIsAFaultAndLeavesNoTemporaryFile) {
+  test::Visit visit;
+  visit.WriteFile("DOOR.SYS", FileBytes(kWriteBackFixtures + "DOOR52.SYS"));
+  session.dropFilePath = (visit.dir / "DOOR.SYS").string();
+  ReadDoorSys();
+  // The drop file's name now belongs to a directory: the rename into place must fail.
+  fs::remove(visit.dir / "DOOR.SYS");
+  fs::create_directories(visit.dir / "DOOR.SYS" / "inside");
+  try {
+    WriteBackDropFile();
+    ADD_FAILURE() << "no fault";
+  } catch (const DoorFault& f) {
+    EXPECT_EQ(f.location, 803);
+  }
+  EXPECT_EQ(DirectoryNames(visit.dir), (std::set<std::string>{"DOOR.SYS", "SETUP.DAT", "data"}));
+
+  // A directory that is gone.
+  session.dropFilePath = (visit.dir / "gone" / "DOOR.SYS").string();
+  try {
+    WriteBackDropFile();
+    ADD_FAILURE() << "no fault";
+  } catch (const DoorFault& f) {
+    EXPECT_EQ(f.code, fault::kFileNotFound);
+  }
+}
+
+}  // namespace
+}  // namespace ct

@@ -1,0 +1,423 @@
+// Door input: editing, word wrap and its store, field limits, both keyboards, caller bytes.
+#include "door/input.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+
+#include "bbs/door_session.h"
+#include "door/sysop_keys.h"
+#include "remote_caller.h"
+#include "support/visit.h"
+
+namespace ct::test {
+namespace {
+
+// A caller on an open line, the cursor at the top left, nothing sent yet.
+void Start(Visit& v, const CallerRun& run = {}) {
+  StartCallerRun(v, run);
+  v.fake.lineImpl.received.clear();
+}
+
+// A free-text line at the cursor: no limit, echo on in white.
+void ReadLine() { DoorInput(0, 0, 15, 0, 0, "", 14, 0, 0, 0, 1); }
+
+int CountOf(const std::string& s, char c) {
+  return static_cast<int>(std::count(s.begin(), s.end(), c));
+}
+
+std::string Repeat(const std::string& s, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += s;
+  return all;
+}
+
+TEST(DoorInput, BackspaceFromEitherSideEditsTheLine) {
+  Visit v;
+  Start(v);
+  v.Caller("abc\b").Sysop("\b").Caller("xy\r");
+  EXPECT_EQ(v.RunCode([] { DoorInput(20, 0, 15, 0, 0, "Bet: ", 14, 0, 0, 0, 1); }), -1);
+  EXPECT_EQ(session.lastInput, "axy");
+  EXPECT_EQ(v.CallerLine(1), "Bet: axy");
+  EXPECT_EQ(v.LocalLine(1), "Bet: axy");
+  EXPECT_EQ(v.CallerCell(1, 1).fg(), 14);
+  EXPECT_EQ(v.CallerCell(1, 6).fg(), 15);
+  EXPECT_EQ(CountOf(v.fake.lineImpl.received, '\b'), 4);  // "\b \b" for each
+  EXPECT_EQ(session.cursorRow, 2);  // ENTER ends with a new line
+  EXPECT_EQ(session.cursorCol, 1);
+}
+
+TEST(DoorInput, BackspaceOnAnEmptyLineDoesNothing) {
+  Visit v;
+  Start(v);
+  v.Caller("\b\b").Sysop("\b").Caller("\r");
+  EXPECT_EQ(v.RunCode(ReadLine), -1);
+  EXPECT_EQ(session.lastInput, "");
+  EXPECT_EQ(v.fake.lineImpl.received.find('\b'), std::string::npos);
+}
+
+TEST(DoorInput, WithoutEchoKeysAreCollectedUnseen) {
+  Visit v;
+  Start(v);
+  v.Caller("secrex\bt\r");
+  EXPECT_EQ(v.RunCode([] { DoorInput(20, 0, 15, 0, 0, "Code: ", 14, 0, 3, 1, 0); }), -1);
+  EXPECT_EQ(session.lastInput, "secret");
+  EXPECT_EQ(v.CallerLine(3), "Code:");
+  EXPECT_EQ(v.LocalLine(3), "Code:");
+  EXPECT_EQ(v.fake.lineImpl.received.find('\b'), std::string::npos);
+  EXPECT_EQ(session.cursorRow, 4);
+}
+
+// 14 words after a five-column prompt fill the line to column 75; "wrapping" reaches 80.
+const std::string kFullLine = Repeat("word ", 14);
+
+TEST(DoorInput, LongLinesWrapAtTheLastBlank) {
+  Visit v;
+  Start(v);
+  v.Caller(kFullLine + "wrapping on\r");
+  EXPECT_EQ(v.RunCode([] { DoorInput(0, 0, 15, 0, 0, "Say: ", 14, 0, 0, 0, 1); }), -1);
+  EXPECT_EQ(session.lastInput, kFullLine + "wrapping on");
+  for (const ScreenModel* screen : {&v.callerScreen(), &v.localScreen()}) {
+    EXPECT_EQ(screen->RowText(1), "Say: " + kFullLine + std::string(5, ' '));
+    EXPECT_EQ(screen->RowText(2).substr(0, 12), "wrapping on ");
+  }
+  EXPECT_EQ(session.cursorRow, 3);
+}
+
+TEST(DoorInput, BackspacePastTheStartReopensTheWrappedLine) {
+  Visit v;
+  Start(v);
+  // Erasing the last character of the continuation line reopens the line above at once.
+  v.Caller(kFullLine + "wrap" + std::string(4, '\b') + "X\r");
+  EXPECT_EQ(v.RunCode([] { DoorInput(0, 0, 15, 0, 0, "Say: ", 14, 0, 0, 0, 1); }), -1);
+  EXPECT_EQ(session.lastInput, kFullLine + "X");
+  // The typing goes on right after the reopened line's text, past the prompt.
+  EXPECT_EQ(v.CallerLine(1), "Say: " + kFullLine + "X");
+  EXPECT_EQ(v.LocalLine(1), "Say: " + kFullLine + "X");
+  EXPECT_EQ(v.CallerLine(2), "");
+}
+
+TEST(DoorInput, TheWrappedLineStoreIsNeverOverrun) {
+  Visit v;
+  Start(v);
+  // Each line wraps after seven words (70 columns): after 20 stored lines the last one
+  // fills to column 79 and every further key is refused with the bell.
+  const std::string typed = Repeat("abcdefghi ", 300);
+  v.Caller(typed + "\r");
+  EXPECT_EQ(v.RunCode(ReadLine), -1);
+  const std::size_t kept = 20 * 70 + 79;
+  EXPECT_EQ(session.lastInput, typed.substr(0, kept));
+  EXPECT_EQ(CountOf(v.fake.lineImpl.received, '\a'), static_cast<int>(typed.size() - kept));
+  EXPECT_EQ(v.CallerLine(22), typed.substr(20 * 70, 79));
+  EXPECT_EQ(v.CallerLine(21), typed.substr(19 * 70, 69));
+}
+
+TEST(DoorInput, FieldLimitsAndAutoReturn) {
+  {
+    // The eleventh key rings the bell and is not taken; ENTER returns ten characters.
+    Visit v;
+    Start(v);
+    v.Caller("12345678901\r");
+    EXPECT_EQ(v.RunCode([] { DoorInput(10, 0, 15, 0, 0, "", 13, 0, 17, 45, 1); }), -1);
+    EXPECT_EQ(session.lastInput, "1234567890");
+    EXPECT_EQ(CountOf(v.fake.lineImpl.received, '\a'), 1);
+    EXPECT_EQ(v.CallerLine(17), std::string(44, ' ') + "1234567890");
+  }
+  {
+    // One key with autoReturn: returns at once, with a new line.
+    Visit v;
+    Start(v);
+    v.Caller("yz");
+    EXPECT_EQ(v.RunCode([] { DoorInput(1, 0, 10, 0, 1, "", 11, 0, 5, 1, 1); }), -1);
+    EXPECT_EQ(session.lastInput, "y");
+    EXPECT_EQ(session.cursorRow, 6);
+    EXPECT_EQ(v.fake.lineImpl.pending, "z");
+  }
+  {
+    // ENTER alone returns nothing; a prompt that asked for no new line gets none.
+    Visit v;
+    Start(v);
+    session.skipInputNewLine = 1;
+    v.Caller("\r");
+    EXPECT_EQ(v.RunCode([] { DoorInput(1, 0, 10, 0, 1, "", 11, 0, 5, 1, 1); }), -1);
+    EXPECT_EQ(session.lastInput, "");
+    EXPECT_EQ(session.cursorRow, 5);
+    EXPECT_EQ(session.skipInputNewLine, 0);
+  }
+}
+
+TEST(DoorInput, TheLocalKeyWinsAPassWithKeysFromBothSides) {
+  Visit v;
+  Start(v);
+  v.fake.lineImpl.pending = "r";
+  v.fake.keyboardImpl.keys = {"l"};
+  v.Caller("\r");
+  EXPECT_EQ(v.RunCode(ReadLine), -1);
+  EXPECT_EQ(session.lastInput, "l");
+}
+
+TEST(DoorInput, AStarIsTheFossilDriversOwn) {
+  for (int fossil : {1, 0}) {
+    Visit v;
+    Start(v, {.fossil = fossil});
+    v.Caller("5*0\r");
+    EXPECT_EQ(v.RunCode(ReadLine), -1);
+    EXPECT_EQ(session.lastInput, fossil ? "50" : "5*0");
+  }
+}
+
+TEST(DoorInput, CrLfAndCrNulAreOneEnter) {
+  Visit v;
+  Start(v);
+  v.fake.lineImpl.pending = std::string("ab\r\ncd\r\0ef\r", 11);
+  std::string answers;
+  EXPECT_EQ(v.RunCode([&] {
+    for (int i = 0; i < 3; ++i) {
+      ReadLine();
+      answers += session.lastInput + "|";
+    }
+  }),
+            -1);
+  EXPECT_EQ(answers, "ab|cd|ef|");
+  EXPECT_EQ(v.fake.lineImpl.pending, "");
+  EXPECT_EQ(v.CallerLine(1), "ab");
+  EXPECT_EQ(v.CallerLine(2), "cd");
+  EXPECT_EQ(v.CallerLine(3), "ef");
+
+  // The LF of a pair split between two reads is still dropped; a lone LF is no key.
+  v.Caller("x\r").Caller("\ny\nz\r");
+  answers.clear();
+  EXPECT_EQ(v.RunCode([&] {
+    for (int i = 0; i < 2; ++i) {
+      ReadLine();
+      answers += session.lastInput + "|";
+    }
+  }),
+            -1);
+  EXPECT_EQ(answers, "x|yz|");
+}
+
+TEST(DoorInput, OwnTimeLimitRunsOutWhateverIsTyped) {
+  Visit v;
+  Start(v);
+  const std::int64_t base = v.fake.clockImpl.MonotonicMs();
+  v.Caller("1").Idle(20).Caller("2").Idle(20);
+  EXPECT_EQ(v.RunCode([] { DoorInput(10, 30, 15, 0, 0, "", 14, 0, 0, 0, 1); }), -1);
+  EXPECT_EQ(session.lastInput, "-1");
+  const std::int64_t spent = v.fake.clockImpl.MonotonicMs() - base;
+  EXPECT_GT(spent, 30000);
+  EXPECT_LE(spent, 32000);
+  EXPECT_EQ(session.cursorRow, 1);  // no new line
+}
+
+TEST(DoorInput, StatusBarIsRefreshedEveryThirtySeconds) {
+  Visit v;
+  Start(v);
+  session.nodeNumber = 1;
+  const std::int64_t base = v.fake.clockImpl.MonotonicMs();
+  std::string at30, at62;
+  IdleUntil(v, base, 30.5);
+  v.Check([&] { at30 = v.LocalRow(25).substr(74, 5); });
+  IdleUntil(v, base, 62);
+  v.Check([&] { at62 = v.LocalRow(25).substr(74, 5); });
+  v.Caller("\r");
+  EXPECT_EQ(v.RunCode(ReadLine), -1);
+  EXPECT_EQ(at30, "10:00");
+  EXPECT_EQ(at62, "10:01");
+}
+
+TEST(DoorInput, ExtendedLocalKeysNeverBecomeText) {
+  Visit v;
+  Start(v);
+  v.Sysop(std::string("\0;", 2)).Sysop(std::string("\0\x85", 2)).Sysop("\x1b").Sysop("\t");
+  v.Caller("ok\r");
+  EXPECT_EQ(v.RunCode(ReadLine), -1);
+  EXPECT_EQ(session.lastInput, "ok");
+}
+
+struct SysopKeyCase {
+  const char* what;
+  std::string key;
+  DropFileKind kind;
+  std::function<void(const Visit&)> check;
+};
+
+TEST(DoorSysopKey, EachKeyFromTheLocalKeyboard) {
+  const SysopKeyCase cases[] = {
+      {"Up gives time", std::string("\0H", 2), DropFileKind::DoorSys,
+       [](const Visit&) { EXPECT_EQ(session.timeAdjust, -5); }},
+      {"Down takes time", std::string("\0P", 2), DropFileKind::DoorSys,
+       [](const Visit&) { EXPECT_EQ(session.timeAdjust, 5); }},
+      {"Right raises the level", std::string("\0M", 2), DropFileKind::DoorSys,
+       [](const Visit& v) {
+         EXPECT_EQ(session.securityLevel, 21);
+         EXPECT_EQ(v.localScreen().Text(25, 15, 9), "Sec(0)=21");
+       }},
+      {"Left lowers the level", std::string("\0K", 2), DropFileKind::DoorSys,
+       [](const Visit&) { EXPECT_EQ(session.securityLevel, 19); }},
+      {"Home shows the help", std::string("\0G", 2), DropFileKind::DoorSys,
+       [](const Visit& v) {
+         EXPECT_EQ(session.statusHelpShown, 1);
+         EXPECT_NE(v.LocalRow(24).find("= Add Time"), std::string::npos);
+       }},
+      {"F3 printer", std::string("\0=", 2), DropFileKind::DoorSys,
+       [](const Visit& v) {
+         EXPECT_EQ(session.printerOn, -1);
+         EXPECT_EQ(session.statusHelpShown, 1);
+         EXPECT_EQ(v.localScreen().Text(25, 5, 8), "Print[Y]");
+       }},
+      {"F4 page bell", std::string("\0>", 2), DropFileKind::DoorSys,
+       [](const Visit& v) {
+         EXPECT_EQ(session.pageBellOn, -1);
+         EXPECT_EQ(v.localScreen().Text(25, 18, 7), "Page[Y]");
+       }},
+      {"F7 caller alarm", std::string("\0A", 2), DropFileKind::DoorSys,
+       [](const Visit& v) {
+         EXPECT_EQ(session.callerAlarmOn, -1);
+         EXPECT_EQ(v.localScreen().Text(25, 40, 8), "Alarm[Y]");
+       }},
+      {"F9 local display off", std::string("\0C", 2), DropFileKind::DoorSys,
+       [](const Visit& v) {
+         EXPECT_EQ(session.displayOn, 0);
+         EXPECT_EQ(v.LocalLine(24), "");
+         EXPECT_EQ(v.localScreen().ScrollBottom(), 25);
+       }},
+      {"Alt-X for PCBoard", std::string("\0-", 2), DropFileKind::PcboardSys,
+       [](const Visit& v) {
+         EXPECT_EQ(session.sysopFlagText, "X");
+         EXPECT_EQ(v.LocalCell(24, 74).ch, 'X');
+       }},
+      {"Alt-N for PCBoard", std::string("\0\x31", 2), DropFileKind::UsersSys,
+       [](const Visit&) { EXPECT_EQ(session.sysopFlagText, "N"); }},
+      {"Alt-X elsewhere", std::string("\0-", 2), DropFileKind::DoorSys,
+       [](const Visit&) { EXPECT_EQ(session.sysopFlagText, ""); }},
+      {"Esc outside a chat", "\x1b", DropFileKind::DoorSys,
+       [](const Visit&) { EXPECT_EQ(session.lastInput, "ok"); }},
+  };
+  for (const SysopKeyCase& c : cases) {
+    Visit v;
+    Start(v, {.kind = c.kind});
+    session.nodeNumber = 1;
+    v.Sysop(c.key).Caller("ok\r");
+    EXPECT_EQ(v.RunCode(ReadLine), -1) << c.what;
+    EXPECT_EQ(session.lastInput, "ok") << c.what;
+    c.check(v);
+  }
+}
+
+TEST(DoorSysopKey, F9TwiceBringsTheLocalScreenBackAndF8DumpsTheCaller) {
+  {
+    Visit v;
+    Start(v);
+    session.nodeNumber = 1;
+    v.Sysop(std::string("\0C", 2)).Sysop(std::string("\0C", 2)).Caller("ok\r");
+    EXPECT_EQ(v.RunCode(ReadLine), -1);
+    EXPECT_EQ(session.displayOn, -1);
+    EXPECT_EQ(v.localScreen().ScrollBottom(), 23);
+    EXPECT_EQ(v.LocalRow(24).substr(0, 2), "1 ");
+    EXPECT_EQ(v.LocalLine(1), "ok");  // the door area fills again with the next writes
+  }
+  {
+    Visit v;
+    Start(v);
+    v.Sysop(std::string("\0B", 2)).Caller("never\r");
+    EXPECT_EQ(v.RunCode(ReadLine), 0);
+    EXPECT_GT(RowWith(v.callerScreen(), "Thank you for using Cherrytumbler"), 0);
+    EXPECT_FALSE(v.fake.lineImpl.open);
+  }
+}
+
+TEST(DoorSysopKey, CallerBytesOfAnyValueAreNeverSysopKeys) {
+  Visit v;
+  Start(v, {.kind = DropFileKind::PcboardSys});
+  std::mt19937 random(1996);
+  std::string flood;
+  // The sysop keys' own codes, a cursor key, telnet negotiation, then noise of every value.
+  flood += std::string("\0H\0P\0M\0K\0G\0=\0>\0?\0A\0B\0C\0D\0-\0\x31\x1b", 29);
+  flood += "\x1b[A\xff\xfb\x01\xff\xfd\x03";
+  for (int i = 0; i < 20000; ++i) flood += static_cast<char>(random() & 0xFF);
+  flood += "\r";
+  v.fake.lineImpl.pending = flood;
+  std::string texts;
+  EXPECT_EQ(v.RunCode([&] {
+    while (!v.fake.lineImpl.pending.empty()) {
+      ReadLine();
+      texts += session.lastInput;
+    }
+  }),
+            -1);
+  for (const char c : texts) {
+    const auto u = static_cast<unsigned char>(c);
+    ASSERT_TRUE(u >= 32 && u <= 127) << int(u);
+  }
+  EXPECT_EQ(session.timeAdjust, 0);
+  EXPECT_EQ(session.securityLevel, 20);
+  EXPECT_EQ(session.printerOn, 0);
+  EXPECT_EQ(session.pageBellOn, 0);
+  EXPECT_EQ(session.callerAlarmOn, 0);
+  EXPECT_EQ(session.displayOn, -1);
+  EXPECT_EQ(session.sysopFlagText, "");
+  EXPECT_EQ(session.chatActive, 0);
+  EXPECT_EQ(session.statusHelpShown, 0);
+  EXPECT_EQ(v.fake.shells, 0);
+  EXPECT_TRUE(v.fake.lineImpl.open);
+}
+
+TEST(DoorKeyCode, FirstCharacterLowSecondHigh) {
+  const struct {
+    std::string key;
+    std::uint16_t code;
+  } cases[] = {{"", 0},
+               {"a", 'a'},
+               {"\r", 13},
+               {"\x1b", 27},
+               {std::string("\0H", 2), 0x4800},
+               {std::string("\0D", 2), 0x4400},
+               {std::string("\0\x85", 2), 0x8500}};
+  Visit v;
+  for (const auto& c : cases) {
+    DoorKeyCode(c.key);
+    EXPECT_EQ(static_cast<std::uint16_t>(session.keyCode), c.code);
+  }
+}
+
+TEST(DoorFlushInput, EachSideOrBoth) {
+  const struct {
+    int which;
+    bool lineKept, keysKept;
+  } cases[] = {{1, false, true}, {2, true, false}, {0, false, false}, {3, false, false}};
+  for (const auto& c : cases) {
+    Visit v;
+    Start(v);
+    v.fake.lineImpl.pending = "abc";
+    v.fake.keyboardImpl.keys = {"x", "y"};
+    DoorFlushInput(c.which);
+    EXPECT_EQ(!v.fake.lineImpl.pending.empty(), c.lineKept) << c.which;
+    EXPECT_EQ(!v.fake.keyboardImpl.keys.empty(), c.keysKept) << c.which;
+  }
+}
+
+TEST(DoorLocalBackspace, StepsBackOverRowEnds) {
+  Visit v;
+  Start(v);
+  v.fake.consoleImpl.Write("\x1b[4;1H" + std::string(80, '#') + "\x1b[5;1H##########");
+  const struct {
+    int row, col, toRow, toCol;
+  } cases[] = {{5, 10, 5, 9}, {5, 1, 4, 80}, {1, 1, 1, 1}};
+  for (const auto& c : cases) {
+    int row = c.row, col = c.col;
+    DoorLocalBackspace(row, col);
+    EXPECT_EQ(row, c.toRow);
+    EXPECT_EQ(col, c.toCol);
+    EXPECT_EQ(v.LocalCell(row, col).ch, ' ');
+    EXPECT_EQ(v.localScreen().CursorRow(), row);
+    EXPECT_EQ(v.localScreen().CursorCol(), col);
+  }
+  EXPECT_EQ(v.LocalLine(5), "########");
+  EXPECT_EQ(v.LocalLine(4), std::string(79, '#'));
+}
+
+}  // namespace
+}  // namespace ct::test
