@@ -28,8 +28,6 @@ void EnterScratchDir();
 void WriteScratchFile(const std::string& name, std::string_view bytes);
 void RemoveScratchFile(const std::string& name);
 
-class DoorRun;
-
 // Writes bytes as the drop file `name`, points the session at it and runs the reader in a
 // fresh door run.
 void FuzzDropFile(const std::string& name, std::string_view bytes, void (*reader)());

@@ -29,6 +29,10 @@ void DisarmCarrierNotification() {
 void RaiseCarrierLoss() {
   raised = 1;
 }
+void ResetCarrierNotification() {
+  raised = 0;
+  armed = false;
+}
 bool CarrierLossPending() {
   return raised != 0;
 }

@@ -21,6 +21,8 @@ void ArmCarrierNotification();
 void DisarmCarrierNotification();
 void RaiseCarrierLoss();  // async-signal-safe
 bool CarrierLossPending();
+// Clears the notification: a fresh run starts with none raised or armed.
+void ResetCarrierNotification();
 // An event point: runs DoorCarrierLost once when the notification is raised and armed.
 void PollDoorEvents();
 

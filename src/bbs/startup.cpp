@@ -325,7 +325,11 @@ void DoorStartup() {
     const ScreenModel& screen = Plat().console().model();
     session.cursorRow = static_cast<std::int16_t>(screen.CursorRow());
     session.cursorCol = static_cast<std::int16_t>(screen.CursorCol());
-    if (session.localMode == 1) return;
+    if (session.localMode == 1) {
+      // No line to watch, but SIGTERM and a hung-up sysop terminal still end the run.
+      ArmCarrierNotification();
+      return;
+    }
     OpenCallerLine();
   });
 }

@@ -201,6 +201,8 @@ void DoorInput(int maxLen, int timeoutSecs, int echoFg, int echoBg, int autoRetu
   bool refreshed = false;
   const std::int32_t limit = std::abs(timeoutSecs);
   for (;;) {
+    // Every pass is an event point: a local run makes no port call that would be one.
+    PollDoorEvents();
     DoorCheckTime(session.lastActivitySecs);
 
     if (DoorSecondsOfDay() % kStatusRefreshSecs == 0) {

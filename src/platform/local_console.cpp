@@ -73,7 +73,7 @@ struct LocalConsole::MirrorState {
   bool synced = false;
 };
 
-LocalConsole::LocalConsole() : mirror_(std::make_unique<MirrorState>()) {}
+LocalConsole::LocalConsole() = default;
 LocalConsole::~LocalConsole() = default;
 
 void LocalConsole::Write(std::string_view bytes) {
@@ -127,25 +127,50 @@ void LocalConsole::PutCell(int row, int col, std::uint8_t ch, std::uint8_t attr)
 }
 
 void LocalConsole::AttachMirror(TerminalSink* sink) {
-  sink_ = sink;
-  *mirror_ = MirrorState{};
-  mirror_->bells = model_.BellCount();  // old bells are not rung again
-  Repaint();
+  std::erase_if(mirrors_, [](const Mirror& m) { return m.primary; });
+  if (sink == nullptr) return;
+  mirrors_.push_back(Mirror{sink, true, std::make_unique<MirrorState>()});
+  mirrors_.back().state->bells = model_.BellCount();  // old bells are not rung again
+  RepaintMirror(mirrors_.back());
+}
+
+void LocalConsole::AddMirror(TerminalSink* sink) {
+  if (sink == nullptr) return;
+  mirrors_.push_back(Mirror{sink, false, std::make_unique<MirrorState>()});
+  mirrors_.back().state->bells = model_.BellCount();
+  RepaintMirror(mirrors_.back());
+}
+
+void LocalConsole::RemoveMirror(TerminalSink* sink) {
+  std::erase_if(mirrors_, [sink](const Mirror& m) { return !m.primary && m.sink == sink; });
 }
 
 void LocalConsole::Repaint() {
-  if (sink_ == nullptr) return;
-  const int bells = mirror_->bells;
-  *mirror_ = MirrorState{};
-  mirror_->bells = bells;
+  for (Mirror& m : mirrors_) RepaintMirror(m);
+}
+
+void LocalConsole::Repaint(TerminalSink* sink) {
+  for (Mirror& m : mirrors_) {
+    if (m.sink == sink) RepaintMirror(m);
+  }
+}
+
+void LocalConsole::RepaintMirror(Mirror& mirror) {
+  const int bells = mirror.state->bells;
+  *mirror.state = MirrorState{};
+  mirror.state->bells = bells;
   // Also wipes whatever a larger terminal shows outside the 80x25 screen.
-  sink_->Write("\x1b[0m\x1b[2J");
-  Sync();
+  mirror.sink->Write("\x1b[0m\x1b[2J");
+  Sync(mirror);
 }
 
 void LocalConsole::Sync() {
-  if (sink_ == nullptr) return;
-  MirrorState& m = *mirror_;
+  for (Mirror& m : mirrors_) Sync(m);
+}
+
+void LocalConsole::Sync(Mirror& mirror) {
+  TerminalSink* const sink = mirror.sink;
+  MirrorState& m = *mirror.state;
   std::string out;
 
   if (model_.BellCount() != m.bells) {
@@ -153,7 +178,7 @@ void LocalConsole::Sync() {
     m.bells = model_.BellCount();
   }
   if (!m.synced || m.generation != model_.Generation()) {
-    const bool utf8 = sink_->Utf8();
+    const bool utf8 = sink->Utf8();
     auto sendCell = [&](int r, int c, const Cell& cell) {
       if (m.attr != cell.attr) {
         AppendSgr(out, cell.attr);
@@ -207,7 +232,7 @@ void LocalConsole::Sync() {
     m.generation = model_.Generation();
     m.synced = true;
   }
-  if (!out.empty()) sink_->Write(out);
+  if (!out.empty()) sink->Write(out);
 }
 
 }  // namespace ct

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "platform/screen_model.h"
 
@@ -38,17 +39,30 @@ class LocalConsole {
   void NewLine();
   void PutCell(int row, int col, std::uint8_t ch, std::uint8_t attr);
 
-  // From now on every change is mirrored to sink (nullptr: model only).
+  // From now on every change is mirrored to sink, the sysop's own terminal, in place of the
+  // one attached before (nullptr: none). Mirrors added with AddMirror stay.
   void AttachMirror(TerminalSink* sink);
-  // Repaints the whole mirror (after a shell, or when the terminal was resized).
+  // One more terminal watching the screen: painted in full now, then sent the changes.
+  // The sink must stay valid until RemoveMirror.
+  void AddMirror(TerminalSink* sink);
+  void RemoveMirror(TerminalSink* sink);
+  // Repaints every mirror in full (after a shell, or when a terminal was resized).
   void Repaint();
+  // Repaints one mirror in full.
+  void Repaint(TerminalSink* sink);
 
  private:
-  void Sync();
-  ScreenModel model_;
-  TerminalSink* sink_ = nullptr;
   struct MirrorState;
-  std::unique_ptr<MirrorState> mirror_;
+  struct Mirror {
+    TerminalSink* sink;
+    bool primary;
+    std::unique_ptr<MirrorState> state;
+  };
+  void Sync();
+  void Sync(Mirror& mirror);
+  void RepaintMirror(Mirror& mirror);
+  ScreenModel model_;
+  std::vector<Mirror> mirrors_;
 };
 
 }  // namespace ct

@@ -1,0 +1,61 @@
+// Fuzz target: DoorInput reading whatever a caller sends, as many inputs as the bytes make.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bbs/door_session.h"
+#include "door/input.h"
+#include "fuzz_support.h"
+
+namespace {
+
+[[noreturn]] void Broken(const char* what) {
+  std::fprintf(stderr, "DoorInput: %s (lastInput of %zu bytes)\n", what,
+               ct::session.lastInput.size());
+  std::abort();
+}
+
+// What a completed input may hold: printable characters, no more than the field takes.
+void CheckInput(int maxLen) {
+  const std::string& typed = ct::session.lastInput;
+  if (typed == "-1") return;
+  if (maxLen > 0 && typed.size() > static_cast<std::size_t>(maxLen)) Broken("longer than the field");
+  for (char c : typed) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 32 || b > 127) Broken("a control byte in the typed text");
+  }
+}
+
+}  // namespace
+
+// The input: five bytes of settings (field length, auto-return, echo, position, FOSSIL and
+// ANSI), then the caller's bytes; a CR is added at the end so that the last input completes.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace ct::fuzz;
+  if (size < 5) return 0;
+  DoorRun run;
+  run.StartCaller();
+  const int maxLen = data[0] % 161;  // 0: no limit
+  const int autoReturn = data[1] & 1;
+  const int echo = (data[1] & 2) != 0 ? 0 : 1;
+  const int timeout = (data[1] & 4) != 0 ? 30 : 0;
+  const int row = data[2] % 24;
+  const int col = data[3] % 81;
+  ct::session.useFossil = (data[4] & 1) != 0 ? 1 : 0;
+  ct::session.ansiDetected = (data[4] & 2) != 0 ? 0 : -1;
+  ct::session.graphicsOn = ct::session.ansiDetected;
+  ct::session.displayOn = (data[4] & 4) != 0 ? 0 : -1;
+  run.fake().lineImpl.pending.assign(AsText(data + 5, size - 5));
+  run.fake().lineImpl.pending += '\r';
+  // Once the bytes are read the caller hangs up, which ends any wait for more.
+  run.fake().script.push_back({ct::test::ScriptStep::Kind::HangUp, "", 0, {}});
+  run.Guarded([&] {
+    for (std::size_t calls = 0; !run.fake().lineImpl.pending.empty() && calls <= size; ++calls) {
+      ct::DoorInput(maxLen, timeout, 7, 0, autoReturn, "", 13, 0, row, col, echo);
+      CheckInput(maxLen);
+    }
+  });
+  return 0;
+}

@@ -1,0 +1,35 @@
+// Fuzz target: DoorWrite with the colour markup on, and DoorStripMarkup, given any text.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "bbs/door_session.h"
+#include "door/output.h"
+#include "fuzz_support.h"
+
+// The input: six bytes of settings (colours, position, centring, case, graphics, strip start),
+// then the text.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace ct::fuzz;
+  if (size < 6) return 0;
+  const std::string text(AsText(data + 6, size - 6));
+  DoorRun run;
+  run.StartCaller();
+  const int fg = data[0] & 0x1F;
+  const int bg = (data[0] >> 5) & 0x07;
+  const int row = data[1] % 26;
+  const int col = data[2] % 82;
+  const int centre = data[3] & 1;
+  const int caseMode = static_cast<int>((data[3] >> 1) % 3) - 1;
+  const int blink = (data[3] >> 3) & 1;
+  const int newLine = (data[3] >> 4) & 1;
+  ct::session.graphicsOn = (data[4] & 1) != 0 ? -1 : 0;
+  ct::session.ansiDetected = (data[4] & 2) != 0 ? -1 : 0;
+  ct::session.displayOn = (data[4] & 4) != 0 ? 0 : -1;
+  run.Guarded([&] { ct::DoorWrite(text, fg, bg, blink, 0, row, col, newLine, centre, caseMode, 1); });
+
+  std::string stripped = text;
+  ct::DoorStripMarkup(stripped, static_cast<int>(data[5]) - 8);
+  if (stripped.size() > text.size()) std::abort();
+  return 0;
+}
