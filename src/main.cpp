@@ -1,5 +1,6 @@
 // Cherrytumbler's entry point: the Linux platform, the signal handlers, then one visit.
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -9,7 +10,52 @@
 #include "platform/posix_platform.h"
 #include "platform/signals.h"
 
+namespace {
+
+constexpr const char kVersionText[] = "cherrytumbler 2.3\n";
+
+constexpr const char kHelpText[] =
+    "Usage: cherrytumbler LOCAL\n"
+    "       cherrytumbler DOORFILE [/FD] [SOCKET=FD] [UTF8] [/N]\n"
+    "       cherrytumbler --monitor [NODE]\n"
+    "       cherrytumbler --help | --version\n"
+    "\n"
+    "A slot-machine door for bulletin-board systems, started in the directory that\n"
+    "holds SETUP.DAT.\n"
+    "\n"
+    "  LOCAL          a local game for the sysop on this terminal\n"
+    "  DOORFILE       the door configuration file: drop-file path, BBS name, sysop's\n"
+    "                 first and last name (one a line)\n"
+    "  /FD            the caller's line is the standard streams (native Linux doors)\n"
+    "  SOCKET=FD      the caller's line is the inherited socket FD\n"
+    "  UTF8           the caller's terminal speaks UTF-8 (also CHERRY_CALLER_UTF8=1)\n"
+    "  /N             the UART's interrupt line (kept; the kernel's driver owns it)\n"
+    "  --monitor      list the running nodes; with NODE, watch and steer that node\n"
+    "\n"
+    "Without /FD or SOCKET=, port n of the drop file is /dev/ttyS<n-1>, or the device\n"
+    "named by CHERRY_COM<n>. Exit status: 0 for every orderly end, 1 for a fatal error\n"
+    "(logged in JAMBWERK.ERR) or a failed start-up check. See cherrytumbler(6).\n";
+
+// --help and --version answer only as the whole command line, so that no door
+// command line changes its meaning.
+bool AnswersAsCommand(int argc, char** argv) {
+  if (argc != 2) return false;
+  if (std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kHelpText, stdout);
+    return true;
+  }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::fputs(kVersionText, stdout);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (AnswersAsCommand(argc, argv)) return 0;
+
   ct::PosixPlatform platform;
   ct::InstallPlatform(&platform);
   ct::InstallSignalHandlers();

@@ -170,6 +170,14 @@ struct DoorSession {
   std::int16_t chatActive = 0;
   std::int16_t skipInputNewLine = 0;
   std::string commandLine;
+  // DOOR32.SYS: line 1 (0 local or standard streams, 1 serial, 2 socket) and line 2, the
+  // descriptor the BBS says the caller is on (-1: none given).
+  std::int16_t callerCommType = 0;
+  std::int32_t callerHandle = -1;
+  // How the caller's side of the line speaks (1/0): raw telnet may come through (the line
+  // is a socket), and the caller's terminal is UTF-8 rather than CP437.
+  std::int16_t callerTelnet = 0;
+  std::int16_t callerUtf8 = 0;
 };
 
 // The one instance every subsystem reads and assigns directly.

@@ -55,7 +55,9 @@ int FirstChar(const std::string& key) {
   return key.empty() ? 0 : static_cast<unsigned char>(key[0]);
 }
 
-bool IsChar(const std::string& key, char c) { return key.size() == 1 && key[0] == c; }
+bool IsChar(const std::string& key, char c) {
+  return key.size() == 1 && key[0] == c;
+}
 
 bool Printable(const std::string& key) {
   return key.size() == 1 && FirstChar(key) > 31 && FirstChar(key) <= 127;

@@ -1,4 +1,5 @@
-// Door output: colour strings, the colour markup, and every write to the caller and the local screen.
+// Door output: colour strings, the colour markup, and every write to the caller and the local
+// screen.
 #include "door/output.h"
 
 #include <algorithm>
@@ -149,8 +150,12 @@ std::int16_t ClampTo(int value, int low, int high) {
   return static_cast<std::int16_t>(std::clamp(value, low, high));
 }
 
-bool LocalShown() { return session.displayOn == -1; }
-bool CallerOnLine() { return session.localMode == 0; }
+bool LocalShown() {
+  return session.displayOn == -1;
+}
+bool CallerOnLine() {
+  return session.localMode == 0;
+}
 
 // Glyphs that the console would take as teletype controls or the start of a sequence
 // are repainted as blanks, so that a repaint never moves either cursor by itself.
@@ -183,8 +188,8 @@ void DoorAnsiColor(int fg, int bg, std::string& fgPart, std::string& bgPart) {
   bgPart = std::string(kBackgroundParts[static_cast<std::size_t>(b)]);
 }
 
-void DoorWrite(std::string text, int fg, int bg, int blink, int bell, int row, int col,
-               int newLine, int centre, int caseMode, int markup) {
+void DoorWrite(std::string text, int fg, int bg, int blink, int bell, int row, int col, int newLine,
+               int centre, int caseMode, int markup) {
   PollDoorEvents();
   int cursorRow = session.cursorRow;
   int cursorCol = session.cursorCol;

@@ -13,7 +13,9 @@ namespace {
 
 constexpr int kPromptRow = 23;
 
-bool Ansi() { return session.ansiDetected == -1; }
+bool Ansi() {
+  return session.ansiDetected == -1;
+}
 
 // In ANSI mode the prompt row is wiped afterwards and the cursor goes back where it was,
 // so the screen above the prompt is left as it was.
@@ -52,8 +54,8 @@ void DoorPressEnterOrExit() {
   }
   const KeptCursor kept;
   if (Ansi()) {
-    DoorWrite(" Press (%}ENTER}) to Continue or (%}E}) to Exit ", 12, 0, 0, 0, kPromptRow, 0, 0,
-              1, 0, 1);
+    DoorWrite(" Press (%}ENTER}) to Continue or (%}E}) to Exit ", 12, 0, 0, 0, kPromptRow, 0, 0, 1,
+              0, 1);
   } else {
     if (session.cursorRow < kPromptRow) DoorNewLine(1);
     DoorWrite(std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit", 15, 0, 0, 0, 0, 0,

@@ -41,7 +41,9 @@ bool PcboardKind() {
          session.dropFileKind == DropFileKind::UsersSys;
 }
 
-LocalConsole& Local() { return Plat().console(); }
+LocalConsole& Local() {
+  return Plat().console();
+}
 
 // Text at a place of the bar; what would run past the last column is left out.
 void PrintAt(int row, int col, std::string_view text) {
@@ -53,7 +55,8 @@ void PrintAt(int row, int col, std::string_view text) {
 // Text at the cursor; text that does not fit in the rest of the row starts on the next.
 void PrintFlowing(std::string_view text) {
   const ScreenModel& model = Local().model();
-  if (model.CursorCol() + static_cast<int>(text.size()) - 1 > kCols && model.CursorRow() < kBarBottom) {
+  if (model.CursorCol() + static_cast<int>(text.size()) - 1 > kCols &&
+      model.CursorRow() < kBarBottom) {
     Local().SetCursor(model.CursorRow() + 1, 1);
   }
   Local().Print(text);

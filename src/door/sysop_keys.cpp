@@ -21,7 +21,9 @@ bool PcboardKind() {
          session.dropFileKind == DropFileKind::UsersSys;
 }
 
-void Toggle(std::int16_t& flag) { flag = flag == -1 ? 0 : -1; }
+void Toggle(std::int16_t& flag) {
+  flag = flag == -1 ? 0 : -1;
+}
 
 // The help is drawn afresh so that the sysop sees the toggle's new setting.
 void ShowKeyHelp() {
@@ -78,7 +80,9 @@ bool Shell() {
   DoorShell();
   return false;
 }
-bool Dump() { DoorExit("Y"); }
+bool Dump() {
+  DoorExit("Y");
+}
 bool LocalDisplay() {
   DoorToggleLocalDisplay();
   return false;
@@ -106,11 +110,11 @@ struct SysopKey {
   bool (*effect)();
 };
 constexpr SysopKey kSysopKeys[] = {
-    {key::kUp, AddTime},         {key::kDown, SubtractTime},    {key::kRight, RaiseLevel},
-    {key::kLeft, LowerLevel},    {key::kHome, ToggleHelp},      {key::kF3, TogglePrinter},
-    {key::kF4, TogglePageBell},  {key::kF5, Shell},             {key::kF7, ToggleCallerAlarm},
-    {key::kF8, Dump},            {key::kF9, LocalDisplay},      {key::kF10, Chat},
-    {key::kAltX, FlagX},         {key::kAltN, FlagN},           {key::kEsc, EndChatLine},
+    {key::kUp, AddTime},        {key::kDown, SubtractTime}, {key::kRight, RaiseLevel},
+    {key::kLeft, LowerLevel},   {key::kHome, ToggleHelp},   {key::kF3, TogglePrinter},
+    {key::kF4, TogglePageBell}, {key::kF5, Shell},          {key::kF7, ToggleCallerAlarm},
+    {key::kF8, Dump},           {key::kF9, LocalDisplay},   {key::kF10, Chat},
+    {key::kAltX, FlagX},        {key::kAltN, FlagN},        {key::kEsc, EndChatLine},
 };
 
 }  // namespace

@@ -76,6 +76,16 @@ class Platform {
   // Called once by start-up when it knows whether the caller's line owns the standard
   // streams (a caller run in FOSSIL mode): decides where the local screen and keyboard live.
   virtual void AttachLocalScreen(bool lineOwnsStdio) { (void)lineOwnsStdio; }
+  // Called by start-up before the line is opened when the BBS names the caller's connection
+  // as an inherited descriptor: true when fd is an open stream socket, which a FOSSIL-mode
+  // line then uses in both directions in place of the standard streams; false changes nothing.
+  virtual bool UseCallerSocket(int fd) {
+    (void)fd;
+    return false;
+  }
+  // True when the line a FOSSIL-mode open uses is a socket (the descriptor above, or standard
+  // streams that are one): raw telnet may come through it.
+  virtual bool CallerLineIsSocket() { return false; }
 };
 
 // The platform of this run: installed once by main, or by a test fixture.

@@ -23,7 +23,9 @@ void Start(Visit& v, const CallerRun& run = {}) {
 }
 
 // A free-text line at the cursor: no limit, echo on in white.
-void ReadLine() { DoorInput(0, 0, 15, 0, 0, "", 14, 0, 0, 0, 1); }
+void ReadLine() {
+  DoorInput(0, 0, 15, 0, 0, "", 14, 0, 0, 0, 1);
+}
 
 int CountOf(const std::string& s, char c) {
   return static_cast<int>(std::count(s.begin(), s.end(), c));
@@ -46,7 +48,7 @@ TEST(DoorInput, BackspaceFromEitherSideEditsTheLine) {
   EXPECT_EQ(v.CallerCell(1, 1).fg(), 14);
   EXPECT_EQ(v.CallerCell(1, 6).fg(), 15);
   EXPECT_EQ(CountOf(v.fake.lineImpl.received, '\b'), 4);  // "\b \b" for each
-  EXPECT_EQ(session.cursorRow, 2);  // ENTER ends with a new line
+  EXPECT_EQ(session.cursorRow, 2);                        // ENTER ends with a new line
   EXPECT_EQ(session.cursorCol, 1);
 }
 

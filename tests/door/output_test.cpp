@@ -72,8 +72,8 @@ TEST(DoorWrite, SendsOneByteStringPerItem) {
        80},
       {"column stops at 80", std::string(20, 'z'), 7, 0, 0, 0, 1, 70, 0, 0, 0,
        E + "[1;70f" + E + "[0;37;40m" + std::string(20, 'z') + kReset, 80},
-      {"dark colour blinks", "b", 3, 0, 1, 0, 2, 1, 0, 0, 0, E + "[2;1f" + E + "[5;36;40mb" + kReset,
-       2},
+      {"dark colour blinks", "b", 3, 0, 1, 0, 2, 1, 0, 0, 0,
+       E + "[2;1f" + E + "[5;36;40mb" + kReset, 2},
       {"bright colour blinks and stays bold", "b", 12, 0, 1, 0, 2, 1, 0, 0, 0,
        E + "[2;1f" + E + "[1;31;40m" + E + "[5;31;40mb" + kReset, 2},
       {"bell goes to the caller", "!", 15, 0, 0, 1, 3, 3, 0, 0, 0,
@@ -95,14 +95,14 @@ TEST(DoorWrite, SendsOneByteStringPerItem) {
       {"too wide to centre", std::string(81, 'c'), 7, 0, 0, 0, 2, 5, 1, 0, 0,
        E + "[2;5f" + E + "[0;37;40m" + std::string(81, 'c') + kReset, 80},
       {"Press ENTER prompt", " Press (%}ENTER}) to Continue ", 12, 0, 0, 0, 23, 0, 1, 0, 1,
-       E + "[23;26f" + E + "[1;31;40m Press (" + kReset + E + "[1;37;40m" + E +
-           "[5;37;40mENTER" + kReset + E + "[1;31;40m) to Continue " + kReset,
+       E + "[23;26f" + E + "[1;31;40m Press (" + kReset + E + "[1;37;40m" + E + "[5;37;40mENTER" +
+           kReset + E + "[1;31;40m) to Continue " + kReset,
        53},
       {"Press ENTER or E prompt", " Press (%}ENTER}) to Continue or (%}E}) to Exit ", 12, 0, 0, 0,
        23, 0, 1, 0, 1,
-       E + "[23;19f" + E + "[1;31;40m Press (" + kReset + E + "[1;37;40m" + E +
-           "[5;37;40mENTER" + kReset + E + "[1;31;40m) to Continue or (" + kReset + E +
-           "[1;37;40m" + E + "[5;37;40mE" + kReset + E + "[1;31;40m) to Exit " + kReset,
+       E + "[23;19f" + E + "[1;31;40m Press (" + kReset + E + "[1;37;40m" + E + "[5;37;40mENTER" +
+           kReset + E + "[1;31;40m) to Continue or (" + kReset + E + "[1;37;40m" + E +
+           "[5;37;40mE" + kReset + E + "[1;31;40m) to Exit " + kReset,
        61},
       {"bright and dark spans", "@a@*@b@", 7, 1, 0, 0, 1, 1, 0, 0, 1,
        E + "[1;1f" + E + "[0;37;44m" + kReset + E + "[1;36;44ma" + kReset + E + "[0;37;44m" +
@@ -119,8 +119,7 @@ TEST(DoorWrite, SendsOneByteStringPerItem) {
       {"every marker", "|1|{2{}3}`4`", 0, 0, 0, 0, 1, 1, 0, 0, 1,
        E + "[1;1f" + E + "[0;30;40m" + kReset + E + "[1;35;40m1" + kReset + E + "[0;30;40m" +
            kReset + E + "[1;33;40m2" + kReset + E + "[0;30;40m" + kReset + E + "[1;37;40m3" +
-           kReset + E + "[0;30;40m" + kReset + E + "[1;32;40m4" + kReset + E + "[0;30;40m" +
-           kReset,
+           kReset + E + "[0;30;40m" + kReset + E + "[1;32;40m4" + kReset + E + "[0;30;40m" + kReset,
        5},
       {"a marker without a partner is text", "{2}}3}", 7, 0, 0, 0, 1, 1, 0, 0, 1,
        E + "[1;1f" + E + "[0;37;40m{2" + kReset + E + "[1;37;40m" + kReset + E + "[0;37;40m3}" +
@@ -215,10 +214,9 @@ TEST(DoorStripMarkup, RemovesThePrefixedOpeningCodes) {
     int start;
     const char* out;
   } cases[] = {
-      {"a*@b", 1, "ab"},       {"a%@b", 1, "ab"},         {"a%*@b", 1, "ab"},
-      {"a*%@b", 1, "ab"},      {"*}x %}y", 1, "x y"},     {"*x%y", 1, "*x%y"},
-      {"@a@", 1, "@a@"},       {"*@a*@", 3, "*@a"},       {"%*`z*%~", 1, "z"},
-      {"*^*^", 1, "*^"},       {"", 1, ""},               {"*|", 0, ""},
+      {"a*@b", 1, "ab"},     {"a%@b", 1, "ab"},   {"a%*@b", 1, "ab"}, {"a*%@b", 1, "ab"},
+      {"*}x %}y", 1, "x y"}, {"*x%y", 1, "*x%y"}, {"@a@", 1, "@a@"},  {"*@a*@", 3, "*@a"},
+      {"%*`z*%~", 1, "z"},   {"*^*^", 1, "*^"},   {"", 1, ""},        {"*|", 0, ""},
   };
   for (const auto& c : cases) {
     std::string text = c.in;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "bbs/door_session.h"
@@ -53,18 +54,19 @@ TEST(DoorPressEnter, OnlyEnterEndsItAndKeysPast80RingTheBell) {
   Start(v);
   v.Caller(std::string(85, 'k')).Sysop(kF1).Caller("e").Caller("\r");
   EXPECT_EQ(v.RunCode(DoorPressEnter), -1);
-  EXPECT_EQ(std::count(v.fake.lineImpl.received.begin(), v.fake.lineImpl.received.end(), '\a'),
-            6);
+  EXPECT_EQ(std::count(v.fake.lineImpl.received.begin(), v.fake.lineImpl.received.end(), '\a'), 6);
 }
 
 TEST(DoorPressEnter, OnTheLastRowTheScreenMovesUpFirst) {
   Visit v;
   Start(v);
-  session.cursorRow = 23;
+  DoorWrite("", 15, 0, 0, 0, 23, 15, 0, 0, 0, 0);
+  v.fake.lineImpl.received.clear();
   v.Caller("\r");
   EXPECT_EQ(v.RunCode(DoorPressEnter), -1);
   EXPECT_EQ(v.fake.lineImpl.received.substr(0, 4), "\r\n\r\n");
-  EXPECT_EQ(RowWith(v.callerScreen(), "left on row 23"), 22);
+  EXPECT_EQ(RowWith(v.localScreen(), "left on row 23"), 22);
+  EXPECT_EQ(v.LocalLine(23), "");
   EXPECT_EQ(session.cursorRow, 23);
   EXPECT_EQ(session.cursorCol, 1);
 }
@@ -104,8 +106,7 @@ TEST(DoorPressEnterOrExit, OneKeyAnswersAndSysopKeysDoNot) {
     v.Caller(c.caller);
     EXPECT_EQ(v.RunCode(DoorPressEnterOrExit), -1) << c.what;
     EXPECT_EQ(session.lastInput, c.answer) << c.what;
-    EXPECT_EQ(during, std::string(18, ' ') + " Press (ENTER) to Continue or (E) to Exit")
-        << c.what;
+    EXPECT_EQ(during, std::string(18, ' ') + " Press (ENTER) to Continue or (E) to Exit") << c.what;
     EXPECT_EQ(v.CallerLine(23), "") << c.what;
     EXPECT_EQ(session.cursorRow, 10) << c.what;
     EXPECT_EQ(session.cursorCol, 5) << c.what;

@@ -97,10 +97,9 @@ TEST(DoorStatusLine, FieldsThatChangeWithTheSession) {
       {"a long name pushes the program along",
        [] { session.userName = "Bartholomew Fitzgerald-Smithers"; }, 24, 35,
        "Smithers Cherrytumbler"},
-      {"1000 minutes left take four columns",
-       [] { session.minutesLeftAtStart = 1000; }, 25, 69, " 1000 "},
-      {"999 minutes left take three", [] { session.minutesLeftAtStart = 999; }, 25, 69,
-       "  999 "},
+      {"1000 minutes left take four columns", [] { session.minutesLeftAtStart = 1000; }, 25, 69,
+       " 1000 "},
+      {"999 minutes left take three", [] { session.minutesLeftAtStart = 999; }, 25, 69, "  999 "},
       {"1000 minutes used", [] { session.logonMinute = 600 - 1000 + 1440; }, 24, 69, " 1000 "},
       {"times on 12345", [] { session.timesOn = 12345; }, 25, 27, "Times On=12,345  Up:Dn"},
       {"times on 1234", [] { session.timesOn = 1234; }, 25, 27, "Times On=1,234  Up:Dn"},
@@ -108,8 +107,7 @@ TEST(DoorStatusLine, FieldsThatChangeWithTheSession) {
       {"times on 12", [] { session.timesOn = 12; }, 25, 27, "Times On=12  Up:Dn"},
       {"no ANSI", [] { session.ansiDetected = 0; }, 25, 1, "A "},
       {"no flag for other drop files", [] { session.sysopFlagText = "X"; }, 24, 73, "0 09:50"},
-      {"the security level trimmed", [] { session.securityLevel = 110; }, 25, 15,
-       "Sec(0)=110 "},
+      {"the security level trimmed", [] { session.securityLevel = 110; }, 25, 15, "Sec(0)=110 "},
   };
   for (const auto& c : cases) {
     Visit v;
@@ -126,8 +124,8 @@ TEST(DoorStatusHelp, PcboardAndOtherKeyHelp) {
                                     " = Time+   " + '\x19' + " = Time-   " + '\x1a' +
                                     " = Level+   " + '\x1b' + " = Level-";
   const std::string arrowsOther = std::string(" ") + '\x18' + " = Add Time     " + '\x19' +
-                                  " = Subtract Time     " + '\x1a' + " = Add Level     " +
-                                  '\x1b' + " = Subtract Level ";
+                                  " = Subtract Time     " + '\x1a' + " = Add Level     " + '\x1b' +
+                                  " = Subtract Level ";
   for (const bool pcboard : {true, false}) {
     Visit v;
     Start(v, pcboard ? DropFileKind::UsersSys : DropFileKind::DorInfoDef);
@@ -138,8 +136,9 @@ TEST(DoorStatusHelp, PcboardAndOtherKeyHelp) {
     EXPECT_EQ(v.LocalRow(24), Row().At(1, "3 ").At(3, pcboard ? arrowsPcboard : arrowsOther).text);
     EXPECT_EQ(v.LocalRow(25),
               Row()
-                  .At(1, "  F3=Print[N]  F4=Page[Y]  F5=Shell  F7=Alarm[N]  F8=Dump  F9=Display"
-                         "  F10=Chat")
+                  .At(1,
+                      "  F3=Print[N]  F4=Page[Y]  F5=Shell  F7=Alarm[N]  F8=Dump  F9=Display"
+                      "  F10=Chat")
                   .text);
     EXPECT_EQ(v.LocalCell(24, 1).attr, kNode);
     EXPECT_EQ(v.LocalCell(24, 79).attr, kBar);

@@ -1,0 +1,95 @@
+// Terminal detection: an answering terminal, a silent one, a caller typing, a local run.
+#include "door/terminal_detect.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bbs/door_session.h"
+#include "remote_caller.h"
+#include "support/visit.h"
+
+namespace ct::test {
+namespace {
+
+const std::string kProbe = "\x1b[6n";
+
+// A terminal that does not answer the probe, while its user types during the wait.
+class TypingLine : public FakeLine {
+ public:
+  bool Send(std::string_view bytes) override {
+    const bool sent = FakeLine::Send(bytes);
+    if (bytes == kProbe) pending += typed;
+    return sent;
+  }
+  std::string typed;
+};
+
+class TypingPlatform : public FakePlatform {
+ public:
+  TypingPlatform() { typing.answersProbe = false; }
+  SerialLine& line() override { return typing; }
+  TypingLine typing;
+};
+
+double SecondsSpent(Visit& v, std::int64_t since) {
+  return static_cast<double>(v.fake.clockImpl.MonotonicMs() - since) / 1000;
+}
+
+TEST(DoorDetectTerminal, AnAnsiTerminalIsRecognisedAfterTwoSeconds) {
+  Visit v;
+  StartCallerRun(v, {.ansi = false});
+  v.fake.lineImpl.pending = "typed ahead";
+  v.fake.lineImpl.received.clear();
+  const std::int64_t before = v.fake.clockImpl.MonotonicMs();
+  DoorDetectTerminal();
+  EXPECT_EQ(session.ansiDetected, -1);
+  EXPECT_EQ(v.fake.lineImpl.received, kProbe);
+  EXPECT_EQ(v.fake.lineImpl.pending, "");  // the rest of the answer is not left for the game
+  EXPECT_GT(SecondsSpent(v, before), 1.8);
+  EXPECT_LT(SecondsSpent(v, before), 2.2);
+}
+
+TEST(DoorDetectTerminal, ASilentTerminalCostsTwoAttemptsAndKeepsTheDropFilesWord) {
+  for (const std::int16_t fromDropFile : {std::int16_t{0}, std::int16_t{-1}}) {
+    Visit v;
+    StartCallerRun(v, {.ansi = fromDropFile == -1});
+    v.fake.lineImpl.answersProbe = false;
+    v.fake.lineImpl.received.clear();
+    const std::int64_t before = v.fake.clockImpl.MonotonicMs();
+    DoorDetectTerminal();
+    EXPECT_EQ(session.ansiDetected, fromDropFile);
+    EXPECT_EQ(v.fake.lineImpl.received, kProbe + kProbe);
+    EXPECT_GT(SecondsSpent(v, before), 3.7);
+    EXPECT_LT(SecondsSpent(v, before), 4.2);
+  }
+}
+
+TEST(DoorDetectTerminal, KeysTypedDuringTheWaitAreDiscardedAndABracketCounts) {
+  for (const char* typed : {"hello", "x[y"}) {
+    Visit v;
+    TypingPlatform platform;
+    InstallPlatform(&platform);
+    platform.typing.typed = typed;
+    StartCallerRun(v, {.ansi = false});
+    DoorDetectTerminal();
+    const bool bracket = std::string(typed).find('[') != std::string::npos;
+    EXPECT_EQ(session.ansiDetected, bracket ? -1 : 0) << typed;
+    EXPECT_EQ(platform.typing.pending, "") << typed;
+    EXPECT_EQ(platform.typing.received, bracket ? kProbe : kProbe + kProbe) << typed;
+    InstallPlatform(&v.fake);
+  }
+}
+
+TEST(DoorDetectTerminal, ALocalRunIsAnsiAtOnce) {
+  Visit v;
+  session.localMode = 1;
+  const std::int64_t before = v.fake.clockImpl.MonotonicMs();
+  DoorDetectTerminal();
+  EXPECT_EQ(session.ansiDetected, -1);
+  EXPECT_EQ(v.fake.clockImpl.MonotonicMs(), before);
+  EXPECT_EQ(v.fake.lineImpl.received, "");
+}
+
+}  // namespace
+}  // namespace ct::test
