@@ -1,11 +1,15 @@
-// Cherrytumbler's entry point: the Linux platform, the signal handlers, then one visit.
+// Cherrytumbler's entry point: the monitor command, or the Linux platform, the signal handlers and
+// one visit.
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "door/fault.h"
 #include "game/main_flow.h"
+#include "platform/monitor_client.h"
 #include "platform/platform.h"
 #include "platform/posix_platform.h"
 #include "platform/signals.h"
@@ -17,7 +21,7 @@ constexpr const char kVersionText[] = "cherrytumbler 2.3\n";
 constexpr const char kHelpText[] =
     "Usage: cherrytumbler LOCAL\n"
     "       cherrytumbler DOORFILE [/FD] [SOCKET=FD] [UTF8] [/N]\n"
-    "       cherrytumbler --monitor [NODE]\n"
+    "       cherrytumbler --monitor [NODE [PID]]\n"
     "       cherrytumbler --help | --version\n"
     "\n"
     "A slot-machine door for bulletin-board systems, started in the directory that\n"
@@ -31,6 +35,7 @@ constexpr const char kHelpText[] =
     "  UTF8           the caller's terminal speaks UTF-8 (also CHERRY_CALLER_UTF8=1)\n"
     "  /N             the UART's interrupt line (kept; the kernel's driver owns it)\n"
     "  --monitor      list the running nodes; with NODE, watch and steer that node\n"
+    "                 (PID picks one of several nodes with that number; Ctrl-] detaches)\n"
     "\n"
     "Without /FD or SOCKET=, port n of the drop file is /dev/ttyS<n-1>, or the device\n"
     "named by CHERRY_COM<n>. Exit status: 0 for every orderly end, 1 for a fatal error\n"
@@ -55,6 +60,11 @@ bool AnswersAsCommand(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (AnswersAsCommand(argc, argv)) return 0;
+  // The sysop's monitor of running nodes is no visit: nothing of the door starts.
+  if (argc >= 2 && std::string_view(argv[1]) == "--monitor") {
+    ct::InstallSignalHandlers();
+    return ct::RunMonitorCommand(std::vector<std::string>(argv + 2, argv + argc));
+  }
 
   ct::PosixPlatform platform;
   ct::InstallPlatform(&platform);

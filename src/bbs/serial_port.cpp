@@ -3,7 +3,9 @@
 
 #include <csignal>
 
+#include "bbs/door_session.h"
 #include "door/time_guard.h"
+#include "platform/caller_codec.h"
 #include "platform/platform.h"
 
 namespace ct {
@@ -14,8 +16,9 @@ namespace {
 volatile std::sig_atomic_t raised = 0;
 bool armed = false;
 
+// The platform's line as the caller's side speaks it (telnet on a socket, a UTF-8 terminal).
 SerialLine& Line() {
-  return Plat().line();
+  return CodedCallerLine(Plat().line(), {session.callerTelnet != 0, session.callerUtf8 != 0});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bbs/callinfo_dorinfo.h"
+#include "bbs/door32.h"
 #include "bbs/door_session.h"
 #include "bbs/door_sys.h"
 #include "bbs/drop_lines.h"
@@ -20,6 +21,7 @@
 #include "door/output.h"
 #include "door/status_bar.h"
 #include "door/time_guard.h"
+#include "platform/caller_codec.h"
 #include "platform/local_console.h"
 #include "platform/platform.h"
 
@@ -235,6 +237,7 @@ constexpr DropRule kDropRules[] = {
     {"USERINFO.DAT", 12, false, ReadUserInfoWithDoorSys},
     {"GTUSER.BBS", 10, false, ReadGtUserWithConfig},
     {"TRIBBS.SYS", 10, false, Plain<ReadTriBbsSys>},
+    {"DOOR32.SYS", 10, false, Plain<ReadDoor32Sys>},
 };
 
 const DropRule* RuleFor(const std::string& path) {
@@ -247,6 +250,50 @@ const DropRule* RuleFor(const std::string& path) {
     }
   }
   return nullptr;
+}
+
+// SOCKET=<descriptor>, a word of its own in any case: the caller's connection for any kind
+// of drop file, as BBS software passes it that runs its doors with standard input on the
+// null device.
+constexpr std::string_view kSocketWord = "SOCKET=";
+constexpr std::size_t kMostDescriptorDigits = 9;
+
+std::optional<int> SocketWord() {
+  for (std::string_view w : Words(session.commandLine)) {
+    if (w.size() <= kSocketWord.size() ||
+        UpperAscii(w.substr(0, kSocketWord.size())) != kSocketWord) {
+      continue;
+    }
+    const std::string_view digits = w.substr(kSocketWord.size());
+    if (digits.size() > kMostDescriptorDigits ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+      continue;
+    }
+    return static_cast<int>(NumericValue(digits));
+  }
+  return std::nullopt;
+}
+
+// The caller's terminal is UTF-8: the word UTF8 on the command line, or the environment
+// variable CHERRY_CALLER_UTF8 set to anything but empty or 0 (a BBS sets it per door).
+bool CallerWantsUtf8() {
+  if (CommandLineHasWord("UTF8")) return true;
+  const std::string value = TrimBlanks(Plat().GetEnv("CHERRY_CALLER_UTF8").value_or(""));
+  return !value.empty() && value != "0";
+}
+
+// Which stream the caller is on: a socket the BBS named (on the command line, else in
+// DOOR32.SYS) once the platform has found it is one; the standard streams otherwise, or the
+// port when neither names a socket. A socket may carry raw telnet.
+void ChooseCallerLine() {
+  std::optional<int> handle = SocketWord();
+  const bool door32 = session.dropFileKind == DropFileKind::Door32Sys;
+  if (!handle && door32 && session.callerHandle >= 0) handle = session.callerHandle;
+  if (handle || door32) session.useFossil = 1;
+  if (handle) Plat().UseCallerSocket(*handle);
+  session.callerTelnet = session.useFossil == 1 && Plat().CallerLineIsSocket() ? 1 : 0;
+  session.callerUtf8 = CallerWantsUtf8() ? 1 : 0;
+  ResetCallerCodec();
 }
 
 void OpenCallerLine() {
@@ -320,6 +367,7 @@ void DoorStartup() {
       if (blank != std::string::npos) session.firstName = session.userName.substr(0, blank);
     }
     session.localMode = session.connectSpeedText == "LOCAL" ? 1 : 0;
+    if (session.localMode == 0) ChooseCallerLine();
     Plat().AttachLocalScreen(session.useFossil == 1 && session.localMode == 0);
     DoorStatusLine();
     const ScreenModel& screen = Plat().console().model();

@@ -28,6 +28,7 @@ constexpr std::size_t kWrappedLineStore = 20;
 constexpr char kBackspace = 8;
 constexpr char kEnter = 13;
 constexpr char kLineFeed = 10;
+constexpr int kDelete = 127;
 
 // The caller's terminal ends a line with CR, CR NUL or CR LF: the LF of a pair is no
 // second key. Kept across calls, since the pair may be split between two inputs.
@@ -79,6 +80,9 @@ std::string ReadRemoteKey() {
   if (afterCr && b == kLineFeed) return "";
   // The FOSSIL driver's own use of "*" keeps it from the game.
   if (session.useFossil != 0 && b == '*') return "";
+  // Most terminals today send DEL for their Backspace key; as a typed character it would
+  // only leave a glyph the caller could never rub out.
+  if (b == kDelete) return std::string(1, static_cast<char>(kBackspace));
   return std::string(1, static_cast<char>(b));
 }
 

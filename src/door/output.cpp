@@ -1,5 +1,4 @@
-// Door output: colour strings, the colour markup, and every write to the caller and the local
-// screen.
+// Door output: colour strings, colour markup, and every write to both screens.
 #include "door/output.h"
 
 #include <algorithm>
@@ -248,6 +247,7 @@ void DoorStripMarkup(std::string& text, int start) {
 }
 
 void DoorNewLine(int count) {
+  PollDoorEvents();
   if (count < 1) return;
   int row = session.cursorRow;
   for (int i = 0; i < count; ++i) {

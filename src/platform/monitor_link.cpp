@@ -69,8 +69,8 @@ std::string CheckMonitorDirectory(const std::string& dir, uid_t uid, MonitorDirU
   if (!S_ISDIR(st.st_mode)) return dir + " is not a directory: refused";
   const bool ownerOk = st.st_uid == uid || (use == MonitorDirUse::Watch && uid == 0);
   if (!ownerOk) {
-    return dir + " belongs to uid " + std::to_string(st.st_uid) + ", not " +
-           std::to_string(uid) + ": refused";
+    return dir + " belongs to uid " + std::to_string(st.st_uid) + ", not " + std::to_string(uid) +
+           ": refused";
   }
   if ((st.st_mode & 077) != 0) {
     return dir + " has mode " + Octal(st.st_mode) + "; it must be 0700: refused";
@@ -107,7 +107,8 @@ std::optional<int> NodeOfSocketName(std::string_view name) {
       !name.ends_with(kSuffix)) {
     return std::nullopt;
   }
-  std::string_view middle = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+  std::string_view middle =
+      name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
   const std::size_t dash = middle.find('-');
   std::string_view number = middle.substr(0, dash);
   if (dash != std::string_view::npos) {
@@ -203,8 +204,7 @@ int ConnectMonitorSocket(const std::string& path, bool nonBlocking) {
     return -1;
   }
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  const int fd =
-      socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
   if (fd < 0) return -1;
   int r;
   do {

@@ -41,7 +41,7 @@ class MonitorServer {
   void Service();
 
   // The next key of the monitor that holds the keyboard, as a PC key string; "" for none.
-  std::string ReadKey(std::int64_t nowMs);
+  std::string ReadKey();
   // True when part of a key sequence waits to be decided.
   bool KeyPending() const;
   void FlushKeys();

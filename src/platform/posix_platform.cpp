@@ -15,10 +15,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <vector>
 
+#include "bbs/door_session.h"
 #include "bbs/serial_port.h"
 #include "platform/key_decoder.h"
 #include "platform/local_console.h"
+#include "platform/monitor_link.h"
+#include "platform/monitor_server.h"
 #include "platform/posix_serial_line.h"
 #include "platform/posix_terminal.h"
 #include "platform/signals.h"
@@ -54,21 +58,26 @@ class PosixClock : public Clock {
     return {lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday};
   }
   std::int64_t MonotonicMs() override { return MonotonicNowMs(); }
-  // Sleeps, but a signal that wants attention ends the sleep early.
+  // Sleeps, but a signal that wants attention ends the sleep early. Monitors are served
+  // meanwhile, so that one attaching during a pause is not kept waiting.
   void SleepMs(int ms) override {
     const std::int64_t end = MonotonicNowMs() + std::max(ms, 0);
+    std::vector<pollfd> p;
     for (;;) {
       const std::int64_t left = end - MonotonicNowMs();
       if (left <= 0) return;
-      pollfd p{SignalWakeFd(), POLLIN, 0};
-      const int n = poll(&p, 1, static_cast<int>(left));
-      if (n > 0 || (n < 0 && errno == EINTR)) {
+      p.assign(1, pollfd{SignalWakeFd(), POLLIN, 0});
+      if (monitor != nullptr) monitor->AddPollFds(p);
+      const int n = poll(p.data(), p.size(), static_cast<int>(left));
+      if ((n > 0 && p[0].revents != 0) || (n < 0 && errno == EINTR)) {
         if (onWake) onWake();
         return;
       }
+      if (n > 0 && monitor != nullptr) monitor->Service();
     }
   }
   std::function<void()> onWake;
+  MonitorServer* monitor = nullptr;
 };
 
 // The sysop's keys: raw bytes from the terminal, decoded into PC key strings.
@@ -80,16 +89,30 @@ class TerminalKeyboard : public LocalKeyboard {
     decoder_.Clear();
   }
   int fd() const { return fd_; }
-  bool Pending() const { return decoder_.Pending(); }
+  // The keys of the monitor that holds the node's keyboard come after the terminal's own.
+  void SetMonitor(MonitorServer* monitor) { monitor_ = monitor; }
+  bool Pending() const {
+    return decoder_.Pending() || (monitor_ != nullptr && monitor_->KeyPending());
+  }
+  // True when the last key came from a monitor rather than from this terminal.
+  bool LastFromMonitor() const { return lastFromMonitor_; }
 
   std::string ReadKey() override {
     Pump();
-    return decoder_.Next(MonotonicNowMs());
+    std::string key = decoder_.Next(MonotonicNowMs());
+    if (!key.empty()) {
+      lastFromMonitor_ = false;
+    } else if (monitor_ != nullptr) {
+      key = monitor_->ReadKey();
+      if (!key.empty()) lastFromMonitor_ = true;
+    }
+    return key;
   }
   void Flush() override {
     if (fd_ >= 0) tcflush(fd_, TCIFLUSH);
     Pump();
     decoder_.Clear();
+    if (monitor_ != nullptr) monitor_->FlushKeys();
   }
   // Moves the bytes the terminal has into the decoder; notices a terminal that went away.
   void Pump() {
@@ -115,6 +138,8 @@ class TerminalKeyboard : public LocalKeyboard {
   int fd_ = -1;
   std::function<void()> onGone_;
   KeyDecoder decoder_;
+  MonitorServer* monitor_ = nullptr;
+  bool lastFromMonitor_ = false;
 };
 
 int LastContentRow(const ScreenModel& model) {
@@ -134,12 +159,38 @@ struct PosixPlatform::Impl {
   TerminalKeyboard keyboard;
   PosixSerialLine line;
   LocalConsole console;
+  MonitorServer monitor{console};
   std::unique_ptr<PosixTerminal> terminal;
   bool attached = false;
   bool callerOwnsStdio = false;
 
   void HandleWake() {
     if (DrainSignalWake() && terminal) console.Repaint();
+  }
+
+  // A caller run offers its local screen to monitors; without a usable runtime directory
+  // it simply runs unwatched (the monitor command says why).
+  void OfferMonitor() {
+    std::string error;
+    if (!monitor.Start(MonitorDirectory(), session.nodeNumber, session.userName, error)) return;
+    keyboard.SetMonitor(&monitor);
+    clock.monitor = &monitor;
+  }
+
+  // The shell the monitor's sysop asked for runs on the monitor's terminal. The wait ends
+  // early when the run is ending (hang-up, termination): the door then goes on to its end.
+  int RunShellOnMonitor() {
+    const int lineFd = line.inputFd();
+    std::vector<pollfd> extra{{SignalWakeFd(), POLLIN, 0}};
+    if (lineFd >= 0) extra.push_back({lineFd, 0, 0});
+    const int status = monitor.RunShellOnMonitor(extra, [&] {
+      HandleWake();
+      if (CarrierLossPending()) return true;
+      pollfd p{lineFd, 0, 0};
+      return lineFd >= 0 && poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
+    });
+    keyboard.Flush();
+    return status;
   }
 
   void NoteSmallTerminal() {
@@ -190,11 +241,20 @@ std::optional<std::string> PosixPlatform::GetEnv(const std::string& name) {
   return std::string(value);
 }
 
+bool PosixPlatform::UseCallerSocket(int fd) {
+  return impl_->line.UseSocket(fd);
+}
+
+bool PosixPlatform::CallerLineIsSocket() {
+  return impl_->line.FossilIsSocket();
+}
+
 void PosixPlatform::AttachLocalScreen(bool lineOwnsStdio) {
   Impl& im = *impl_;
   if (im.attached) return;
   im.attached = true;
   im.callerOwnsStdio = lineOwnsStdio;
+  if (session.localMode == 0) im.OfferMonitor();
   if (!lineOwnsStdio) {
     const int keys = isatty(STDIN_FILENO) ? STDIN_FILENO : -1;
     const int screen = isatty(STDOUT_FILENO) ? STDOUT_FILENO : -1;
@@ -233,24 +293,35 @@ void PosixPlatform::WaitForInput(int ms) {
   int timeout = std::max(ms, 0);
   // A half-received key sequence is decided after a short wait: wake up for it.
   if (im.keyboard.Pending()) timeout = std::min<int>(timeout, static_cast<int>(kEscTimeoutMs));
-  pollfd p[3];
-  nfds_t n = 0;
+  std::vector<pollfd> p;
   const int lineFd = im.line.inputFd();
   const int keyFd = im.keyboard.fd();
-  if (lineFd >= 0) p[n++] = {lineFd, POLLIN, 0};
-  const nfds_t keyIndex = n;
-  if (keyFd >= 0) p[n++] = {keyFd, POLLIN, 0};
-  const nfds_t wakeIndex = n;
-  p[n++] = {SignalWakeFd(), POLLIN, 0};
-  if (poll(p, n, timeout) <= 0) return;
+  if (lineFd >= 0) p.push_back({lineFd, POLLIN, 0});
+  const std::size_t keyIndex = p.size();
+  if (keyFd >= 0) p.push_back({keyFd, POLLIN, 0});
+  const std::size_t wakeIndex = p.size();
+  p.push_back({SignalWakeFd(), POLLIN, 0});
+  const std::size_t monitorIndex = p.size();
+  im.monitor.AddPollFds(p);
+  if (poll(p.data(), p.size(), timeout) <= 0) return;
   if (p[wakeIndex].revents != 0) im.HandleWake();
   if (keyFd >= 0 && (p[keyIndex].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
     im.keyboard.Pump();
+  }
+  for (std::size_t i = monitorIndex; i < p.size(); ++i) {
+    if (p[i].revents != 0) {
+      im.monitor.Service();
+      break;
+    }
   }
 }
 
 int PosixPlatform::RunShell() {
   Impl& im = *impl_;
+  // The shell key came from a monitor: the shell is for that sysop's terminal.
+  if (im.keyboard.LastFromMonitor() && im.monitor.LastKeyFromMonitor()) {
+    return im.RunShellOnMonitor();
+  }
   if (!im.terminal || im.terminal->screenFd() < 0) return -1;  // no local terminal to run it on
   const char* envShell = std::getenv("SHELL");
   const std::string shell = envShell != nullptr && *envShell != '\0' ? envShell : "/bin/sh";
@@ -305,6 +376,9 @@ void PosixPlatform::Shutdown() {
     im.terminal->SetFinalRow(row);
     im.terminal.reset();
   }
+  im.keyboard.SetMonitor(nullptr);
+  im.clock.monitor = nullptr;
+  im.monitor.Stop();
   im.line.Close();
 }
 

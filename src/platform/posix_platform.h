@@ -27,7 +27,11 @@ class PosixPlatform : public Platform {
   // A local session or a directly driven port: the local screen is this process's terminal.
   // A FOSSIL-mode caller run: the model alone, mirrored to $CHERRY_LOCAL_TTY when it names
   // a terminal, whose keyboard is then the sysop's.
+  // Every caller run also offers the local screen to `cherrytumbler --monitor`.
   void AttachLocalScreen(bool lineOwnsStdio) override;
+  // An inherited socket as the caller's line (checked to be one), and whether the line is one.
+  bool UseCallerSocket(int fd) override;
+  bool CallerLineIsSocket() override;
 
   // True once start-up said that the standard streams are the caller's line.
   bool CallerOwnsStdio() const;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -88,6 +89,25 @@ PosixSerialLine::PosixSerialLine(int fossilIn, int fossilOut)
 
 PosixSerialLine::~PosixSerialLine() {
   Close();
+}
+
+bool PosixSerialLine::UseSocket(int fd) {
+  int type = 0;
+  socklen_t length = sizeof type;
+  if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) {
+    return false;
+  }
+  // The sysop's shell must not keep the caller's connection open after the door has gone.
+  const int fdFlags = fcntl(fd, F_GETFD);
+  if (fdFlags != -1) fcntl(fd, F_SETFD, fdFlags | FD_CLOEXEC);
+  fossilIn_ = fd;
+  fossilOut_ = fd;
+  return true;
+}
+
+bool PosixSerialLine::FossilIsSocket() const {
+  struct stat st {};
+  return fstat(fossilIn_, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
 std::string PosixSerialLine::DevicePath(int port) {

@@ -30,6 +30,13 @@ class PosixSerialLine : public SerialLine {
   void PurgeInput() override;
   bool CarrierLost() override;
 
+  // The caller's connection is the socket fd, both ways, in FOSSIL mode (in place of the
+  // standard streams), from the next open on. False, and nothing changed, when fd is no open
+  // stream socket: a BBS's word for a handle is trusted only that far.
+  bool UseSocket(int fd);
+  // True when the FOSSIL-mode line is a socket (the one above, or standard input that is one).
+  bool FossilIsSocket() const;
+
   // The descriptor to wait on for the caller's bytes; -1 when the line is closed.
   int inputFd() const { return open_ ? inFd_ : -1; }
   // True when bytes already read from the line wait in the door's buffer.

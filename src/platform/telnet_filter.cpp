@@ -5,7 +5,7 @@ namespace ct {
 
 namespace {
 
-using State = TelnetFilter::State;
+enum class State : std::uint8_t { Data, AfterCr, Iac, Option, Sub, SubIac };
 
 constexpr std::uint8_t kIac = 255;
 // A subnegotiation longer than this is no telnet (a window size is 9 bytes, a terminal type a
@@ -81,27 +81,46 @@ constexpr Step kTable[kStates][kClasses] = {
     {E(State::Data), D(State::Data), D(State::Data), E(State::AfterCr), E(State::Data),
      E(State::Data), E(State::Data), E(State::Data), D(State::Iac)},
     /* Iac: a byte below 240 makes no command; it is data after a stray IAC */
-    {E(State::Data), E(State::Data), E(State::Data), E(State::AfterCr), C(State::Data),
-     C(State::Data), C(State::Sub), C(State::Option), {Action::Escaped, State::Data}},
+    {E(State::Data),
+     E(State::Data),
+     E(State::Data),
+     E(State::AfterCr),
+     C(State::Data),
+     C(State::Data),
+     C(State::Sub),
+     C(State::Option),
+     {Action::Escaped, State::Data}},
     /* Option: the option code of WILL/WONT/DO/DONT */
-    {D(State::Data), D(State::Data), D(State::Data), D(State::Data), D(State::Data),
-     D(State::Data), D(State::Data), D(State::Data), D(State::Data)},
+    {D(State::Data), D(State::Data), D(State::Data), D(State::Data), D(State::Data), D(State::Data),
+     D(State::Data), D(State::Data), D(State::Data)},
     /* Sub */
-    {{Action::SubByte, State::Sub}, {Action::SubByte, State::Sub}, {Action::SubByte, State::Sub},
-     {Action::SubByte, State::Sub}, {Action::SubByte, State::Sub}, {Action::SubByte, State::Sub},
-     {Action::SubByte, State::Sub}, {Action::SubByte, State::Sub}, D(State::SubIac)},
+    {{Action::SubByte, State::Sub},
+     {Action::SubByte, State::Sub},
+     {Action::SubByte, State::Sub},
+     {Action::SubByte, State::Sub},
+     {Action::SubByte, State::Sub},
+     {Action::SubByte, State::Sub},
+     {Action::SubByte, State::Sub},
+     {Action::SubByte, State::Sub},
+     D(State::SubIac)},
     /* SubIac: SE ends it, IAC is an escaped 255 inside it */
-    {{Action::Again, State::Iac}, {Action::Again, State::Iac}, {Action::Again, State::Iac},
-     {Action::Again, State::Iac}, D(State::Data}, {Action::Again, State::Iac},
-     {Action::Again, State::Iac}, {Action::Again, State::Iac}, {Action::SubByte, State::Sub}},
+    {{Action::Again, State::Iac},
+     {Action::Again, State::Iac},
+     {Action::Again, State::Iac},
+     {Action::Again, State::Iac},
+     D(State::Data),
+     {Action::Again, State::Iac},
+     {Action::Again, State::Iac},
+     {Action::Again, State::Iac},
+     {Action::SubByte, State::Sub}},
 };
 
 }  // namespace
 
 int TelnetFilter::Input(std::uint8_t byte) {
   for (;;) {
-    const Step step = kTable[static_cast<int>(state_)][static_cast<int>(ClassOf(byte))];
-    state_ = step.next;
+    const Step step = kTable[state_][static_cast<int>(ClassOf(byte))];
+    state_ = static_cast<std::uint8_t>(step.next);
     switch (step.action) {
       case Action::Emit:
         return byte;
@@ -109,13 +128,12 @@ int TelnetFilter::Input(std::uint8_t byte) {
         return -1;
       case Action::Command:
         peerSpeaksTelnet_ = true;
-        if (state_ == State::Sub) subLength_ = 0;
+        if (step.next == State::Sub) subLength_ = 0;
         return -1;
       case Action::Escaped:
-        peerSpeaksTelnet_ = true;
         return kIac;
       case Action::SubByte:
-        if (++subLength_ > kMostSubBytes) state_ = State::Data;
+        if (++subLength_ > kMostSubBytes) state_ = static_cast<std::uint8_t>(State::Data);
         return -1;
       case Action::Again:
         continue;  // the byte once more, as the byte after an IAC
@@ -147,7 +165,7 @@ std::string TelnetFilter::Output(std::string_view bytes) const {
 }
 
 void TelnetFilter::ResetInput() {
-  state_ = State::Data;
+  state_ = static_cast<std::uint8_t>(State::Data);
   subLength_ = 0;
 }
 

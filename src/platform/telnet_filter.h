@@ -25,10 +25,8 @@ class TelnetFilter {
   // Forgets a half-received command, not what the peer has shown.
   void ResetInput();
 
-  enum class State : std::uint8_t { Data, AfterCr, Iac, Option, Sub, SubIac };
-
  private:
-  State state_ = State::Data;
+  std::uint8_t state_ = 0;  // the input state machine's state (data)
   bool peerSpeaksTelnet_ = false;
   int subLength_ = 0;
 };

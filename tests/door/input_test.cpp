@@ -52,6 +52,15 @@ TEST(DoorInput, BackspaceFromEitherSideEditsTheLine) {
   EXPECT_EQ(session.cursorCol, 1);
 }
 
+TEST(DoorInput, TheCallersDeleteKeyRubsOutLikeBackspace) {
+  Visit v;
+  Start(v);
+  v.Caller("123\x7f\x7f" "4\r");
+  EXPECT_EQ(v.RunCode(ReadLine), -1);
+  EXPECT_EQ(session.lastInput, "14");
+  EXPECT_EQ(v.CallerLine(1), "14");
+}
+
 TEST(DoorInput, BackspaceOnAnEmptyLineDoesNothing) {
   Visit v;
   Start(v);
@@ -203,16 +212,20 @@ TEST(DoorInput, CrLfAndCrNulAreOneEnter) {
 }
 
 TEST(DoorInput, OwnTimeLimitRunsOutWhateverIsTyped) {
-  Visit v;
-  Start(v);
-  const std::int64_t base = v.fake.clockImpl.MonotonicMs();
-  v.Caller("1").Idle(20).Caller("2").Idle(20);
-  EXPECT_EQ(v.RunCode([] { DoorInput(10, 30, 15, 0, 0, "", 14, 0, 0, 0, 1); }), -1);
-  EXPECT_EQ(session.lastInput, "-1");
-  const std::int64_t spent = v.fake.clockImpl.MonotonicMs() - base;
-  EXPECT_GT(spent, 30000);
-  EXPECT_LE(spent, 32000);
-  EXPECT_EQ(session.cursorRow, 1);  // no new line
+  // Also when the clock passes midnight during the wait.
+  for (const int startHour : {10, 23}) {
+    Visit v;
+    v.fake.clockImpl.Set({1996, 3, 17}, startHour, startHour == 23 ? 59 : 0, 50);
+    Start(v);
+    const std::int64_t base = v.fake.clockImpl.MonotonicMs();
+    v.Caller("1").Idle(20).Caller("2").Idle(20);
+    EXPECT_EQ(v.RunCode([] { DoorInput(10, 30, 15, 0, 0, "", 14, 0, 0, 0, 1); }), -1);
+    EXPECT_EQ(session.lastInput, "-1") << startHour;
+    const std::int64_t spent = v.fake.clockImpl.MonotonicMs() - base;
+    EXPECT_GT(spent, 30000) << startHour;
+    EXPECT_LE(spent, 32000) << startHour;
+    EXPECT_EQ(session.cursorRow, 1);  // no new line
+  }
 }
 
 TEST(DoorInput, StatusBarIsRefreshedEveryThirtySeconds) {

@@ -1,0 +1,87 @@
+// cherry_bench: measures the door against its speed and size goals and prints the table.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "figures.h"
+
+namespace {
+
+void PrintTable(const std::vector<ct::bench::Figure>& figures) {
+  std::size_t whatWidth = 4, measuredWidth = 8, goalWidth = 4;
+  for (const auto& f : figures) {
+    whatWidth = std::max(whatWidth, f.what.size());
+    measuredWidth = std::max(measuredWidth, f.measured.size());
+    goalWidth = std::max(goalWidth, f.goal.size());
+  }
+  const auto row = [&](const std::string& a, const std::string& b, const std::string& c,
+                       const std::string& d) {
+    std::printf("| %-*s | %-*s | %-*s | %-6s |\n", static_cast<int>(whatWidth), a.c_str(),
+                static_cast<int>(measuredWidth), b.c_str(), static_cast<int>(goalWidth), c.c_str(),
+                d.c_str());
+  };
+  row("what", "measured", "goal", "result");
+  std::printf("|%s|%s|%s|--------|\n", std::string(whatWidth + 2, '-').c_str(),
+              std::string(measuredWidth + 2, '-').c_str(), std::string(goalWidth + 2, '-').c_str());
+  for (const auto& f : figures) {
+    const char* verdict = f.verdict == ct::bench::Verdict::Pass   ? "PASS"
+                          : f.verdict == ct::bench::Verdict::Fail ? "FAIL"
+                                                                  : "-";
+    row(f.what, f.measured, f.goal.empty() ? "(report only)" : f.goal, verdict);
+  }
+}
+
+void Usage() {
+  std::fputs(
+      "Usage: cherry_bench [--quick] [--program PATH]\n"
+      "  --quick          short runs (2 s idle, fewer samples) for trying the benchmark out\n"
+      "  --program PATH   the built door to measure (default: the one of this build)\n",
+      stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ct::bench::Settings settings;
+  settings.program = CHERRY_BINARY;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--quick") == 0) {
+      settings.idleSeconds = 2;
+      settings.echoSamples = 40;
+      settings.localStarts = 5;
+      settings.repeats = 2;
+    } else if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc) {
+      settings.program = argv[++i];
+    } else {
+      Usage();
+      return 2;
+    }
+  }
+  if (std::strcmp(CHERRY_BUILD_TYPE, "Release") != 0) {
+    std::printf("Note: this is a %s build; the goals are for a Release build.\n\n",
+                CHERRY_BUILD_TYPE[0] != '\0' ? CHERRY_BUILD_TYPE : "default");
+  }
+
+  std::vector<ct::bench::Figure> figures;
+  using Section = void (*)(const ct::bench::Settings&, std::vector<ct::bench::Figure>&);
+  const std::pair<const char*, Section> sections[] = {{"the program on a pty", ct::bench::ProcessFigures},
+                                                      {"one pull", ct::bench::PullFigures},
+                                                      {"the record files", ct::bench::RecordFigures}};
+  for (const auto& [name, section] : sections) {
+    std::fprintf(stderr, "measuring %s...\n", name);
+    try {
+      section(settings, figures);
+    } catch (const std::exception& e) {
+      figures.push_back({std::string(name) + ": could not be measured", e.what(), "runs",
+                         ct::bench::Verdict::Fail});
+    }
+  }
+  std::printf("\n");
+  PrintTable(figures);
+  bool allPass = true;
+  for (const auto& f : figures) allPass = allPass && f.verdict != ct::bench::Verdict::Fail;
+  std::printf("\n%s\n", allPass ? "All goals met." : "Some goals were missed (FAIL above).");
+  return allPass ? 0 : 1;
+}

@@ -1,0 +1,199 @@
+// The program under measurement on a pseudo-terminal: started, read with timestamps, typed at.
+#include "pty_child.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace ct::bench {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+constexpr std::string_view kProbe = "\x1b[6n";
+constexpr std::string_view kProbeAnswer = "\x1b[1;1R";
+
+}  // namespace
+
+std::int64_t NowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+PtyChild::PtyChild(const std::string& program, const ChildOptions& options) {
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) Fail("posix_openpt");
+  const std::string slaveName = ptsname(master_);
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  ioctl(master_, TIOCSWINSZ, &ws);
+
+  // Everything the child needs is built before fork.
+  std::vector<std::string> argStrings{program};
+  argStrings.insert(argStrings.end(), options.args.begin(), options.args.end());
+  std::vector<std::string> envStrings{"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm",
+                                      "LC_ALL=C", "HOME=/tmp"};
+  std::vector<char*> argv, envp;
+  for (auto& s : argStrings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  for (auto& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  const std::string dir = options.workDir;
+  const bool callerLine = options.callerLine;
+
+  startNs_ = NowNs();
+  pid_ = fork();
+  if (pid_ < 0) Fail("fork");
+  if (pid_ == 0) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    setsid();
+    const int fd = open(slaveName.c_str(), callerLine ? (O_RDWR | O_NOCTTY) : O_RDWR);
+    if (fd < 0) _exit(126);
+    if (!callerLine) ioctl(fd, TIOCSCTTY, 0);
+    dup2(fd, 0);
+    dup2(fd, 1);
+    if (callerLine) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+    } else {
+      dup2(fd, 2);
+    }
+    if (chdir(dir.c_str()) != 0) _exit(125);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+}
+
+PtyChild::~PtyChild() {
+  if (pid_ > 0 && !exited_) {
+    kill(pid_, SIGKILL);
+    int ws = 0;
+    waitpid(pid_, &ws, 0);
+  }
+  if (master_ >= 0) close(master_);
+}
+
+bool PtyChild::Pump(int timeoutMs) {
+  if (master_ < 0) return false;
+  pollfd p{master_, POLLIN, 0};
+  if (poll(&p, 1, timeoutMs) <= 0 || (p.revents & POLLIN) == 0) return false;
+  char buf[8192];
+  const ssize_t r = read(master_, buf, sizeof buf);
+  if (r <= 0) return false;
+  chunks_.push_back({NowNs(), output_.size()});
+  output_.append(buf, static_cast<std::size_t>(r));
+  screen_.Feed(std::string_view(buf, static_cast<std::size_t>(r)));
+  // The caller's terminal answers every cursor-position probe, as an ANSI terminal does.
+  for (std::size_t at = output_.find(kProbe, probesAnswered_); at != std::string::npos;
+       at = output_.find(kProbe, probesAnswered_)) {
+    probesAnswered_ = at + kProbe.size();
+    Write(kProbeAnswer);
+  }
+  return true;
+}
+
+bool PtyChild::WaitFor(const std::function<bool()>& done, int timeoutMs) {
+  const std::int64_t end = NowNs() + std::int64_t{timeoutMs} * 1000000;
+  while (!done()) {
+    const std::int64_t left = (end - NowNs()) / 1000000;
+    if (left <= 0) return false;
+    if (!Pump(static_cast<int>(left)) && waitpid(pid_, nullptr, WNOHANG | WNOWAIT) != 0) {
+      // The program may have ended; what is in the pty is all there is.
+      siginfo_t info{};
+      if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid == pid_) {
+        while (Pump(0)) {
+        }
+        return done();
+      }
+    }
+  }
+  return true;
+}
+
+bool PtyChild::ScreenHas(const std::string& text) const {
+  for (int row = 1; row <= ScreenModel::kRows; ++row) {
+    if (screen_.RowText(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool PtyChild::WaitForText(const std::string& text, int timeoutMs) {
+  return WaitFor([&] { return ScreenHas(text); }, timeoutMs);
+}
+
+bool PtyChild::WaitForQuiet(int quietMs, int timeoutMs) {
+  const std::int64_t end = NowNs() + std::int64_t{timeoutMs} * 1000000;
+  for (;;) {
+    if (!Pump(quietMs)) return true;
+    if (NowNs() > end) return false;
+  }
+}
+
+void PtyChild::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t w = write(master_, bytes.data(), bytes.size());
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      Fail("write to pty");
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(w));
+  }
+}
+
+double PtyChild::CpuSeconds() const {
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The fields after the command name, which is in parentheses and may hold blanks.
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  for (int i = 3; fields >> field; ++i) {
+    if (i == 14) utime = std::stoll(field);
+    if (i == 15) {
+      stime = std::stoll(field);
+      break;
+    }
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::optional<ChildEnd> PtyChild::WaitExit(int timeoutMs, bool hangUp) {
+  if (hangUp && master_ >= 0) {
+    close(master_);
+    master_ = -1;
+  }
+  const std::int64_t end = NowNs() + std::int64_t{timeoutMs} * 1000000;
+  ChildEnd result;
+  for (;;) {
+    const pid_t r = wait4(pid_, &result.waitStatus, WNOHANG, &result.usage);
+    if (r == pid_) {
+      exited_ = true;
+      return result;
+    }
+    if (NowNs() > end) return std::nullopt;
+    if (!Pump(10)) usleep(1000);
+  }
+}
+
+}  // namespace ct::bench

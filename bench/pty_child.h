@@ -1,0 +1,82 @@
+// The built program on a pseudo-terminal for the process-level figures: its output with the
+// time of every read, the caller's answers to the terminal probe, and its resource use.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/screen_model.h"
+
+namespace ct::bench {
+
+// Nanoseconds on the monotonic clock.
+std::int64_t NowNs();
+
+struct ChildOptions {
+  std::string workDir;
+  std::vector<std::string> args;
+  // true: the pty is only the program's standard input and output, as a BBS hands a native
+  // door the caller's line (/FD); no controlling terminal, standard error to /dev/null.
+  // false: the pty is the sysop's controlling terminal.
+  bool callerLine = false;
+};
+
+struct ChildEnd {
+  int waitStatus = 0;
+  rusage usage{};
+};
+
+class PtyChild {
+ public:
+  PtyChild(const std::string& program, const ChildOptions& options);
+  ~PtyChild();
+  PtyChild(const PtyChild&) = delete;
+  PtyChild& operator=(const PtyChild&) = delete;
+
+  // When fork was called, and when the first byte of output arrived (0: none yet).
+  std::int64_t startNs() const { return startNs_; }
+
+  // Reads what is there, waiting up to timeoutMs for it; false when nothing came.
+  bool Pump(int timeoutMs);
+  bool WaitFor(const std::function<bool()>& done, int timeoutMs);
+  bool WaitForText(const std::string& text, int timeoutMs);
+  // Waits until nothing has arrived for quietMs.
+  bool WaitForQuiet(int quietMs, int timeoutMs);
+  void Write(std::string_view bytes);
+
+  // Every read: when it returned and where its bytes start in output().
+  struct Chunk {
+    std::int64_t ns;
+    std::size_t offset;
+  };
+  const std::vector<Chunk>& chunks() const { return chunks_; }
+  const std::string& output() const { return output_; }
+  const ScreenModel& screen() const { return screen_; }
+  bool ScreenHas(const std::string& text) const;
+
+  // CPU seconds the program has used so far (user and system), from /proc.
+  double CpuSeconds() const;
+  pid_t pid() const { return pid_; }
+
+  // Closes the line and waits for the end; the program's own resource use.
+  std::optional<ChildEnd> WaitExit(int timeoutMs, bool hangUp);
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  std::int64_t startNs_ = 0;
+  std::string output_;
+  std::vector<Chunk> chunks_;
+  ScreenModel screen_;
+  std::size_t probesAnswered_ = 0;
+};
+
+}  // namespace ct::bench

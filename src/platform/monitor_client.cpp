@@ -1,0 +1,462 @@
+// The monitor command: finds the nodes' sockets, shows a node's screen, sends the sysop's keys.
+#include "platform/monitor_client.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "bbs/serial_port.h"
+#include "platform/cp437.h"
+#include "platform/monitor_link.h"
+#include "platform/posix_terminal.h"
+#include "platform/signals.h"
+
+namespace ct {
+
+namespace {
+
+constexpr int kHandshakeMs = 2000;
+constexpr int kStatusRow = 26;  // shown only on a terminal with room below the screen
+
+std::int64_t NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void Say(const std::string& line) {
+  std::fprintf(stderr, "cherrytumbler: %s\n", line.c_str());
+}
+
+// A caller's name as this terminal can show it: CP437 glyphs, no control bytes.
+std::string Printable(const std::string& cp437, bool utf8) {
+  std::string out;
+  for (char c : cp437) {
+    const auto u = static_cast<std::uint8_t>(c);
+    if (u < 0x20 || u == 0x7F) {
+      out += '?';
+    } else if (u < 0x80) {
+      out += c;
+    } else if (utf8) {
+      AppendCp437AsUtf8(out, u);
+    } else {
+      out += '?';
+    }
+  }
+  return out;
+}
+
+bool SendAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// One node's socket, connected, its greeting and description read.
+struct LiveNode {
+  std::string path;
+  NodeInfo info;
+  int fd = -1;
+  std::string pending;  // bytes after the description
+};
+
+void CloseNode(LiveNode& node) {
+  if (node.fd >= 0) close(node.fd);
+  node.fd = -1;
+}
+
+// Connects to path and reads what the node says first. False with refusal set when the
+// node refused (its own words) or did not answer as a node does; stale set when nothing
+// listens there any more.
+bool Handshake(const std::string& path, LiveNode& node, std::string& refusal, bool& stale) {
+  stale = false;
+  const int fd = ConnectMonitorSocket(path, false);
+  if (fd < 0) {
+    stale = errno == ECONNREFUSED;
+    refusal = path + ": " + std::strerror(errno);
+    return false;
+  }
+  uid_t uid = 0;
+  pid_t pid = 0;
+  const uid_t self = geteuid();
+  if (!PeerCredentials(fd, uid, pid) || !(MonitorPeerAllowed(uid, self) || self == 0)) {
+    refusal = path + " is served by uid " + std::to_string(uid) + ": not trusted";
+    close(fd);
+    return false;
+  }
+  std::string buffer;
+  const std::int64_t end = NowMs() + kHandshakeMs;
+  for (;;) {
+    if (buffer.size() >= kMonitorGreeting.size() && buffer.starts_with(kMonitorGreeting)) {
+      std::string rest = buffer.substr(kMonitorGreeting.size());
+      MonitorMsg kind{};
+      std::string payload;
+      const FrameTake took = TakeMonitorFrame(rest, kind, payload);
+      if (took == FrameTake::Frame && kind == MonitorMsg::Info &&
+          DecodeNodeInfo(payload, node.info)) {
+        node.path = path;
+        node.fd = fd;
+        node.pending = rest;
+        return true;
+      }
+      if (took != FrameTake::None) break;
+    } else if (buffer.find('\n') != std::string::npos ||
+               !std::string_view(kMonitorGreeting).starts_with(buffer)) {
+      break;  // not the greeting: the node's reason for refusing, or not a node at all
+    }
+    const std::int64_t left = end - NowMs();
+    pollfd p{fd, POLLIN, 0};
+    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) break;
+    char buf[4096];
+    const ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    buffer.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  std::string line = buffer.substr(0, buffer.find('\n'));
+  refusal = line.empty() ? path + ": no answer from the node" : Printable(line, false);
+  return false;
+}
+
+// A socket nobody listens on any more is left by a node that died; it goes, under the lock
+// that every node holds from bind to listen.
+void RemoveIfStale(const std::string& dir, const std::string& path) {
+  const MonitorDirLock lock(dir);
+  if (!lock.held()) return;
+  const int fd = ConnectMonitorSocket(path, true);
+  if (fd >= 0) {
+    close(fd);
+  } else if (errno == ECONNREFUSED) {
+    unlink(path.c_str());
+  }
+}
+
+// The nodes in dir that answer, in socket-name order; refusals collected.
+std::vector<LiveNode> FindNodes(const std::string& dir, std::optional<int> onlyNode,
+                                std::vector<std::string>& refusals) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    const std::optional<int> node = NodeOfSocketName(name);
+    if (!node || (onlyNode && *node != *onlyNode)) continue;
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<LiveNode> nodes;
+  for (const std::string& name : names) {
+    const std::string path = dir + "/" + name;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
+    LiveNode node;
+    std::string refusal;
+    bool stale = false;
+    if (Handshake(path, node, refusal, stale)) {
+      nodes.push_back(std::move(node));
+    } else if (stale) {
+      RemoveIfStale(dir, path);
+    } else {
+      refusals.push_back(refusal);
+    }
+  }
+  return nodes;
+}
+
+std::optional<long> Number(const std::string& word) {
+  if (word.empty() || word.size() > 9) return std::nullopt;
+  long value = 0;
+  for (char c : word) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+int ListNodes(const std::string& dir) {
+  std::vector<std::string> refusals;
+  std::vector<LiveNode> nodes = FindNodes(dir, std::nullopt, refusals);
+  for (const std::string& r : refusals) Say(r);
+  if (nodes.empty()) {
+    std::printf("No node is offering its screen in %s.\n", dir.c_str());
+    return refusals.empty() ? 0 : 1;
+  }
+  std::sort(nodes.begin(), nodes.end(), [](const LiveNode& a, const LiveNode& b) {
+    return a.info.node != b.info.node ? a.info.node < b.info.node : a.info.pid < b.info.pid;
+  });
+  const bool utf8 = LocaleIsUtf8();
+  std::printf("Node  Pid      Caller\n");
+  for (LiveNode& n : nodes) {
+    std::printf("%4d  %-7ld  %s\n", n.info.node, n.info.pid,
+                Printable(n.info.caller, utf8).c_str());
+    CloseNode(n);
+  }
+  std::printf("Watch one with: cherrytumbler --monitor NODE   (Ctrl-] detaches)\n");
+  return 0;
+}
+
+// The sysop's shell on this terminal, as the node's own shell key would run it there.
+int RunOwnShell() {
+  const char* envShell = std::getenv("SHELL");
+  const std::string shell = envShell != nullptr && *envShell != '\0' ? envShell : "/bin/sh";
+  struct sigaction ignore {
+  }, oldInt{}, oldQuit{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &oldInt);
+  sigaction(SIGQUIT, &ignore, &oldQuit);
+  int status = -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGHUP, SIGTERM, SIGWINCH}) signal(sig, SIG_DFL);
+    execl(shell.c_str(), shell.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid > 0) {
+    int ws = 0;
+    pid_t r;
+    do {
+      r = waitpid(pid, &ws, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r == pid) status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  }
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+  return status;
+}
+
+enum class Ending { Detached, NodeEnded, TerminalGone, Signalled, Broken };
+
+// One attached monitor: the node's screen on this terminal, this terminal's keys to the node.
+class Watch {
+ public:
+  Watch(LiveNode& node, PosixTerminal& term) : node_(node), term_(term) {}
+
+  Ending Run() {
+    if (!SendAll(node_.fd, MonitorFrame(MonitorMsg::Attach, term_.Utf8() ? "utf8=1" : "utf8=0"))) {
+      return Ending::Broken;
+    }
+    MeasureTerminal();
+    std::string in = std::move(node_.pending);
+    for (;;) {
+      if (const std::optional<Ending> end = TakeFrames(in)) return *end;
+      pollfd p[3] = {{node_.fd, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+      const int n = poll(p, 3, -1);
+      if (n < 0 && errno != EINTR) return Ending::Broken;
+      if (n < 0 || p[2].revents != 0) {
+        if (DrainSignalWake()) {
+          MeasureTerminal();
+          if (!SendAll(node_.fd, MonitorFrame(MonitorMsg::Repaint, ""))) return Ending::NodeEnded;
+        }
+        // Hang-up and termination raise the line's notification: this command just ends.
+        if (CarrierLossPending()) return Ending::Signalled;
+        continue;
+      }
+      if (p[0].revents != 0) {
+        char buf[8192];
+        const ssize_t r = recv(node_.fd, buf, sizeof buf, 0);
+        if (r == 0 || (r < 0 && errno != EINTR && errno != EAGAIN)) return Ending::NodeEnded;
+        if (r > 0) in.append(buf, static_cast<std::size_t>(r));
+      }
+      if (p[1].revents != 0) {
+        if (const std::optional<Ending> end = TakeKeys()) return *end;
+      }
+    }
+  }
+
+ private:
+  std::optional<Ending> TakeFrames(std::string& in) {
+    MonitorMsg kind{};
+    std::string payload;
+    for (;;) {
+      const FrameTake took = TakeMonitorFrame(in, kind, payload);
+      if (took == FrameTake::None) return std::nullopt;
+      if (took == FrameTake::Bad) return Ending::Broken;
+      switch (kind) {
+        case MonitorMsg::Screen:
+          term_.Write(payload);
+          if (payload.find("\x1b[2J") != std::string::npos) DrawStatus();
+          break;
+        case MonitorMsg::Keyboard:
+          holder_ = payload == "1";
+          DrawStatus();
+          break;
+        case MonitorMsg::Shell: {
+          term_.Suspend();
+          const int status = RunOwnShell();
+          term_.Resume();
+          if (!SendAll(node_.fd, MonitorFrame(MonitorMsg::Back, std::to_string(status)))) {
+            return Ending::NodeEnded;
+          }
+          break;
+        }
+        default:
+          break;  // a kind this monitor does not know
+      }
+    }
+  }
+
+  std::optional<Ending> TakeKeys() {
+    char buf[1024];
+    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return Ending::TerminalGone;
+    if (n < 0) return std::nullopt;
+    std::string_view keys(buf, static_cast<std::size_t>(n));
+    const std::size_t detach = keys.find(kMonitorDetachKey);
+    const std::string_view send = keys.substr(0, detach);
+    if (!send.empty()) {
+      if (holder_) {
+        if (!SendAll(node_.fd, MonitorFrame(MonitorMsg::Keys, send))) return Ending::NodeEnded;
+      } else {
+        term_.Write("\a");  // another monitor has the keyboard
+      }
+    }
+    if (detach != std::string_view::npos) return Ending::Detached;
+    return std::nullopt;
+  }
+
+  void MeasureTerminal() {
+    int rows = 0, cols = 0;
+    statusRoom_ = term_.Size(rows, cols) && rows >= kStatusRow;
+    statusWidth_ = std::min(cols, 80);
+    DrawStatus();
+  }
+
+  // A line under the node's screen, when the terminal has one, says who holds the keys.
+  void DrawStatus() {
+    if (!statusRoom_) return;
+    std::string text = " Node " + std::to_string(node_.info.node) + "  " +
+                       Printable(node_.info.caller, term_.Utf8()) + "  |  " +
+                       (holder_ ? "your keys go to the node" : "watching: another monitor types") +
+                       "  |  Ctrl-] detaches";
+    const std::size_t width = static_cast<std::size_t>(std::max(statusWidth_, 1));
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    // Cursor and colour are saved and put back: the node's screen goes on where it was.
+    term_.Write(
+        "\x1b"
+        "7\x1b[" +
+        std::to_string(kStatusRow) + ";1H\x1b[0;30;47m" + text +
+        "\x1b[0m\x1b"
+        "8");
+  }
+
+  LiveNode& node_;
+  PosixTerminal& term_;
+  bool holder_ = false;
+  bool statusRoom_ = false;
+  int statusWidth_ = 80;
+};
+
+int Attach(const std::string& dir, int nodeNumber, std::optional<long> pid) {
+  std::vector<std::string> refusals;
+  std::vector<LiveNode> nodes = FindNodes(dir, nodeNumber, refusals);
+  std::vector<LiveNode>::iterator chosen = nodes.end();
+  for (auto it = nodes.begin(); it != nodes.end(); ++it) {
+    if (it->info.node != nodeNumber || (pid && it->info.pid != *pid)) continue;
+    if (chosen == nodes.end()) chosen = it;
+  }
+  if (chosen == nodes.end()) {
+    for (const std::string& r : refusals) Say(r);
+    for (LiveNode& n : nodes) CloseNode(n);
+    std::string what = "node " + std::to_string(nodeNumber);
+    if (pid) what += " with pid " + std::to_string(*pid);
+    Say(what + " is not offering its screen in " + dir + ".");
+    return 1;
+  }
+  if (nodes.size() > 1 && !pid) {
+    std::string pids;
+    for (const LiveNode& n : nodes) pids += " " + std::to_string(n.info.pid);
+    Say("several nodes are numbered " + std::to_string(nodeNumber) + " (pids" + pids +
+        "); watching pid " + std::to_string(chosen->info.pid) +
+        ". Name one: cherrytumbler --monitor " + std::to_string(nodeNumber) + " PID");
+  }
+  LiveNode node = std::move(*chosen);
+  chosen->fd = -1;
+  for (LiveNode& n : nodes) CloseNode(n);
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    CloseNode(node);
+    Say("watching a node needs a terminal on standard input and output.");
+    return 1;
+  }
+
+  Ending ending;
+  {
+    PosixTerminal term(STDIN_FILENO, STDOUT_FILENO, false);
+    int rows = 0, cols = 0;
+    const bool sized = term.Size(rows, cols);
+    Watch watch(node, term);
+    ending = watch.Run();
+    term.SetFinalRow(sized && rows >= kStatusRow ? kStatusRow : 25);
+  }
+  CloseNode(node);
+  const std::string which = "node " + std::to_string(nodeNumber);
+  switch (ending) {
+    case Ending::Detached:
+      std::printf("Detached from %s; it goes on running.\n", which.c_str());
+      return 0;
+    case Ending::NodeEnded:
+      std::printf("The visit on %s has ended.\n", which.c_str());
+      return 0;
+    case Ending::TerminalGone:
+    case Ending::Signalled:
+      return 0;
+    case Ending::Broken:
+      break;
+  }
+  Say("the connection to " + which + " broke off.");
+  return 1;
+}
+
+}  // namespace
+
+int RunMonitorCommand(const std::vector<std::string>& args) {
+  const std::string dir = MonitorDirectory();
+  struct stat st {};
+  const bool missing = lstat(dir.c_str(), &st) != 0 && errno == ENOENT;
+  const std::string problem =
+      missing ? std::string() : CheckMonitorDirectory(dir, geteuid(), MonitorDirUse::Watch);
+  if (args.empty()) {
+    if (missing) {
+      std::printf("No node is offering its screen in %s.\n", dir.c_str());
+      return 0;
+    }
+    if (!problem.empty()) {
+      Say(problem);
+      return 1;
+    }
+    return ListNodes(dir);
+  }
+  const std::optional<long> node = Number(args[0]);
+  const std::optional<long> pid = args.size() > 1 ? Number(args[1]) : std::nullopt;
+  if (!node || args.size() > 2 || (args.size() > 1 && !pid)) {
+    Say("usage: cherrytumbler --monitor [NODE [PID]]");
+    return 2;
+  }
+  if (missing) {
+    Say("node " + std::to_string(*node) + " is not offering its screen: " + dir +
+        " does not exist.");
+    return 1;
+  }
+  if (!problem.empty()) {
+    Say(problem);
+    return 1;
+  }
+  return Attach(dir, static_cast<int>(*node), pid);
+}
+
+}  // namespace ct
