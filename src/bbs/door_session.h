@@ -170,6 +170,9 @@ struct DoorSession {
   std::int16_t chatActive = 0;
   std::int16_t skipInputNewLine = 0;
   std::string commandLine;
+  // TRIBBS.SYS lines after the 18 the door reads, kept whole (each ended by CR LF) so
+  // that the write-back hands them back to the BBS.
+  std::string tribbsExtraLines;
   // DOOR32.SYS: line 1 (0 local or standard streams, 1 serial, 2 socket) and line 2, the
   // descriptor the BBS says the caller is on (-1: none given).
   std::int16_t callerCommType = 0;

@@ -23,6 +23,8 @@ using S = DoorSession;
 
 constexpr int kSfDoorsLines = 33;
 constexpr int kTriBbsLines = 18;
+// Newer TriBBS versions write a few lines more; they are passed back untouched.
+constexpr int kTriBbsExtraLines = 32;
 constexpr int kMinutesPerDay = 1440;
 
 // ---- SFDOORS.DAT
@@ -255,8 +257,13 @@ void ReadGtUserBbs() {
 void ReadTriBbsSys() {
   session.dropFileKind = DropFileKind::TriBbsSys;
   CheckDropFile(place::kTriBbsSys);
-  const auto lines = ReadDropLines(session.dropFilePath, kTriBbsLines, false, place::kTriBbsSys);
-  drop::ApplyLines(lines, kTriBbs, place::kTriBbsSys);
+  int present = 0;
+  const auto lines = ReadDropLines(session.dropFilePath, kTriBbsLines + kTriBbsExtraLines, false,
+                                   place::kTriBbsSys, present);
+  drop::ApplyLines(std::vector<std::string>(lines.begin(), lines.begin() + kTriBbsLines), kTriBbs,
+                   place::kTriBbsSys);
+  session.tribbsExtraLines.clear();
+  for (int i = kTriBbsLines; i < present; ++i) session.tribbsExtraLines += lines[i] + "\r\n";
   session.displayOn = -1;
   drop::LogonTimeFromClock();
   session.timesOn = 1;

@@ -293,12 +293,14 @@ static_assert(NumberedInOrder(kDoorSys) && NumberedInOrder(kCallInfo) &&
               NumberedInOrder(kUserInfo) && NumberedInOrder(kTriBbs));
 
 // The first `count` lines of the table replace the drop file that was read.
-void WriteLines(std::span<const LineOut> table, std::size_t count, DropFileKind kind) {
+void WriteLines(std::span<const LineOut> table, std::size_t count, DropFileKind kind,
+                const std::string& tail = "") {
   std::string content;
   for (const LineOut& line : table.first(count)) {
     content += line.text();
     content += "\r\n";
   }
+  content += tail;
   ReplaceFileContent(ResolveDropPath(session.dropFilePath), content,
                      kPlaceBase + static_cast<int>(kind));
 }
@@ -338,7 +340,7 @@ void WriteUserInfoDat() {
 }
 
 void WriteTriBbsSys() {
-  WriteLines(kTriBbs, std::size(kTriBbs), DropFileKind::TriBbsSys);
+  WriteLines(kTriBbs, std::size(kTriBbs), DropFileKind::TriBbsSys, session.tribbsExtraLines);
 }
 
 }  // namespace ct

@@ -71,6 +71,8 @@ const TextCase kTextCases[] = {
     {"DORINFO2.DEF", "DORINFO2.DEF", ReadDorInfoDef, LevelBelowZero},
     {"SFDOORS.DAT", "SFDOORS.DAT", ReadSfDoorsDat, VisitChanges},
     {"TRIBBS.SYS", "TRIBBS.SYS", ReadTriBbsSys, VisitChanges},
+    // Lines past the 18 the door knows go back to the BBS as they were.
+    {"TRIBBS-20.SYS", "TRIBBS.SYS", ReadTriBbsSys, VisitChanges},
 };
 
 TEST(WriteBackTest, TextDropFilesRoundTrip) {
