@@ -1,4 +1,5 @@
 // cherry_bench: measures the door against its speed and size goals and prints the table.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -10,11 +11,14 @@
 namespace {
 
 void PrintTable(const std::vector<ct::bench::Figure>& figures) {
+  const auto goalText = [](const ct::bench::Figure& f) {
+    return f.goal.empty() ? std::string("(report only)") : f.goal;
+  };
   std::size_t whatWidth = 4, measuredWidth = 8, goalWidth = 4;
   for (const auto& f : figures) {
     whatWidth = std::max(whatWidth, f.what.size());
     measuredWidth = std::max(measuredWidth, f.measured.size());
-    goalWidth = std::max(goalWidth, f.goal.size());
+    goalWidth = std::max(goalWidth, goalText(f).size());
   }
   const auto row = [&](const std::string& a, const std::string& b, const std::string& c,
                        const std::string& d) {
@@ -29,14 +33,16 @@ void PrintTable(const std::vector<ct::bench::Figure>& figures) {
     const char* verdict = f.verdict == ct::bench::Verdict::Pass   ? "PASS"
                           : f.verdict == ct::bench::Verdict::Fail ? "FAIL"
                                                                   : "-";
-    row(f.what, f.measured, f.goal.empty() ? "(report only)" : f.goal, verdict);
+    row(f.what, f.measured, goalText(f), verdict);
   }
 }
 
 void Usage() {
   std::fputs(
-      "Usage: cherry_bench [--quick] [--program PATH]\n"
+      "Usage: cherry_bench [--quick] [--strict] [--only pty|pull|records] [--program PATH]\n"
       "  --quick          short runs (2 s idle, fewer samples) for trying the benchmark out\n"
+      "  --strict         exit with status 1 when a goal is missed\n"
+      "  --only SECTION   one section: the program on a pty, one pull, or the record files\n"
       "  --program PATH   the built door to measure (default: the one of this build)\n",
       stderr);
 }
@@ -45,6 +51,9 @@ void Usage() {
 
 int main(int argc, char** argv) {
   ct::bench::Settings settings;
+  std::string only;
+  bool strict = false;
+  bool broken = false;  // a section could not measure at all
   settings.program = CHERRY_BINARY;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quick") == 0) {
@@ -52,6 +61,10 @@ int main(int argc, char** argv) {
       settings.echoSamples = 40;
       settings.localStarts = 5;
       settings.repeats = 2;
+    } else if (std::strcmp(argv[i], "--strict") == 0) {
+      strict = true;
+    } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+      only = argv[++i];
     } else if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc) {
       settings.program = argv[++i];
     } else {
@@ -66,14 +79,22 @@ int main(int argc, char** argv) {
 
   std::vector<ct::bench::Figure> figures;
   using Section = void (*)(const ct::bench::Settings&, std::vector<ct::bench::Figure>&);
-  const std::pair<const char*, Section> sections[] = {{"the program on a pty", ct::bench::ProcessFigures},
-                                                      {"one pull", ct::bench::PullFigures},
-                                                      {"the record files", ct::bench::RecordFigures}};
-  for (const auto& [name, section] : sections) {
-    std::fprintf(stderr, "measuring %s...\n", name);
+  struct Named {
+    const char* key;
+    const char* name;
+    Section section;
+  };
+  const Named sections[] = {{"pty", "the program on a pty", ct::bench::ProcessFigures},
+                            {"pull", "one pull", ct::bench::PullFigures},
+                            {"records", "the record files", ct::bench::RecordFigures}};
+  for (const auto& [key, name, section] : sections) {
+    if (!only.empty() && only != key) continue;
+    std::printf("measuring %s...\n", name);
+    std::fflush(stdout);
     try {
       section(settings, figures);
     } catch (const std::exception& e) {
+      broken = true;
       figures.push_back({std::string(name) + ": could not be measured", e.what(), "runs",
                          ct::bench::Verdict::Fail});
     }
@@ -83,5 +104,6 @@ int main(int argc, char** argv) {
   bool allPass = true;
   for (const auto& f : figures) allPass = allPass && f.verdict != ct::bench::Verdict::Fail;
   std::printf("\n%s\n", allPass ? "All goals met." : "Some goals were missed (FAIL above).");
-  return allPass ? 0 : 1;
+  // A missed goal is a finding to report, not a broken build; --strict makes it one.
+  return broken || (strict && !allPass) ? 1 : 0;
 }

@@ -18,15 +18,20 @@ std::string Millis(double ms) {
   return buf;
 }
 
-Verdict Below(double value, double goal) { return value < goal ? Verdict::Pass : Verdict::Fail; }
+Verdict Below(double value, double goal) {
+  return value < goal ? Verdict::Pass : Verdict::Fail;
+}
 
-double Median(std::vector<double> values) { return Percentile(std::move(values), 50); }
+double Median(std::vector<double> values) {
+  return Percentile(std::move(values), 50);
+}
 
 // The nearest-rank percentile.
 double Percentile(std::vector<double> values, double p) {
   if (values.empty()) return NAN;
   std::sort(values.begin(), values.end());
-  const auto rank = static_cast<std::size_t>(std::ceil(p / 100 * static_cast<double>(values.size())));
+  const auto rank =
+      static_cast<std::size_t>(std::ceil(p / 100 * static_cast<double>(values.size())));
   return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
 }
 
@@ -50,12 +55,58 @@ void GameDir::Write(const std::string& relative, const std::string& bytes) const
 }
 
 std::string CallerDoorSys(const std::string& logon) {
-  const std::string lines[] = {
-      "COM1:", "38400", "8", "1", "38400", "Y", "N", "N", "N", "Bench Caller", "Testville, TX",
-      "555-555-0100", "555-555-0101", "SECRET", "20", "5", "03/15/96", "3600", "60", "GR", "24",
-      "N", "1", "1", "12/31/99", "5", "Z", "0", "0", "0", "9999", "01/01/70", "/bbs/main",
-      "/bbs/gen", "Sam Sysop", "", "00:00", "Y", "N", "N", "7", "0", "03/15/96", logon, "09:00",
-      "9999", "0", "0", "0", "Benchmark caller", "0", "0"};
+  const std::string lines[] = {"COM1:",
+                               "38400",
+                               "8",
+                               "1",
+                               "38400",
+                               "Y",
+                               "N",
+                               "N",
+                               "N",
+                               "Bench Caller",
+                               "Testville, TX",
+                               "555-555-0100",
+                               "555-555-0101",
+                               "SECRET",
+                               "20",
+                               "5",
+                               "03/15/96",
+                               "3600",
+                               "60",
+                               "GR",
+                               "24",
+                               "N",
+                               "1",
+                               "1",
+                               "12/31/99",
+                               "5",
+                               "Z",
+                               "0",
+                               "0",
+                               "0",
+                               "9999",
+                               "01/01/70",
+                               "/bbs/main",
+                               "/bbs/gen",
+                               "Sam Sysop",
+                               "",
+                               "00:00",
+                               "Y",
+                               "N",
+                               "N",
+                               "7",
+                               "0",
+                               "03/15/96",
+                               logon,
+                               "09:00",
+                               "9999",
+                               "0",
+                               "0",
+                               "0",
+                               "Benchmark caller",
+                               "0",
+                               "0"};
   static_assert(std::size(lines) == 52);
   std::string doorSys;
   for (const std::string& line : lines) doorSys += line + "\r\n";

@@ -105,8 +105,8 @@ void CallerVisit(const Settings& settings, std::vector<Figure>& figures) {
   const double peakMb = static_cast<double>(end->usage.ru_maxrss) / 1024;
   char measured[64];
   std::snprintf(measured, sizeof measured, "%.2f MB", peakMb);
-  figures.push_back({"peak memory (RSS) of a caller visit with a game", measured, "< 8 MB",
-                     Below(peakMb, 8)});
+  figures.push_back(
+      {"peak memory (RSS) of a caller visit with a game", measured, "< 8 MB", Below(peakMb, 8)});
 }
 
 // From fork to the first glyph of the title on the sysop's terminal, and to the whole title.

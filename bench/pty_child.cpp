@@ -47,8 +47,8 @@ PtyChild::PtyChild(const std::string& program, const ChildOptions& options) {
   // Everything the child needs is built before fork.
   std::vector<std::string> argStrings{program};
   argStrings.insert(argStrings.end(), options.args.begin(), options.args.end());
-  std::vector<std::string> envStrings{"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm",
-                                      "LC_ALL=C", "HOME=/tmp"};
+  std::vector<std::string> envStrings{"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm", "LC_ALL=C",
+                                      "HOME=/tmp"};
   std::vector<char*> argv, envp;
   for (auto& s : argStrings) argv.push_back(s.data());
   argv.push_back(nullptr);

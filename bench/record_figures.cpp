@@ -98,7 +98,8 @@ void RecordFigures(const Settings& settings, std::vector<Figure>& figures) {
   for (int i = 0; i < settings.repeats; ++i) {
     session.userName = PlayerName(settings.players);
     findMs.push_back(TimeMs([&] { visit.RunCode([&] { LoadPlayer(game); }); }));
-    foundLast = foundLast && !game.player.isNewPlayer && game.player.recordNumber == settings.players;
+    foundLast =
+        foundLast && !game.player.isNewPlayer && game.player.recordNumber == settings.players;
 
     scoreList.bulletinMode = false;
     listMs.push_back(
@@ -111,8 +112,8 @@ void RecordFigures(const Settings& settings, std::vector<Figure>& figures) {
 
   const double find = Median(findMs), list = Median(listMs), bulletins = Median(bulletinMs);
   figures.push_back({"PLAYERS.DAT of " + count + ": finding the last player (LoadPlayer)",
-                     foundLast ? Millis(find) : "not found",
-                     "< 100 ms", foundLast ? Below(find, kGoalMs) : Verdict::Fail});
+                     foundLast ? Millis(find) : "not found", "< 100 ms",
+                     foundLast ? Below(find, kGoalMs) : Verdict::Fail});
   figures.push_back({"PLAYERS.DAT of " + count + ": high-score list loaded and sorted (" +
                          std::to_string(listed) + " listed)",
                      Millis(list), "< 100 ms", Below(list, kGoalMs)});

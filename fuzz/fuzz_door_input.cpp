@@ -21,7 +21,8 @@ namespace {
 void CheckInput(int maxLen) {
   const std::string& typed = ct::session.lastInput;
   if (typed == "-1") return;
-  if (maxLen > 0 && typed.size() > static_cast<std::size_t>(maxLen)) Broken("longer than the field");
+  if (maxLen > 0 && typed.size() > static_cast<std::size_t>(maxLen))
+    Broken("longer than the field");
   for (char c : typed) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 32 || b > 127) Broken("a control byte in the typed text");

@@ -59,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run.Guarded([&] { ct::LoadPlayer(again); });
   if (again.player.isNewPlayer) Broken("the saved player is not found again");
   if (again.player.recordNumber != game.player.recordNumber) Broken("found at another record");
-  for (const auto& [was, now] : {std::pair{game.bank, again.bank},
-                                 std::pair{game.totalWinnings, again.totalWinnings},
-                                 std::pair{game.totalLosses, again.totalLosses}}) {
+  for (const auto& [was, now] :
+       {std::pair{game.bank, again.bank}, std::pair{game.totalWinnings, again.totalWinnings},
+        std::pair{game.totalLosses, again.totalLosses}}) {
     if (KeepsExactly(was) && was != 0 && was != now) Broken("an amount did not read back");
   }
   return 0;

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ct::session.graphicsOn = (data[4] & 1) != 0 ? -1 : 0;
   ct::session.ansiDetected = (data[4] & 2) != 0 ? -1 : 0;
   ct::session.displayOn = (data[4] & 4) != 0 ? 0 : -1;
-  run.Guarded([&] { ct::DoorWrite(text, fg, bg, blink, 0, row, col, newLine, centre, caseMode, 1); });
+  run.Guarded(
+      [&] { ct::DoorWrite(text, fg, bg, blink, 0, row, col, newLine, centre, caseMode, 1); });
 
   std::string stripped = text;
   ct::DoorStripMarkup(stripped, static_cast<int>(data[5]) - 8);

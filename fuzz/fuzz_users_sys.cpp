@@ -1,4 +1,5 @@
-// Fuzz target: USERS.SYS with the PCBOARD.SYS, PCBOARD.DAT and USERS file beside it, from one input.
+// Fuzz target: USERS.SYS with the PCBOARD.SYS, PCBOARD.DAT and USERS file beside it, from one
+// input.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -320,11 +320,10 @@ class Watch {
     const std::size_t detach = keys.find(kMonitorDetachKey);
     const std::string_view send = keys.substr(0, detach);
     if (!send.empty()) {
-      if (holder_) {
-        if (!SendAll(node_.fd, MonitorFrame(MonitorMsg::Keys, send))) return Ending::NodeEnded;
-      } else {
-        term_.Write("\a");  // another monitor has the keyboard
-      }
+      // The node decides whose keys count: this monitor may have become the holder since
+      // it was last told.
+      if (!SendAll(node_.fd, MonitorFrame(MonitorMsg::Keys, send))) return Ending::NodeEnded;
+      if (!holder_) term_.Write("\a");
     }
     if (detach != std::string_view::npos) return Ending::Detached;
     return std::nullopt;

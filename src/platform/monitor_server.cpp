@@ -202,11 +202,15 @@ void MonitorServer::AddPollFds(std::vector<pollfd>& fds) const {
 void MonitorServer::Service() {
   if (listenFd_ < 0) return;
   Accept();
-  // Reading may attach a monitor, which adds to the list: walk it by index.
-  for (std::size_t i = 0; i < connections_.size(); ++i) {
-    Connection& c = *connections_[i];
-    if (!c.dead) Read(c);
-    if (!c.dead) c.Flush();
+  for (auto& c : connections_) {
+    if (!c->dead) Receive(*c);
+  }
+  // A holder that has gone hands the keyboard on before anybody's keys are looked at, so
+  // that keys sent after it left go to its successor.
+  UpdateHolder();
+  for (auto& c : connections_) {
+    if (!c->dead) TakeFrames(*c);
+    if (!c->dead) c->Flush();
   }
   DropDead();
   UpdateHolder();
@@ -220,8 +224,8 @@ void MonitorServer::Accept() {
     pid_t pid = 0;
     if (!PeerCredentials(fd, uid, pid) || !MonitorPeerAllowed(uid, ownerUid_)) {
       SendLineAndClose(fd, "cherrytumbler: this node refuses uid " + std::to_string(uid) +
-                               ": only uid " + std::to_string(ownerUid_) +
-                               " or root may watch it.\n");
+                               ": only its own user (uid " + std::to_string(ownerUid_) +
+                               ") or root may watch it.\n");
       continue;
     }
     if (connections_.size() >= kMaxConnections) {
@@ -237,7 +241,7 @@ void MonitorServer::Accept() {
   }
 }
 
-void MonitorServer::Read(Connection& c) {
+void MonitorServer::Receive(Connection& c) {
   char buf[4096];
   for (int i = 0; i < kReadsPerService && !c.dead; ++i) {
     const ssize_t n = recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
@@ -250,6 +254,9 @@ void MonitorServer::Read(Connection& c) {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     c.dead = true;  // gone (0) or broken
   }
+}
+
+void MonitorServer::TakeFrames(Connection& c) {
   MonitorMsg kind{};
   std::string payload;
   while (!c.dead) {

@@ -59,7 +59,8 @@ class MonitorServer {
  private:
   struct Connection;
   void Accept();
-  void Read(Connection& c);
+  void Receive(Connection& c);
+  void TakeFrames(Connection& c);
   void Handle(Connection& c, char kind, const std::string& payload);
   void DropDead();
   void UpdateHolder();

@@ -70,6 +70,9 @@ constexpr Step D(State next) {
 constexpr Step C(State next) {
   return {Action::Command, next};
 }
+constexpr Step kEscaped = {Action::Escaped, State::Data};
+constexpr Step kInSub = {Action::SubByte, State::Sub};
+constexpr Step kAgain = {Action::Again, State::Iac};
 
 // [state][byte class], columns in ByteClass order:
 //   Other, Nul, Lf, Cr, Se, Command, Sb, Negotiate, Iac
@@ -81,38 +84,15 @@ constexpr Step kTable[kStates][kClasses] = {
     {E(State::Data), D(State::Data), D(State::Data), E(State::AfterCr), E(State::Data),
      E(State::Data), E(State::Data), E(State::Data), D(State::Iac)},
     /* Iac: a byte below 240 makes no command; it is data after a stray IAC */
-    {E(State::Data),
-     E(State::Data),
-     E(State::Data),
-     E(State::AfterCr),
-     C(State::Data),
-     C(State::Data),
-     C(State::Sub),
-     C(State::Option),
-     {Action::Escaped, State::Data}},
+    {E(State::Data), E(State::Data), E(State::Data), E(State::AfterCr), C(State::Data),
+     C(State::Data), C(State::Sub), C(State::Option), kEscaped},
     /* Option: the option code of WILL/WONT/DO/DONT */
     {D(State::Data), D(State::Data), D(State::Data), D(State::Data), D(State::Data), D(State::Data),
      D(State::Data), D(State::Data), D(State::Data)},
     /* Sub */
-    {{Action::SubByte, State::Sub},
-     {Action::SubByte, State::Sub},
-     {Action::SubByte, State::Sub},
-     {Action::SubByte, State::Sub},
-     {Action::SubByte, State::Sub},
-     {Action::SubByte, State::Sub},
-     {Action::SubByte, State::Sub},
-     {Action::SubByte, State::Sub},
-     D(State::SubIac)},
+    {kInSub, kInSub, kInSub, kInSub, kInSub, kInSub, kInSub, kInSub, D(State::SubIac)},
     /* SubIac: SE ends it, IAC is an escaped 255 inside it */
-    {{Action::Again, State::Iac},
-     {Action::Again, State::Iac},
-     {Action::Again, State::Iac},
-     {Action::Again, State::Iac},
-     D(State::Data),
-     {Action::Again, State::Iac},
-     {Action::Again, State::Iac},
-     {Action::Again, State::Iac},
-     {Action::SubByte, State::Sub}},
+    {kAgain, kAgain, kAgain, kAgain, D(State::Data), kAgain, kAgain, kAgain, kInSub},
 };
 
 }  // namespace

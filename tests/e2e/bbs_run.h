@@ -82,6 +82,11 @@ void WriteBytes(const fs::path& path, std::string_view bytes);
 // The lines of a CR LF text, without their ends; false when a line lacks its CR LF.
 bool SplitCrLf(const std::string& text, std::vector<std::string>& lines);
 
+// What is wrong with the drop file and the files beside it after a visit that ran between
+// the two minutes of the day: every byte as the BBS wrote it, but for the figures the door
+// computes (minutes left and used, the PCBoard call marks). Empty when all is as it must be.
+std::string DropFileProblems(const NodeDir& node, int minuteBefore, int minuteAfter);
+
 // ---- the game's record files -----------------------------------------------------------
 
 inline constexpr std::size_t kPlayerSize = 115;
@@ -168,14 +173,16 @@ class BbsNode {
   // the keys it drops before a prompt).
   bool WaitForQuiet(int quietMs = 250, int timeoutMs = 10000);
   bool WaitForPrompt(const std::string& text, int timeoutMs = 10000);
+  // Milliseconds since the door last wrote to the caller.
+  std::int64_t QuietForMs() const;
   bool CallerShows(const std::string& text) const;
   bool LocalShows(const std::string& text) const;
   std::string CallerDump() const;
   std::string LocalDump() const;
 
-  // Fills the caller's line towards the test until nothing more fits, then reads back from
-  // it until room for at least a byte opens (the kernel frees room a buffer at a time):
-  // the door's next output of more than a buffer cannot all go out.
+  // Fills the caller's line towards the test until nothing more fits; with leaveARoom, then
+  // reads back from it until room opens again (the kernel frees room a buffer at a time, a
+  // few hundred bytes): the door's next output of more than that cannot all go out.
   void HoldLineFull(bool leaveARoom);
   // The caller hangs up: the test closes its end of the caller's line.
   void HangUp();
@@ -205,6 +212,7 @@ class BbsNode {
   int pidFd_ = -1;
   bool exited_ = false;
   int waitStatus_ = 0;
+  std::int64_t lastOutputMs_ = 0;
   std::string probeTail_;
   int probesAnswered_ = 0;
 };

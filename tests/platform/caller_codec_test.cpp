@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "bbs/door_session.h"
+#include "bbs/startup.h"
 #include "platform/cp437.h"
 #include "platform/screen_model.h"
 #include "support/fake_platform.h"
@@ -179,6 +181,34 @@ TEST(CallerCodecVisit, TheCommandLineWordUtf8DoesTheSame) {
   EXPECT_EQ(v.Run(CallerRun(v) + " utf8"), 0);
   EXPECT_EQ(session.callerUtf8, 1);
   EXPECT_NE(v.fake.lineImpl.received.find("\u250c\u2500\u2500"), std::string::npos);
+}
+
+TEST(CallerCodecVisit, Cp437StaysTheDefault) {
+  const struct {
+    std::optional<std::string> env;
+    const char* words;
+    int utf8;
+  } cases[] = {
+      {std::nullopt, "", 0},
+      {"1", "", 1},
+      {"yes", "", 1},
+      {"0", "", 0},
+      {"", "", 0},
+      {std::nullopt, " UTF8", 1},
+      {std::nullopt, " utf8", 1},
+      {std::nullopt, " UTF8X", 0},
+      {std::nullopt, " /UTF8", 0},
+      {"0", " UTF8", 1},
+  };
+  for (const auto& c : cases) {
+    Visit v;
+    if (c.env) v.fake.env["CHERRY_CALLER_UTF8"] = *c.env;
+    session.commandLine = CallerRun(v) + c.words;
+    const std::string label = c.env.value_or("(unset)") + " /" + c.words;
+    EXPECT_EQ(v.RunCode([] { DoorStartup(); }), -1) << label;
+    EXPECT_EQ(session.callerUtf8, c.utf8) << label;
+    EXPECT_EQ(session.useFossil, 1) << label;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,222 @@
+// DOOR32.SYS read into the session, the dispatch to it, and which stream the caller ends up on
+// for the handles real BBS software writes and for the SOCKET= word.
+#include "bbs/door32.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
+#include "bbs/door_session.h"
+#include "bbs/startup.h"
+#include "bbs/write_back.h"
+#include "door/fault.h"
+#include "expect_fields.h"
+#include "platform/posix_serial_line.h"
+#include "support/visit.h"
+
+namespace ct {
+namespace {
+
+using test::Visit;
+
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+std::string Door32(const std::string& commType, const std::string& handle) {
+  return Lines({commType, handle, "38400", "Mystic BBS 1.12", "17", "Jane Caller", "JC", "110",
+                "45", "1", "3"});
+}
+
+TEST(Door32Test, EveryLineFillsItsField) {
+  Visit visit;
+  visit.fake.clockImpl.Set({1996, 3, 17}, 14, 20);
+  visit.WriteFile("DOOR32.SYS", Door32("2", "7"));
+  session.dropFilePath = (visit.dir / "DOOR32.SYS").string();
+  ReadDoor32Sys();
+  EXPECT_EQ(session.dropFileKind, DropFileKind::Door32Sys);
+  test::ExpectFields({
+      FIELD(callerCommType, "2"),
+      FIELD(callerHandle, "7"),
+      FIELD(portSpeedText, "38400"),
+      FIELD(connectSpeedText, "38400"),
+      FIELD(dropBbsName, "Mystic BBS 1.12"),
+      FIELD(userRecordNumber, "17"),
+      FIELD(isSysop, "0"),
+      FIELD(userName, "Jane Caller"),
+      FIELD(aliasName, "JC"),
+      FIELD(securityLevel, "110"),
+      FIELD(minutesLeftAtStart, "45"),
+      FIELD(graphicsOn, "-1"),
+      FIELD(nodeNumber, "3"),
+      FIELD(useFossil, "1"),
+      FIELD(commPort, "1"),
+      FIELD(displayOn, "-1"),
+      FIELD(logonTimeText, "14:20"),
+      FIELD(logonMinute, "860"),
+  });
+}
+
+TEST(Door32Test, EmulationAliasAndShortFiles) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* userName;
+    int graphics;
+    int sysop;
+  } cases[] = {
+      {"ASCII caller", Lines({"2", "5", "19200", "BBS", "1", "Sam", "S", "255", "60", "0", "1"}),
+       "Sam", 0, 1},
+      {"RIP counts as ANSI", Lines({"2", "5", "0", "BBS", "2", "Sam", "S", "10", "60", "3", "1"}),
+       "Sam", -1, 0},
+      {"alias only", Lines({"2", "5", "0", "BBS", "2", "", "Shadow", "10", "60", "1", "1"}),
+       "Shadow", -1, 0},
+      {"LF ends, no last end", "0\n-1\n0\nBBS\n9\nAl Bo", "Al Bo", 0, 0},
+      {"empty file", "", "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    Visit visit;
+    visit.WriteFile("door32.sys", c.bytes);
+    session.dropFilePath = (visit.dir / "door32.sys").string();
+    ReadDoor32Sys();
+    EXPECT_EQ(session.userName, c.userName) << c.name;
+    EXPECT_EQ(session.graphicsOn, c.graphics) << c.name;
+    EXPECT_EQ(session.isSysop, c.sysop) << c.name;
+    EXPECT_EQ(session.useFossil, 1) << c.name;
+  }
+}
+
+TEST(Door32Test, FaultsCarryTheReadersPlace) {
+  Visit visit;
+  visit.WriteFile("DOOR32.SYS", Lines({"2", "5", "0", "BBS", "2", "A", "A", "1", "99999"}));
+  session.dropFilePath = (visit.dir / "DOOR32.SYS").string();
+  try {
+    ReadDoor32Sys();
+    ADD_FAILURE() << "no fault for 99999 minutes";
+  } catch (const DoorFault& f) {
+    EXPECT_EQ(f.code, fault::kOverflow);
+    EXPECT_EQ(f.location, kDoor32SysPlace);
+  }
+
+  Visit missing;
+  session.dropFilePath = (missing.dir / "DOOR32.SYS").string();
+  EXPECT_EQ(missing.RunCode([] { ReadDoor32Sys(); }), 1);
+  EXPECT_NE(missing.ReadFile("JAMBWERK.ERR").find(" 53 "), std::string::npos);
+  EXPECT_NE(missing.ReadFile("JAMBWERK.ERR").find(" 110 "), std::string::npos)
+      << missing.ReadFile("JAMBWERK.ERR");
+}
+
+// ---- which stream the caller is on ------------------------------------------------------
+
+// The fake platform, but asked about a socket it answers as the real line does.
+class SocketCheckingPlatform : public Platform {
+ public:
+  explicit SocketCheckingPlatform(test::FakePlatform& fake) : fake_(fake) {}
+  Clock& clock() override { return fake_.clock(); }
+  LocalKeyboard& keyboard() override { return fake_.keyboard(); }
+  SerialLine& line() override { return fake_.line(); }
+  LocalConsole& console() override { return fake_.console(); }
+  void WaitForInput(int ms) override { fake_.WaitForInput(ms); }
+  std::optional<std::string> GetEnv(const std::string& name) override { return fake_.GetEnv(name); }
+  int RunShell() override { return fake_.RunShell(); }
+  bool UseCallerSocket(int fd) override {
+    asked = fd;
+    accepted = real_.UseSocket(fd);
+    return accepted;
+  }
+  bool CallerLineIsSocket() override { return accepted; }
+
+  std::optional<int> asked;
+  bool accepted = false;
+
+ private:
+  test::FakePlatform& fake_;
+  PosixSerialLine real_;
+};
+
+struct Descriptors {
+  Descriptors() {
+    socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, socket);
+    pipe2(pipe, O_CLOEXEC);
+  }
+  ~Descriptors() {
+    for (int fd : {socket[0], socket[1], pipe[0], pipe[1]}) close(fd);
+  }
+  int socket[2] = {-1, -1};
+  int pipe[2] = {-1, -1};
+};
+
+bool IsSocket(int fd) {
+  int type = 0;
+  socklen_t length = sizeof type;
+  return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_STREAM;
+}
+
+TEST(Door32Test, AHandleIsTrustedOnlyWhenItIsAnOpenSocket) {
+  Descriptors fds;
+  const std::string live = std::to_string(fds.socket[1]);
+  const std::string pipe = std::to_string(fds.pipe[0]);
+  constexpr int kClosed = 987;
+  const struct {
+    const char* name;
+    std::string dropName;
+    std::string dropBytes;
+    std::string words;  // after the configuration file's name
+    std::optional<int> asked;
+    bool onSocket;
+    int fossil;
+  } cases[] = {
+      {"type 2 with a live socket", "DOOR32.SYS", Door32("2", live), "", fds.socket[1], true, 1},
+      {"type 0 with a live socket", "DOOR32.SYS", Door32("0", live), "", fds.socket[1], true, 1},
+      {"type 2 with handle -1", "DOOR32.SYS", Door32("2", "-1"), "", std::nullopt, false, 1},
+      {"type 2 with handle 0", "DOOR32.SYS", Door32("2", "0"), "", 0, IsSocket(0), 1},
+      {"type 2 with a pipe", "DOOR32.SYS", Door32("2", pipe), "", fds.pipe[0], false, 1},
+      {"type 1 with a closed handle", "door32.sys", Door32("1", std::to_string(kClosed)), "",
+       kClosed, false, 1},
+      {"SOCKET= beats the file's handle", "DOOR32.SYS", Door32("2", "-1"), " SOCKET=" + live,
+       fds.socket[1], true, 1},
+      {"socket= with DOOR.SYS", "DOOR.SYS", Lines({"COM1:", "38400"}), " socket=" + live,
+       fds.socket[1], true, 1},
+      {"SOCKET= naming a pipe", "DOOR.SYS", Lines({"COM1:", "38400"}), " SOCKET=" + pipe,
+       fds.pipe[0], false, 1},
+      {"no SOCKET= word: the port", "DOOR.SYS", Lines({"COM1:", "38400"}), " SOCKET=" + live + "x",
+       std::nullopt, false, 0},
+  };
+  for (const auto& c : cases) {
+    Visit visit;
+    SocketCheckingPlatform platform(visit.fake);
+    InstallPlatform(&platform);
+    visit.WriteFile(c.dropName, c.dropBytes);
+    visit.WriteFile("door.cfg", (visit.dir / c.dropName).string() + "\r\nBBS\r\nJane\r\nSysop\r\n");
+    session.commandLine = (visit.dir / "door.cfg").string() + c.words;
+    EXPECT_EQ(visit.RunCode([] { DoorStartup(); }), -1) << c.name;
+    EXPECT_EQ(platform.asked, c.asked) << c.name;
+    EXPECT_EQ(platform.accepted, c.onSocket) << c.name;
+    EXPECT_EQ(session.callerTelnet, c.onSocket ? 1 : 0) << c.name;
+    EXPECT_EQ(session.useFossil, c.fossil) << c.name;
+    EXPECT_EQ(session.localMode, 0) << c.name;
+    EXPECT_EQ(visit.fake.lineImpl.opens, 1) << c.name;
+    EXPECT_EQ(visit.fake.lineImpl.lastMode, c.fossil ? LineMode::Fossil : LineMode::Uart) << c.name;
+    InstallPlatform(&visit.fake);
+  }
+}
+
+TEST(Door32Test, IsNeverWrittenBack) {
+  Visit visit;
+  const std::string bytes = Door32("2", "-1");
+  visit.WriteFile("DOOR32.SYS", bytes);
+  session.dropFilePath = (visit.dir / "DOOR32.SYS").string();
+  ReadDoor32Sys();
+  session.minutesLeft = 3;
+  EXPECT_EQ(WriteBackDropFile(), WriteBackResult::NothingToWrite);
+  EXPECT_EQ(visit.ReadFile("DOOR32.SYS"), bytes);
+}
+
+}  // namespace
+}  // namespace ct

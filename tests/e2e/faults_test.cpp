@@ -1,0 +1,376 @@
+// Faults a door meets on a real line: the caller hanging up at any moment, a full disk,
+// and nodes killed outright in the middle of their visits.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <time.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "e2e/bbs_run.h"
+
+namespace ct::test {
+namespace {
+
+std::int64_t NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// The jackpot record of 1,234,000 (scrambled " 1234000", then blanks).
+std::string JackpotRecord() {
+  std::string text = " 1234000";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    text[i] = static_cast<char>(text[i] ^ kJackpotKey[i % kJackpotKey.size()]);
+  }
+  text.resize(30, ' ');
+  return "1  " + text;
+}
+
+class DataDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = FreshTempDir("cherry-faults");
+    data = root / "data";
+    fs::create_directories(data);
+    ledger = PlayerBytes("Alice Banks", 10, 20, 5000000, "01-02-1996") +
+             PlayerBytes("Bob Carter", 0, 50000, 50000, "01-03-1996") +
+             PlayerBytes("Carol Dane", 700, 300, 100400, "01-04-1996");
+    WriteBytes(data / "PLAYERS.DAT", ledger);
+    WriteBytes(data / "JACKPOT.DAT", JackpotRecord());
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+
+  fs::path root, data;
+  std::string ledger;
+};
+
+// ---- hang-ups ------------------------------------------------------------------------
+
+// Drives the visit to the moment of the hang-up; false with a reason when it did not get there.
+using ToTheMoment = std::function<bool(BbsNode&, std::string&)>;
+
+struct HangUpCase {
+  const char* name;
+  ToTheMoment drive;
+  bool answerProbe = true;
+  LineKind line = LineKind::Fossil;
+  bool controllingTerminal = false;
+};
+
+bool AtBetPrompt(BbsNode& node, std::string& why) {
+  if (!ReachMenu(node, why)) return false;
+  node.Send("P");
+  if (!node.WaitForPrompt("Place Your Bet:", kStepMs)) {
+    why = "no bet prompt:\n" + node.CallerDump();
+    return false;
+  }
+  return true;
+}
+
+const HangUpCase kHangUps[] = {
+    {"DuringTheTerminalProbe",
+     [](BbsNode& node, std::string& why) {
+       const bool asked = node.WaitFor(
+           [&] { return node.caller().output.find("\x1b[6n") != std::string::npos; }, kStepMs);
+       if (!asked) why = "the door never sent the cursor-position request";
+       return asked;
+     },
+     false},
+    {"AtTheTitlePrompt",
+     [](BbsNode& node, std::string& why) {
+       const bool shown = node.WaitForPrompt("Press (ENTER) to Continue", kStepMs);
+       if (!shown) why = "no title:\n" + node.CallerDump();
+       return shown;
+     }},
+    {"AtTheMenuPrompt", ReachMenu},
+    {"AtTheMenuPromptOfItsControllingTerminal", ReachMenu, true, LineKind::Fossil, true},
+    {"AtTheMenuPromptOfADirectPort", ReachMenu, true, LineKind::Uart},
+    {"DuringAScreenBurst",
+     // The instructions go out on a line that has room for a part of them only.
+     [](BbsNode& node, std::string& why) {
+       if (!ReachMenu(node, why)) return false;
+       node.HoldLineFull(true);
+       node.Send("I");
+       node.WaitFor([] { return false; }, 200);
+       return true;
+     }},
+    {"DuringAReelAnimation",
+     // One pull as usual; the next one's reels go out on a line with room for a few only.
+     [](BbsNode& node, std::string& why) {
+       if (!AtBetPrompt(node, why)) return false;
+       node.Send("100\r");
+       if (!node.WaitForText("2 of ", kStepMs) || !node.WaitForQuiet()) {
+         why = "the first pull did not end:\n" + node.CallerDump();
+         return false;
+       }
+       node.Send("100");
+       node.WaitForQuiet();
+       node.HoldLineFull(true);
+       node.Send("\r");
+       node.WaitFor([] { return false; }, 200);
+       return true;
+     }},
+    {"DuringAThreeSecondMessage",
+     [](BbsNode& node, std::string& why) {
+       if (!AtBetPrompt(node, why)) return false;
+       node.Send("200000\r");  // more than the bank
+       const bool shown =
+           node.WaitForText("You can't bet more than the amount in your bank.", kStepMs);
+       if (!shown) why = "no refusal:\n" + node.CallerDump();
+       return shown;
+     }},
+    {"AtTheExitBox",
+     [](BbsNode& node, std::string& why) {
+       if (!ReachMenu(node, why)) return false;
+       node.Send("Q");
+       const bool shown = node.WaitForPrompt("Thank you for playing!", kStepMs);
+       if (!shown) why = "no exit box:\n" + node.CallerDump();
+       return shown;
+     }},
+};
+
+class HangUp : public DataDirTest, public ::testing::WithParamInterface<HangUpCase> {};
+
+TEST_P(HangUp, EndsWithinASecondWritesTheDropFileBackAndSavesNothing) {
+  const HangUpCase& c = GetParam();
+  NodeOptions options;
+  // Carol is in the ledger: a save on this path would show in her record.
+  options.node = MakeNodeDir(root / "node1", data, DropKind::DoorSys, Caller{"Carol", "Dane"});
+  options.answerProbe = c.answerProbe;
+  options.line = c.line;
+  options.lineIsControllingTerminal = c.controllingTerminal;
+  // Dated back, so that the write-back shows in the file's time even where no byte changes.
+  const fs::path drop = options.node.drop.path;
+  const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+  fs::last_write_time(drop, longAgo);
+
+  const int before = MinuteOfDay();
+  BbsNode node(options);
+  std::string why;
+  ASSERT_TRUE(c.drive(node, why)) << why;
+  ASSERT_FALSE(node.Exited()) << "the door ended before the hang-up:\n" << node.CallerDump();
+  printf("syscall: %s\n", ReadBytes("/proc/" + std::to_string(node.pid()) + "/syscall").c_str());
+  const std::int64_t hungUp = NowMs();
+  node.HangUp();
+  const std::optional<int> status = node.WaitExit(3000);
+  const std::int64_t took = NowMs() - hungUp;
+  ASSERT_TRUE(status.has_value()) << "still running 3 s after the hang-up";
+  EXPECT_LE(took, 1000) << "the door took " << took << " ms to notice the hang-up";
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+
+  EXPECT_GT(fs::last_write_time(drop), longAgo + std::chrono::hours(1))
+      << "the drop file was not written back";
+  EXPECT_EQ(DropFileProblems(options.node, before, MinuteOfDay()), "");
+  EXPECT_EQ(ReadBytes(data / "PLAYERS.DAT"), ledger) << "the ledger changed on a hang-up";
+  EXPECT_EQ(ReadBytes(data / "JACKPOT.DAT"), JackpotRecord());
+  EXPECT_EQ(DataDirProblems(data), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(AtManyMoments, HangUp, ::testing::ValuesIn(kHangUps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a full disk -----------------------------------------------------------------------
+
+class FullDisk : public DataDirTest, public ::testing::WithParamInterface<std::size_t> {};
+
+// The ledger may grow by this many bytes before the disk is full: nothing, or part of a record.
+TEST_P(FullDisk, TheSaveEndsInTheTrapAndTheLedgerStaysWhole) {
+  const std::size_t room = GetParam();
+  NodeOptions options;
+  options.node = MakeNodeDir(root / "node1", data, DropKind::DoorSys, Caller{"Dave", "Evans"});
+  options.localTerminal = true;
+  options.fileSizeLimit = ledger.size() + room;
+  const std::string drop = ReadBytes(options.node.drop.path);
+
+  BbsNode node(options);
+  std::string why;
+  ASSERT_TRUE(ReachMenu(node, why)) << why;
+  node.Send("P");
+  ASSERT_TRUE(node.WaitForPrompt("Place Your Bet:", kStepMs)) << node.CallerDump();
+  node.Send("100\r");
+  ASSERT_TRUE(node.WaitForText("2 of ", kStepMs)) << node.CallerDump();
+  ASSERT_TRUE(node.WaitForQuiet());
+  node.Send("Q\r");  // the new player's first save: his record goes after the last one
+
+  ASSERT_TRUE(node.WaitFor([&] { return node.LocalShows("Disk Full"); }, kStepMs))
+      << node.LocalDump();
+  EXPECT_TRUE(node.LocalShows("Aborting")) << node.LocalDump();
+  const std::optional<int> status = node.WaitExit(kStepMs);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(ExitCode(*status), 1) << "the trap ends the run with status 1";
+  EXPECT_FALSE(node.CallerShows("Thank you for playing!")) << "the visit went on after the fault";
+
+  const std::string log = ReadBytes(options.node.dir / "JAMBWERK.ERR");
+  EXPECT_NE(log.find("ERROR #  61 "), std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.size() < 2 ? 0 : log.size() - 2), "\r\n");
+
+  // The records already in the ledger, and the jackpot, are as they were.
+  const std::string after = ReadBytes(data / "PLAYERS.DAT");
+  ASSERT_GE(after.size(), ledger.size());
+  EXPECT_EQ(after.substr(0, ledger.size()), ledger);
+  EXPECT_LE(after.size(), ledger.size() + room);
+  EXPECT_EQ(ReadPlayers(data / "PLAYERS.DAT").size(), 3u);
+  EXPECT_EQ(ReadBytes(data / "JACKPOT.DAT"), JackpotRecord());
+  // The trap does not write the drop file back.
+  EXPECT_EQ(ReadBytes(options.node.drop.path), drop);
+
+  // With room on the disk again, the next new player takes record 4 whole: whatever part
+  // of a record the full disk left behind is overwritten.
+  NodeOptions next;
+  next.node = MakeNodeDir(root / "node2", data, DropKind::DoorSys, Caller{"Erin", "Fox"});
+  BbsNode again(next);
+  VisitResult result;
+  ASSERT_TRUE(ReachMenu(again, why)) << why;
+  ASSERT_TRUE(PlayAndQuit(again, 1, 100, result, why)) << why;
+  EXPECT_EQ(ReadBytes(data / "PLAYERS.DAT").size(), 4 * kPlayerSize);
+  EXPECT_EQ(ReadBytes(data / "PLAYERS.DAT").substr(0, ledger.size()), ledger);
+  EXPECT_EQ(ReadPlayers(data / "PLAYERS.DAT").at(3).name.substr(0, 9), "Erin Fox ");
+  EXPECT_EQ(DataDirProblems(data), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Room, FullDisk, ::testing::Values(0, 50),
+                         [](const auto& info) { return "Bytes" + std::to_string(info.param); });
+
+// ---- kill -9 ---------------------------------------------------------------------------
+
+class KilledNodes : public DataDirTest {};
+
+// Fifty visits on one data directory, a few at a time, each killed outright at a moment
+// chosen from a fixed seed: at the probe, the title, the menu, in the game, in the saves
+// and the bulletins. Whatever the moment, the record files stay whole and readable.
+TEST_F(KilledNodes, RecordFilesStayWholeWhateverMomentANodeDiesAt) {
+  constexpr int kVisits = 50;
+  constexpr int kAtOnce = 10;
+  // A whole visit of two pulls takes about three seconds and a half.
+  constexpr int kLatestKillMs = 4000;
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<int> killAt(0, kLatestKillMs);
+  const char* const names[] = {"Alice Banks", "Bob Carter", "Carol Dane", "Dave Evans",
+                               "Erin Fox",    "Finn Gray",  "Gina Hale",  "Hank Ives"};
+
+  int ended = 0, killed = 0;
+  for (int first = 0; first < kVisits; first += kAtOnce) {
+    struct Running {
+      std::unique_ptr<BbsNode> node;
+      std::int64_t killAt;
+      std::string why;
+      VisitResult result;
+      bool done = false;
+    };
+    std::vector<Running> batch;
+    for (int v = first; v < first + kAtOnce && v < kVisits; ++v) {
+      const std::string name = names[random() % std::size(names)];
+      const std::size_t blank = name.find(' ');
+      NodeOptions options;
+      options.node = MakeNodeDir(root / ("node" + std::to_string(v)), data, DropKind::DoorSys,
+                                 Caller{name.substr(0, blank), name.substr(blank + 1)});
+      Running r;
+      r.node = std::make_unique<BbsNode>(options);
+      r.killAt = NowMs() + killAt(random);
+      batch.push_back(std::move(r));
+    }
+    // Each visit is scripted step by step in turn, so that all of them run at once: the
+    // scripted caller of a node is a small state machine driven by what its screen shows.
+    std::vector<int> stage(batch.size(), 0);
+    for (bool busy = true; busy;) {
+      busy = false;
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        Running& r = batch[i];
+        BbsNode& node = *r.node;
+        if (r.done) continue;
+        busy = true;
+        if (NowMs() >= r.killAt) {
+          node.Kill(SIGKILL);
+          node.WaitExit(2000);
+          r.done = true;
+          ++killed;
+          continue;
+        }
+        node.WaitFor([] { return false; }, 2);
+        if (node.Exited()) {
+          r.done = true;
+          ++ended;
+          continue;
+        }
+        // The door waits for a key once it has been quiet a moment.
+        const bool waiting = node.QuietForMs() >= 150;
+        const auto on = [&](const char* text) { return waiting && node.CallerShows(text); };
+        switch (stage[i]) {
+          case 0:
+            if (on("Press (ENTER) to Continue")) {
+              node.Send("\r");
+              ++stage[i];
+            }
+            break;
+          case 1:
+            if (on("M a i n  M e n u")) {
+              node.Send("P");
+              ++stage[i];
+            }
+            break;
+          case 2:  // the game, or the once-a-day refusal for a caller who played today
+            if (on("Place Your Bet:")) {
+              node.Send("100\r");
+              ++stage[i];
+            } else if (node.CallerShows("once a day")) {
+              stage[i] = 5;
+            }
+            break;
+          case 3:
+            if (on("2 of ")) {
+              node.Send("100\r");
+              ++stage[i];
+            }
+            break;
+          case 4:
+            if (on("3 of ")) {
+              node.Send("Q\r");
+              stage[i] = 6;
+            }
+            break;
+          case 5:  // the refusal is wiped after its three seconds; then the menu reads again
+            if (waiting && !node.CallerShows("once a day")) {
+              node.Send("Q");
+              ++stage[i];
+            }
+            break;
+          case 6:
+            if (on("Thank you for playing!")) {
+              node.Send("\r");
+              ++stage[i];
+            }
+            break;
+          default:
+            break;
+        }
+      }
+    }
+  }
+  EXPECT_GT(killed, 10) << "the moments chosen should catch most visits alive";
+  EXPECT_GT(ended, 0) << "some visits should come to their end";
+
+  EXPECT_EQ(DataDirProblems(data), "");
+  // Players are never moved: the three that were there first are still records 1 to 3.
+  EXPECT_EQ(ReadPlayers(data / "PLAYERS.DAT").at(0).name.substr(0, 11), "Alice Banks");
+  EXPECT_TRUE(ReadJackpot(data / "JACKPOT.DAT").has_value());
+  // A bulletin is the old one or a new one, never a part of one.
+  for (const char* name : {"HIGH15.ASC", "HIGH15.ANS"}) {
+    if (!fs::exists(data / name)) continue;
+    std::vector<std::string> lines;
+    EXPECT_TRUE(SplitCrLf(ReadBytes(data / name), lines)) << name;
+    EXPECT_GE(lines.size(), 5u) << name;
+  }
+}
+
+}  // namespace
+}  // namespace ct::test
