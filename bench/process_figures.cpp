@@ -40,6 +40,16 @@ std::string Percent(double value) {
   return buf;
 }
 
+// The program's share of one core while nobody types for the given time.
+double IdleCpuPercent(PtyChild& child, int seconds) {
+  const double cpuBefore = child.CpuSeconds();
+  const std::int64_t wallBefore = NowNs();
+  while (NowNs() - wallBefore < std::int64_t{seconds} * 1000000000) child.Pump(100);
+  const double cpuAfter = child.CpuSeconds();
+  const double wall = static_cast<double>(NowNs() - wallBefore) / 1e9;
+  return (cpuAfter - cpuBefore) / wall * 100;
+}
+
 // A caller's whole visit in FOSSIL mode: title, menu, a wait at the menu, many keys, a game of
 // a few pulls, quit.
 void CallerVisit(const Settings& settings, std::vector<Figure>& figures) {
@@ -53,14 +63,10 @@ void CallerVisit(const Settings& settings, std::vector<Figure>& figures) {
   child.WaitForQuiet(300, kScreenWaitMs);
 
   // Waiting for a key: nothing should run but the door's own timers.
-  const double cpuBefore = child.CpuSeconds();
-  const std::int64_t wallBefore = NowNs();
-  while (NowNs() - wallBefore < std::int64_t{settings.idleSeconds} * 1000000000) child.Pump(100);
-  const double cpuAfter = child.CpuSeconds();
-  const double wall = static_cast<double>(NowNs() - wallBefore) / 1e9;
-  const double cpuPercent = (cpuAfter - cpuBefore) / wall * 100;
-  figures.push_back({"CPU waiting at the menu, " + std::to_string(settings.idleSeconds) + " s",
-                     Percent(cpuPercent) + " of a core", "< 0.5 %", Below(cpuPercent, 0.5)});
+  const double cpuPercent = IdleCpuPercent(child, settings.idleSeconds);
+  figures.push_back(
+      {"CPU waiting at the menu, FOSSIL caller, " + std::to_string(settings.idleSeconds) + " s",
+       Percent(cpuPercent) + " of a core", "< 0.5 %", Below(cpuPercent, 0.5)});
 
   // A key the menu does not know is echoed and read again: the time until its echo arrives.
   std::vector<double> echoMs;
@@ -109,6 +115,22 @@ void CallerVisit(const Settings& settings, std::vector<Figure>& figures) {
       {"peak memory (RSS) of a caller visit with a game", measured, "< 8 MB", Below(peakMb, 8)});
 }
 
+// The sysop's own game: the local screen is mirrored to a terminal and its clock redrawn.
+void LocalIdle(const Settings& settings, std::vector<Figure>& figures) {
+  GameDir dir;
+  PtyChild child(settings.program, {dir.path(), {"LOCAL"}, false});
+  Expect(child.WaitForText(kPressEnter, kScreenWaitMs), "the title did not come", child);
+  child.WaitForQuiet(200, kScreenWaitMs);
+  child.Write("\r");
+  Expect(child.WaitForText(kMainMenu, kScreenWaitMs), "the main menu did not come", child);
+  child.WaitForQuiet(300, kScreenWaitMs);
+  const double cpuPercent = IdleCpuPercent(child, settings.idleSeconds);
+  figures.push_back(
+      {"CPU waiting at the menu, LOCAL, " + std::to_string(settings.idleSeconds) + " s",
+       Percent(cpuPercent) + " of a core", "< 0.5 %", Below(cpuPercent, 0.5)});
+  child.WaitExit(5000, true);
+}
+
 // From fork to the first glyph of the title on the sysop's terminal, and to the whole title.
 void LocalStarts(const Settings& settings, std::vector<Figure>& figures) {
   std::vector<double> firstMs, wholeMs;
@@ -142,6 +164,7 @@ void ProcessFigures(const Settings& settings, std::vector<Figure>& figures) {
     throw std::runtime_error("no program at " + settings.program);
   }
   CallerVisit(settings, figures);
+  LocalIdle(settings, figures);
   LocalStarts(settings, figures);
 }
 

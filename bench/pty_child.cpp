@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -115,18 +116,21 @@ bool PtyChild::WaitFor(const std::function<bool()>& done, int timeoutMs) {
   while (!done()) {
     const std::int64_t left = (end - NowNs()) / 1000000;
     if (left <= 0) return false;
-    if (!Pump(static_cast<int>(left)) && waitpid(pid_, nullptr, WNOHANG | WNOWAIT) != 0) {
-      // The program may have ended; what is in the pty is all there is.
-      siginfo_t info{};
-      if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-          info.si_pid == pid_) {
-        while (Pump(0)) {
-        }
-        return done();
+    if (Pump(static_cast<int>(std::min<std::int64_t>(left, 100)))) continue;
+    if (Ended()) {
+      // Nothing more will come: what is in the pty is all there is.
+      while (Pump(0)) {
       }
+      return done();
     }
   }
   return true;
+}
+
+bool PtyChild::Ended() const {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid_;
 }
 
 bool PtyChild::ScreenHas(const std::string& text) const {

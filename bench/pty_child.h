@@ -65,6 +65,8 @@ class PtyChild {
   double CpuSeconds() const;
   pid_t pid() const { return pid_; }
 
+  // True once the program has ended (it is left to WaitExit to collect).
+  bool Ended() const;
   // Closes the line and waits for the end; the program's own resource use.
   std::optional<ChildEnd> WaitExit(int timeoutMs, bool hangUp);
 

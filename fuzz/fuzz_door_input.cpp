@@ -29,6 +29,8 @@ void CheckInput(int maxLen) {
   }
 }
 
+constexpr std::size_t kPiece = 256;
+
 }  // namespace
 
 // The input: five bytes of settings (field length, auto-return, echo, position, FOSSIL and
@@ -48,12 +50,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ct::session.ansiDetected = (data[4] & 2) != 0 ? 0 : -1;
   ct::session.graphicsOn = ct::session.ansiDetected;
   ct::session.displayOn = (data[4] & 4) != 0 ? 0 : -1;
-  run.fake().lineImpl.pending.assign(AsText(data + 5, size - 5));
-  run.fake().lineImpl.pending += '\r';
+  // The bytes arrive in small pieces, as from a line: the fake line's buffer stays short.
+  const std::string bytes = std::string(AsText(data + 5, size - 5)) + '\r';
+  auto& script = run.fake().script;
+  for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+    script.push_back({ct::test::ScriptStep::Kind::Caller, bytes.substr(at, kPiece), 0, {}});
+  }
   // Once the bytes are read the caller hangs up, which ends any wait for more.
-  run.fake().script.push_back({ct::test::ScriptStep::Kind::HangUp, "", 0, {}});
+  script.push_back({ct::test::ScriptStep::Kind::HangUp, "", 0, {}});
+  const auto bytesLeft = [&run, &script] {
+    return !run.fake().lineImpl.pending.empty() ||
+           (!script.empty() && script.front().kind == ct::test::ScriptStep::Kind::Caller);
+  };
   run.Guarded([&] {
-    for (std::size_t calls = 0; !run.fake().lineImpl.pending.empty() && calls <= size; ++calls) {
+    for (std::size_t calls = 0; bytesLeft() && calls <= bytes.size(); ++calls) {
       ct::DoorInput(maxLen, timeout, 7, 0, autoReturn, "", 13, 0, row, col, echo);
       CheckInput(maxLen);
     }

@@ -51,6 +51,10 @@ def main():
                  "users-285-1500.sys"):
         write("users_sys", usys, NEXT.join([fixture(usys), fixture("pcboard-128.sys"), dat, users]))
 
+    write("door32_sys", "telnet", b"2\r\n5\r\n38400\r\nMystic BBS 1.12\r\n17\r\nJane Caller\r\n"
+          b"Jane\r\n30\r\n45\r\n1\r\n3\r\n")
+    write("door32_sys", "local-lf", b"0\n0\n0\nSynchronet\n1\n\nSysop\n255\n1440\n0\n1\n")
+
     players = (player("Jane Caller", "125000", "30000", "195000", "03-16-1996")
                + player("JOHN SMITH", "0", "100000", "0", "03-17-1996")
                + player("Ed Broke", "999999999999999", "5", "999999999999999", "01-01-1995"))

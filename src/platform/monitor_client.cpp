@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -240,6 +241,27 @@ int RunOwnShell() {
   return status;
 }
 
+// Part of the node's screen would not show: said once, long enough to be read.
+void NoteSmallTerminal(PosixTerminal& term, int rows, int cols) {
+  constexpr int kNotePauseMs = 3000;
+  term.Write("\r\nThis terminal has " + std::to_string(rows) + " rows and " + std::to_string(cols) +
+             " columns; the node's screen is 80 x 25, so part of it will not show here.\r\n");
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  if (poll(&p, 1, kNotePauseMs) > 0) tcflush(STDIN_FILENO, TCIFLUSH);  // any key goes on
+}
+
+// After the node closed the connection: whether the same node still answers (it dropped
+// this monitor) or not (its visit ended).
+bool StillRunning(const LiveNode& watched) {
+  LiveNode again;
+  std::string refusal;
+  bool stale = false;
+  if (!Handshake(watched.path, again, refusal, stale)) return false;
+  const bool same = again.info.pid == watched.info.pid;
+  CloseNode(again);
+  return same;
+}
+
 enum class Ending { Detached, NodeEnded, TerminalGone, Signalled, Broken };
 
 // One attached monitor: the node's screen on this terminal, this terminal's keys to the node.
@@ -398,12 +420,18 @@ int Attach(const std::string& dir, int nodeNumber, std::optional<long> pid) {
     PosixTerminal term(STDIN_FILENO, STDOUT_FILENO, false);
     int rows = 0, cols = 0;
     const bool sized = term.Size(rows, cols);
+    if (sized && (rows < 25 || cols < 80)) NoteSmallTerminal(term, rows, cols);
     Watch watch(node, term);
     ending = watch.Run();
     term.SetFinalRow(sized && rows >= kStatusRow ? kStatusRow : 25);
   }
   CloseNode(node);
   const std::string which = "node " + std::to_string(nodeNumber);
+  if (ending == Ending::NodeEnded && StillRunning(node)) {
+    std::printf("%s dropped this monitor (it fell behind); the node goes on running.\n",
+                which.c_str());
+    return 1;
+  }
   switch (ending) {
     case Ending::Detached:
       std::printf("Detached from %s; it goes on running.\n", which.c_str());

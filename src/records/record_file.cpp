@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "door/fault.h"
@@ -44,6 +45,9 @@ int LockWholeFile(int fd, RecordAccess access) {
   return 0;
 }
 
+// About a hundred kilobytes: a thousand ledger records a read.
+constexpr std::size_t kReadAheadBytes = 115 * 1024;
+
 off_t RecordOffset(std::int32_t n, std::size_t recordSize) {
   return static_cast<off_t>(n - 1) * static_cast<off_t>(recordSize);
 }
@@ -72,28 +76,40 @@ std::int32_t LockedRecordFile::Count() const {
   return static_cast<std::int32_t>(static_cast<std::size_t>(st.st_size) / recordSize_);
 }
 
-std::string LockedRecordFile::Read(std::int32_t n) const {
-  if (n < 1) RaiseFault(fault::kBadRecordNumber, location_, "bad record number in " + path_);
-  std::string record(recordSize_, ' ');
+bool LockedRecordFile::FillReadAhead(std::int32_t n) const {
+  const std::size_t records = std::max<std::size_t>(1, kReadAheadBytes / recordSize_);
+  readAhead_.resize(records * recordSize_);
   std::size_t got = 0;
-  while (got < recordSize_) {
-    const ssize_t r = ::pread(fd_, record.data() + got, recordSize_ - got,
+  while (got < readAhead_.size()) {
+    const ssize_t r = ::pread(fd_, readAhead_.data() + got, readAhead_.size() - got,
                               RecordOffset(n, recordSize_) + static_cast<off_t>(got));
     if (r < 0) {
       if (errno == EINTR) continue;
+      readAheadCount_ = 0;
       RaiseErrnoFault(errno, location_, "cannot read " + path_);
     }
-    if (r == 0) {
-      RaiseFault(fault::kInputPastEnd, location_,
-                 "record " + std::to_string(n) + " of " + path_ + " is not whole");
-    }
+    if (r == 0) break;
     got += static_cast<std::size_t>(r);
   }
-  return record;
+  readAheadFirst_ = n;
+  readAheadCount_ = static_cast<std::int32_t>(got / recordSize_);
+  return readAheadCount_ > 0;
+}
+
+std::string LockedRecordFile::Read(std::int32_t n) const {
+  if (n < 1) RaiseFault(fault::kBadRecordNumber, location_, "bad record number in " + path_);
+  const bool held = n >= readAheadFirst_ && n < readAheadFirst_ + readAheadCount_;
+  if (!held && !FillReadAhead(n)) {
+    RaiseFault(fault::kInputPastEnd, location_,
+               "record " + std::to_string(n) + " of " + path_ + " is not whole");
+  }
+  return readAhead_.substr(static_cast<std::size_t>(n - readAheadFirst_) * recordSize_,
+                           recordSize_);
 }
 
 void LockedRecordFile::Write(std::int32_t n, std::string_view record) {
   if (n < 1) RaiseFault(fault::kBadRecordNumber, location_, "bad record number in " + path_);
+  readAheadCount_ = 0;
   std::string bytes(record.substr(0, recordSize_));
   bytes.resize(recordSize_, ' ');
   std::size_t put = 0;

@@ -28,7 +28,9 @@ class LockedRecordFile {
 
   // Length divided by the record size, rounded down: a partial record at the end is not one.
   std::int32_t Count() const;
-  // Record n whole; a record past the end is the fault "Input Past End".
+  // Record n whole; a record past the end is the fault "Input Past End". Records are read
+  // ahead in large blocks, so a scan of the whole file costs a few system calls, not one
+  // a record; the lock keeps what was read ahead current.
   std::string Read(std::int32_t n) const;
   // Writes record n (cut or blank-padded to the record size); n = Count() + 1 appends,
   // overwriting any partial record left at the end.
@@ -37,8 +39,14 @@ class LockedRecordFile {
   std::int32_t Append(std::string_view record);
 
  private:
+  // Reads whole records from record n on into readAhead_; false when there is none.
+  bool FillReadAhead(std::int32_t n) const;
+
   int fd_ = -1;
   std::string path_;
+  mutable std::string readAhead_;
+  mutable std::int32_t readAheadFirst_ = 0;
+  mutable std::int32_t readAheadCount_ = 0;
   std::size_t recordSize_;
   int location_;
 };

@@ -78,32 +78,41 @@ std::string BuildEntry(const std::string& record, const ListInfo& info) {
   return entry;
 }
 
-// Descending by amount. The gaps and the repeated passes are kept exactly as they are
-// because they decide the order of equal amounts, which players see and compare.
+// Descending by amount. The order of equal amounts, which players see and compare, is the
+// one a fixed procedure gives: for gaps halving down from the first power of two above the
+// count ((gap - 1) / 2 each time), exchange passes over entries a gap apart, repeated until a
+// pass exchanges nothing. Such passes leave every chain of entries a gap apart in descending
+// order with equal amounts as they stood, which is what an insertion sort of each chain
+// does too, without the repeated passes.
 void SortEntries(std::vector<std::string>& entries) {
-  const auto count = static_cast<std::int64_t>(entries.size());
-  std::vector<double> keys;
-  keys.reserve(entries.size());
-  for (const std::string& e : entries) {
-    keys.push_back(TextToNumber(TrimBlanks(std::string_view(e).substr(kAmountPos, kSortKeyWidth))));
+  struct Keyed {
+    double key;
+    std::size_t index;
+  };
+  const std::size_t count = entries.size();
+  std::vector<Keyed> items;
+  items.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view field = std::string_view(entries[i]).substr(kAmountPos, kSortKeyWidth);
+    items.push_back({TextToNumber(TrimBlanks(field)), i});
   }
-  std::int64_t gap = 1;
+  std::size_t gap = 1;
   while (gap <= count) gap *= 2;
   while (gap > 1) {
     gap = (gap - 1) / 2;
-    bool exchanged = true;
-    while (exchanged) {
-      exchanged = false;
-      for (std::int64_t j = 0; j + gap < count; ++j) {
-        const std::int64_t k = j + gap;
-        if (keys[k] > keys[j]) {
-          std::swap(keys[j], keys[k]);
-          std::swap(entries[j], entries[k]);
-          exchanged = true;
-        }
-      }
+    if (gap == 0) break;
+    for (std::size_t i = gap; i < count; ++i) {
+      const Keyed moving = items[i];
+      std::size_t j = i;
+      // Only a strictly larger amount moves ahead: equal amounts never pass each other.
+      for (; j >= gap && items[j - gap].key < moving.key; j -= gap) items[j] = items[j - gap];
+      items[j] = moving;
     }
   }
+  std::vector<std::string> sorted;
+  sorted.reserve(count);
+  for (const Keyed& item : items) sorted.push_back(std::move(entries[item.index]));
+  entries = std::move(sorted);
 }
 
 // Stored names and dates are shown as they are, but a control byte in a damaged record must

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -24,6 +25,9 @@
 namespace ct::test {
 
 namespace {
+
+// The time the kernel takes at most to pass what one side of a pty wrote to the other.
+constexpr int kSettleMs = 3;
 
 std::int64_t NowMs() {
   timespec ts{};
@@ -922,26 +926,31 @@ std::string BbsNode::LocalDump() const {
   return Dump(local_.screen);
 }
 
-void BbsNode::HoldLineFull(bool leaveARoom) {
+void BbsNode::StopLine() {
   Pump(0);
-  // The test's own end of the line writes towards the caller until the line takes no more.
-  // A byte at a time: the kernel then keeps the line's buffers small, and the room that
-  // reading opens again is small too (a few hundred bytes).
-  const int fd = caller_.slave;
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  const char filler = '\0';
-  for (;;) {
-    const ssize_t n = write(fd, &filler, 1);
-    if (n == 1 || (n < 0 && errno == EINTR)) continue;
-    break;
+  tcflow(caller_.slave, TCOOFF);
+}
+
+void BbsNode::StartLine() {
+  tcflow(caller_.slave, TCOON);
+}
+
+bool BbsNode::StepLineUntil(const std::function<bool()>& done, int timeoutMs) {
+  const std::int64_t end = NowMs() + timeoutMs;
+  // The door, woken, writes a little before the line is held again.
+  const timespec step{0, 1000};
+  prctl(PR_SET_TIMERSLACK, 1UL);  // or each step would last the default slack of 50 us
+  while (NowMs() < end && !exited_) {
+    tcflow(caller_.slave, TCOON);
+    nanosleep(&step, nullptr);
+    tcflow(caller_.slave, TCOOFF);
+    // What the door wrote reaches this end a moment later: read until nothing more comes,
+    // so that done() sees all of it.
+    while (Pump(kSettleMs)) {
+    }
+    if (done()) return true;
   }
-  if (!leaveARoom) return;
-  // Read back a little at a time until one byte fits again; that byte is the test's.
-  char buf[16];
-  for (int i = 0; i < 4096; ++i) {
-    if (read(caller_.master, buf, sizeof buf) <= 0) break;
-    if (write(fd, &filler, 1) == 1) return;
-  }
+  return false;
 }
 
 void BbsNode::HangUp() {

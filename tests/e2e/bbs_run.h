@@ -180,10 +180,12 @@ class BbsNode {
   std::string CallerDump() const;
   std::string LocalDump() const;
 
-  // Fills the caller's line towards the test until nothing more fits; with leaveARoom, then
-  // reads back from it until room opens again (the kernel frees room a buffer at a time, a
-  // few hundred bytes): the door's next output of more than that cannot all go out.
-  void HoldLineFull(bool leaveARoom);
+  // Holds the door's output to the caller (as a terminal's XOFF would), or lets it go again.
+  void StopLine();
+  void StartLine();
+  // Lets the held output go a little at a time, reading all of it after each step, until
+  // done() holds (true) or timeoutMs pass; the output is held again when it returns.
+  bool StepLineUntil(const std::function<bool()>& done, int timeoutMs);
   // The caller hangs up: the test closes its end of the caller's line.
   void HangUp();
   void Kill(int sig);

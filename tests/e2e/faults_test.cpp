@@ -76,6 +76,36 @@ bool AtBetPrompt(BbsNode& node, std::string& why) {
   return true;
 }
 
+// Sends key with the line held, then lets the output go a little at a time until it holds
+// `started` but not yet `finished`: the door is then in the middle of writing it. When a
+// step lets it all out, retry sets up the same moment again.
+bool HeldInTheMiddle(BbsNode& node, const std::string& key, const std::string& started,
+                     const std::string& finished, const std::function<bool(BbsNode&)>& retry,
+                     std::string& why) {
+  constexpr int kTries = 20;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    node.StopLine();
+    const std::size_t from = node.caller().output.size();
+    node.Send(key);
+    const auto sent = [&] { return node.caller().output.substr(from); };
+    node.StepLineUntil(
+        [&] {
+          const std::string out = sent();
+          return out.find(started) != std::string::npos;
+        },
+        kStepMs);
+    if (sent().find(finished) == std::string::npos) { fprintf(stderr, "attempt %d\n", attempt); return true; }
+    node.StartLine();
+    if (!retry(node)) break;
+  }
+  why = "the door never stopped in the middle of writing:\n" + node.CallerDump();
+  return false;
+}
+
+void PrintTo(const HangUpCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 const HangUpCase kHangUps[] = {
     {"DuringTheTerminalProbe",
      [](BbsNode& node, std::string& why) {
@@ -95,29 +125,31 @@ const HangUpCase kHangUps[] = {
     {"AtTheMenuPromptOfItsControllingTerminal", ReachMenu, true, LineKind::Fossil, true},
     {"AtTheMenuPromptOfADirectPort", ReachMenu, true, LineKind::Uart},
     {"DuringAScreenBurst",
-     // The instructions go out on a line that has room for a part of them only.
+     // The line is held and let go a little at a time until the instructions are partly out.
      [](BbsNode& node, std::string& why) {
        if (!ReachMenu(node, why)) return false;
-       node.HoldLineFull(true);
-       node.Send("I");
-       node.WaitFor([] { return false; }, 200);
-       return true;
+       return HeldInTheMiddle(
+           node, "I", "I n s t r u c t i o n s", "to Exit",
+           [](BbsNode& n) {
+             n.Send("E");  // all of it went out: back to the menu for another try
+             return n.WaitForPrompt("M a i n  M e n u", kStepMs);
+           },
+           why);
      }},
     {"DuringAReelAnimation",
-     // One pull as usual; the next one's reels go out on a line with room for a few only.
+     // The same with a pull, until its first reels are out and its last ones are not.
      [](BbsNode& node, std::string& why) {
        if (!AtBetPrompt(node, why)) return false;
-       node.Send("100\r");
-       if (!node.WaitForText("2 of ", kStepMs) || !node.WaitForQuiet()) {
-         why = "the first pull did not end:\n" + node.CallerDump();
-         return false;
-       }
        node.Send("100");
        node.WaitForQuiet();
-       node.HoldLineFull(true);
-       node.Send("\r");
-       node.WaitFor([] { return false; }, 200);
-       return true;
+       return HeldInTheMiddle(
+           node, "\r", "\x1b[7;20f", "\x1b[13;56f",
+           [](BbsNode& n) {
+             n.WaitForQuiet();
+             n.Send("100");  // the next pull
+             return n.WaitForQuiet();
+           },
+           why);
      }},
     {"DuringAThreeSecondMessage",
      [](BbsNode& node, std::string& why) {
@@ -158,7 +190,6 @@ TEST_P(HangUp, EndsWithinASecondWritesTheDropFileBackAndSavesNothing) {
   std::string why;
   ASSERT_TRUE(c.drive(node, why)) << why;
   ASSERT_FALSE(node.Exited()) << "the door ended before the hang-up:\n" << node.CallerDump();
-  printf("syscall: %s\n", ReadBytes("/proc/" + std::to_string(node.pid()) + "/syscall").c_str());
   const std::int64_t hungUp = NowMs();
   node.HangUp();
   const std::optional<int> status = node.WaitExit(3000);

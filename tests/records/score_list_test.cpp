@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 
 #include "bbs/door_session.h"
 #include "records_fixture.h"
@@ -106,6 +107,50 @@ TEST_F(ScoreListTest, EqualAmountsKeepTheOrderOfTheFixedProcedure) {
     WriteRecords("data/HIGHROLL.DAT", records);
     LoadScoreList(game, ListKind::HighRollers);
     EXPECT_EQ(Names(), c.order);
+  }
+}
+
+// The listing's order of equal amounts is defined by exchange passes repeated until nothing
+// moves; the loader must give exactly that order, on many lists with many equal amounts.
+std::vector<int> OrderByExchangePasses(const std::vector<long>& amounts) {
+  std::vector<int> who(amounts.size());
+  std::vector<long> keys = amounts;
+  for (std::size_t i = 0; i < who.size(); ++i) who[i] = static_cast<int>(i);
+  const auto count = static_cast<long>(keys.size());
+  long gap = 1;
+  while (gap <= count) gap *= 2;
+  while (gap > 1) {
+    gap = (gap - 1) / 2;
+    for (bool exchanged = true; exchanged;) {
+      exchanged = false;
+      for (long j = 0; j + gap < count; ++j) {
+        if (keys[j + gap] > keys[j]) {
+          std::swap(keys[j], keys[j + gap]);
+          std::swap(who[j], who[j + gap]);
+          exchanged = true;
+        }
+      }
+    }
+  }
+  return who;
+}
+
+TEST_F(ScoreListTest, OrderIsTheExchangePassesOrderForAnyList) {
+  std::mt19937 random(1994);
+  for (int round = 0; round < 60; ++round) {
+    const int n = 1 + static_cast<int>(random() % 300);
+    const long distinct = 1 + static_cast<long>(random() % 12);
+    std::vector<long> amounts;
+    std::vector<std::string> records;
+    for (int i = 0; i < n; ++i) {
+      amounts.push_back(1 + static_cast<long>(random() % distinct) * 1000);
+      records.push_back(WinnerRec("W" + std::to_string(i), std::to_string(amounts.back()), kToday));
+    }
+    WriteRecords("data/HIGHROLL.DAT", records);
+    LoadScoreList(game, ListKind::HighRollers);
+    std::string expected;
+    for (int i : OrderByExchangePasses(amounts)) expected += "W" + std::to_string(i) + ",";
+    ASSERT_EQ(Names(), expected) << "round " << round << ", " << n << " entries";
   }
 }
 
