@@ -1,7 +1,6 @@
 // Fuzz target: the jackpot store given any JACKPOT.DAT: load it, save it, read it back.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "fuzz_support.h"
@@ -18,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace ct::fuzz;
   const std::string_view input = AsText(data, size);
   DoorRun run;
-  std::filesystem::create_directories("data");
   WriteScratchFile(kJackpot, input);
 
   ct::GameState game;

@@ -1,7 +1,6 @@
 // Fuzz target: the player ledger given any PLAYERS.DAT: load the caller, save him, read him back.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "bbs/door_session.h"
@@ -29,7 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace ct::fuzz;
   const auto parts = SplitFiles(AsText(data, size), 2);
   DoorRun run;
-  std::filesystem::create_directories("data");
   RemoveScratchFile(kJackpot);
   WriteScratchFile(kPlayers, parts[0]);
   ct::session.userName = parts.size() > 1 ? std::string(parts[1]) : "Jane Caller";

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "fuzz_support.h"
@@ -40,7 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace ct::fuzz;
   const auto parts = SplitFiles(AsText(data, size), 3);
   DoorRun run;
-  std::filesystem::create_directories("data");
   const char* files[] = {"data/PLAYERS.DAT", "data/HIGHROLL.DAT", "data/BROKEBNK.DAT"};
   for (std::size_t i = 0; i < 3; ++i) WriteScratchFile(files[i], parts[i < parts.size() ? i : 0]);
 

@@ -1,12 +1,14 @@
 // The scratch directory, the input split and the per-input door run of the fuzz targets.
 #include "fuzz_support.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -28,8 +30,25 @@ std::string& ScratchPath() {
 void RemoveScratchDir() {
   if (ScratchPath().empty()) return;
   std::error_code ec;
-  std::filesystem::current_path("/tmp", ec);
   std::filesystem::remove_all(ScratchPath(), ec);
+}
+
+// The directory of its own, made at first use and removed when the process ends.
+const std::string& ScratchDir() {
+  if (ScratchPath().empty()) {
+    char name[] = "/tmp/cherry-fuzz-XXXXXX";
+    if (::mkdtemp(name) == nullptr) {
+      std::perror("mkdtemp");
+      std::abort();
+    }
+    ScratchPath() = name;
+    std::atexit(RemoveScratchDir);
+  }
+  return ScratchPath();
+}
+
+std::string ScratchFile(const std::string& name) {
+  return ScratchDir() + "/" + name;
 }
 
 // A loss raised on a dead line by the previous input must not reach this one: let it through
@@ -65,32 +84,34 @@ std::vector<std::string_view> SplitFiles(std::string_view input, std::size_t par
   return out;
 }
 
-void EnterScratchDir() {
-  if (!ScratchPath().empty()) return;
-  char name[] = "/tmp/cherry-fuzz-XXXXXX";
-  if (::mkdtemp(name) == nullptr) {
-    std::perror("mkdtemp");
-    std::abort();
-  }
-  ScratchPath() = name;
-  std::filesystem::current_path(ScratchPath());
-  std::atexit(RemoveScratchDir);
-}
-
 void WriteScratchFile(const std::string& name, std::string_view bytes) {
-  EnterScratchDir();
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  const std::string path = ScratchFile(name);
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write scratch file " + name);
 }
 
 void RemoveScratchFile(const std::string& name) {
-  EnterScratchDir();
-  ::unlink(name.c_str());
+  ::unlink(ScratchFile(name).c_str());
 }
 
-DoorRun::DoorRun() : fake_(std::make_unique<ct::test::FakePlatform>()) {
-  EnterScratchDir();
+std::string ReadScratchFile(const std::string& name) {
+  std::ifstream in(ScratchFile(name), std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+DoorRun::DoorRun()
+    : fake_(std::make_unique<ct::test::FakePlatform>()),
+      previousDir_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  // The door works in the scratch directory; libFuzzer, which may have been given relative
+  // paths, gets its own working directory back after every input.
+  if (previousDir_ < 0 || ::chdir(ScratchDir().c_str()) != 0) {
+    std::perror("entering the scratch directory");
+    std::abort();
+  }
   InstallPlatform(fake_.get());
   ClearCarrierLoss();
   DisarmCarrierNotification();
@@ -102,6 +123,8 @@ DoorRun::~DoorRun() {
   ClearCarrierLoss();
   DisarmCarrierNotification();
   InstallPlatform(nullptr);
+  if (::fchdir(previousDir_) != 0) std::abort();
+  ::close(previousDir_);
 }
 
 void DoorRun::Guarded(const std::function<void()>& fn) {

@@ -22,18 +22,19 @@ inline constexpr std::string_view kNextFile = "@@NEXT-FILE@@";
 std::string_view AsText(const std::uint8_t* data, std::size_t size);
 std::vector<std::string_view> SplitFiles(std::string_view input, std::size_t parts);
 
-// The process's own directory under /tmp, made the working directory at first use and
-// removed when the process ends. Every file a target writes goes in here.
-void EnterScratchDir();
+// Files in the process's own directory under /tmp (made at first use, removed when the
+// process ends), named relative to it. Every file a target writes goes in here.
 void WriteScratchFile(const std::string& name, std::string_view bytes);
 void RemoveScratchFile(const std::string& name);
+std::string ReadScratchFile(const std::string& name);
 
 // Writes bytes as the drop file `name`, points the session at it and runs the reader in a
 // fresh door run.
 void FuzzDropFile(const std::string& name, std::string_view bytes, void (*reader)());
 
-// One door run on a fresh fake platform: a clean session and PCBoard record store, the
-// platform installed; the line's carrier notification left as a new process has it.
+// One door run on a fresh fake platform, in the scratch directory as its working directory:
+// a clean session and PCBoard record store, the platform installed; the line's carrier
+// notification left as a new process has it.
 class DoorRun {
  public:
   DoorRun();
@@ -50,6 +51,7 @@ class DoorRun {
 
  private:
   std::unique_ptr<ct::test::FakePlatform> fake_;
+  int previousDir_;
 };
 
 }  // namespace ct::fuzz

@@ -5,19 +5,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 namespace ct::fuzz {
-
-inline std::string ReadScratchFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // A broken promise of the code under test: reported like a crash, so that the input is kept.
 [[noreturn]] inline void Broken(const char* what) {

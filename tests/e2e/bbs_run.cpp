@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -937,12 +936,16 @@ void BbsNode::StartLine() {
 
 bool BbsNode::StepLineUntil(const std::function<bool()>& done, int timeoutMs) {
   const std::int64_t end = NowMs() + timeoutMs;
-  // The door, woken, writes a little before the line is held again.
-  const timespec step{0, 1000};
-  prctl(PR_SET_TIMERSLACK, 1UL);  // or each step would last the default slack of 50 us
+  // The door, woken, writes a little before the line is held again. The window is timed on
+  // the clock rather than slept: a sleep may last far longer than asked, and let it all out.
+  constexpr std::int64_t kWindowNs = 20000;
   while (NowMs() < end && !exited_) {
+    timespec from{}, now{};
+    clock_gettime(CLOCK_MONOTONIC, &from);
     tcflow(caller_.slave, TCOON);
-    nanosleep(&step, nullptr);
+    do {
+      clock_gettime(CLOCK_MONOTONIC, &now);
+    } while ((now.tv_sec - from.tv_sec) * 1000000000L + (now.tv_nsec - from.tv_nsec) < kWindowNs);
     tcflow(caller_.slave, TCOOFF);
     // What the door wrote reaches this end a moment later: read until nothing more comes,
     // so that done() sees all of it.
