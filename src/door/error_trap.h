@@ -8,7 +8,6 @@ namespace ct {
 const char* DoorErrorText(int code);
 [[noreturn]] void DoorErrorTrap(int code, int location);
 // Large letters from the door's own 8x8 font, drawn into the local screen model.
-void DoorBigText(const std::string& text, const std::string& fill, int row, int col,
-                 int attribute);
+void DoorBigText(const std::string& text, const std::string& fill, int row, int col, int attribute);
 
 }  // namespace ct

@@ -7,22 +7,33 @@ namespace ct {
 
 int ErrorCodeForErrno(int err) {
   switch (err) {
-    case ENOENT: return fault::kFileNotFound;
+    case ENOENT:
+      return fault::kFileNotFound;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return fault::kDiskFull;
+    case EFBIG:
+      return fault::kDiskFull;
     case EACCES:
     case EPERM:
-    case EROFS: return fault::kPermissionDenied;
-    case EIO: return fault::kDeviceIoError;
-    case ENOTDIR: return fault::kPathNotFound;
-    case EISDIR: return fault::kPathFileAccess;
-    case ENAMETOOLONG: return fault::kBadFileName;
-    case EBADF: return fault::kBadFileNumber;
-    case ENOMEM: return 7;
+    case EROFS:
+      return fault::kPermissionDenied;
+    case EIO:
+      return fault::kDeviceIoError;
+    case ENOTDIR:
+      return fault::kPathNotFound;
+    case EISDIR:
+      return fault::kPathFileAccess;
+    case ENAMETOOLONG:
+      return fault::kBadFileName;
+    case EBADF:
+      return fault::kBadFileNumber;
+    case ENOMEM:
+      return 7;
     case ENXIO:
-    case ENODEV: return 68;
-    default: return fault::kDeviceIoError;
+    case ENODEV:
+      return 68;
+    default:
+      return fault::kDeviceIoError;
   }
 }
 

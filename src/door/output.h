@@ -11,8 +11,8 @@ void DoorAnsiColor(int fg, int bg, std::string& fgPart, std::string& bgPart);
 
 // text, colours, blink, bell, row/col (0 = current), newLine, centre (1),
 // caseMode (1 upper, -1 lower), markup (nonzero: colour markup applied).
-void DoorWrite(std::string text, int fg, int bg, int blink, int bell, int row, int col,
-               int newLine, int centre, int caseMode, int markup);
+void DoorWrite(std::string text, int fg, int bg, int blink, int bell, int row, int col, int newLine,
+               int centre, int caseMode, int markup);
 
 // Removes the prefixed opening codes of the colour markup from position start (1-based).
 void DoorStripMarkup(std::string& text, int start);

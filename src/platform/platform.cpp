@@ -15,7 +15,9 @@ Platform& Plat() {
   return *installed;
 }
 
-void InstallPlatform(Platform* platform) { installed = platform; }
+void InstallPlatform(Platform* platform) {
+  installed = platform;
+}
 
 std::string TimeText() {
   const TimeOfDay t = Plat().clock().Now();

@@ -93,9 +93,9 @@ Platform& Plat();
 void InstallPlatform(Platform* platform);
 
 // Clock helpers every subsystem uses.
-std::string TimeText();             // hh:mm:ss
-std::string DateText();             // mm-dd-yyyy
-std::int32_t SecondsOfDayNow();     // hours*3600 + minutes*60 + seconds
-std::uint32_t TickCount();          // about 18.2 ticks a second, like the PC timer
+std::string TimeText();          // hh:mm:ss
+std::string DateText();          // mm-dd-yyyy
+std::int32_t SecondsOfDayNow();  // hours*3600 + minutes*60 + seconds
+std::uint32_t TickCount();       // about 18.2 ticks a second, like the PC timer
 
 }  // namespace ct

@@ -55,7 +55,9 @@ TEST(DoorInput, BackspaceFromEitherSideEditsTheLine) {
 TEST(DoorInput, TheCallersDeleteKeyRubsOutLikeBackspace) {
   Visit v;
   Start(v);
-  v.Caller("123\x7f\x7f" "4\r");
+  v.Caller(
+      "123\x7f\x7f"
+      "4\r");
   EXPECT_EQ(v.RunCode(ReadLine), -1);
   EXPECT_EQ(session.lastInput, "14");
   EXPECT_EQ(v.CallerLine(1), "14");

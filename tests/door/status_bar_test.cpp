@@ -106,7 +106,8 @@ TEST(DoorStatusLine, FieldsThatChangeWithTheSession) {
       {"times on 123", [] { session.timesOn = 123; }, 25, 27, "Times On=123  Up:Dn"},
       {"times on 12", [] { session.timesOn = 12; }, 25, 27, "Times On=12  Up:Dn"},
       {"no ANSI", [] { session.ansiDetected = 0; }, 25, 1, "A "},
-      {"no flag for other drop files", [] { session.sysopFlagText.assign(1, 'X'); }, 24, 73, "0 09:50"},
+      {"no flag for other drop files", [] { session.sysopFlagText.assign(1, 'X'); }, 24, 73,
+       "0 09:50"},
       {"the security level trimmed", [] { session.securityLevel = 110; }, 25, 15, "Sec(0)=110 "},
   };
   for (const auto& c : cases) {

@@ -20,7 +20,9 @@ TimeOfDay FakeClock::Now() {
   return {static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60), static_cast<int>(s % 60)};
 }
 
-CalendarDate FakeClock::Today() { return date_; }
+CalendarDate FakeClock::Today() {
+  return date_;
+}
 
 void FakeClock::Set(CalendarDate date, int hour, int minute, int second) {
   date_ = date;
@@ -75,7 +77,9 @@ int FakeLine::ReadByte() {
   return b;
 }
 
-bool FakeLine::InputWaiting() { return open && carrier && !pending.empty(); }
+bool FakeLine::InputWaiting() {
+  return open && carrier && !pending.empty();
+}
 
 FakePlatform::FakePlatform() = default;
 
@@ -120,7 +124,8 @@ void FakePlatform::WaitForInput(int ms) {
     }
   }
   idleSpentMs += ms;
-  if (idleSpentMs > idleLimitMs) throw std::runtime_error("visit script ran out and the door never ended");
+  if (idleSpentMs > idleLimitMs)
+    throw std::runtime_error("visit script ran out and the door never ended");
   clockImpl.Advance(ms);
 }
 

@@ -67,7 +67,7 @@ class FakeLine : public SerialLine {
 struct ScriptStep {
   // Typed: the caller's line when it is open, else the local keyboard, one key a byte.
   enum class Kind { Caller, Sysop, Typed, Idle, HangUp, Check } kind;
-  std::string bytes;  // Caller and Typed: bytes; Sysop: one PC key string
+  std::string bytes;    // Caller and Typed: bytes; Sysop: one PC key string
   std::int64_t ms = 0;  // Idle: how long nobody types
   std::function<void()> check;
 };

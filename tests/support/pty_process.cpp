@@ -62,6 +62,13 @@ PtyProcess::PtyProcess(const std::string& program, const PtyOptions& options) {
                                          {"SHELL", "/bin/sh"},
                                          {"HOME", std::filesystem::temp_directory_path()}};
   for (const auto& [k, v] : options.env) env[k] = v;
+  // A test's nodes offer their screens in a directory of the test's own, never on the
+  // list a real sysop's --monitor shows.
+  if (env.count("CHERRY_MONITOR_DIR") == 0 && env.count("XDG_RUNTIME_DIR") == 0) {
+    env["CHERRY_MONITOR_DIR"] = (std::filesystem::temp_directory_path() /
+                                 ("cherry-test-monitor-" + std::to_string(getpid())))
+                                    .string();
+  }
   std::vector<std::string> envStrings;
   for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
   std::vector<char*> argv, envp;

@@ -68,7 +68,9 @@ Visit& Visit::Check(std::function<void()> check) {
   return *this;
 }
 
-int Visit::Run(const std::string& commandTail) { return RunCherrytumbler(commandTail); }
+int Visit::Run(const std::string& commandTail) {
+  return RunCherrytumbler(commandTail);
+}
 
 int Visit::RunCode(const std::function<void()>& fn) {
   try {
@@ -79,8 +81,12 @@ int Visit::RunCode(const std::function<void()>& fn) {
   return -1;
 }
 
-std::string Visit::CallerLine(int row) const { return TrimRight(CallerRow(row)); }
-std::string Visit::LocalLine(int row) const { return TrimRight(LocalRow(row)); }
+std::string Visit::CallerLine(int row) const {
+  return TrimRight(CallerRow(row));
+}
+std::string Visit::LocalLine(int row) const {
+  return TrimRight(LocalRow(row));
+}
 
 void Visit::WriteFile(const std::string& relative, const std::string& bytes) const {
   const auto path = dir / relative;
