@@ -54,7 +54,7 @@ void MinusOneFlagOf(std::string& record, pcb::Field field) {
 // MM-DD-YY back into YYMMDD.
 void LastCallOf(std::string& record, pcb::Field field) {
   const std::string& date = session.lastCallDate;
-  const auto part = [&date](std::size_t from) {
+  const auto part = [&](std::size_t from) {
     return from < date.size() ? date.substr(from, 2) : std::string();
   };
   pcb::PutText(record, field, part(6) + part(0) + part(3));
