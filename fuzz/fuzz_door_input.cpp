@@ -1,8 +1,6 @@
 // Fuzz target: DoorInput reading whatever a caller sends, as many inputs as the bytes make.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "bbs/door_session.h"
@@ -12,9 +10,8 @@
 namespace {
 
 [[noreturn]] void Broken(const char* what) {
-  std::fprintf(stderr, "DoorInput: %s (lastInput of %zu bytes)\n", what,
-               ct::session.lastInput.size());
-  std::abort();
+  ct::fuzz::Finding(std::string("DoorInput: ") + what + " (lastInput of " +
+                    std::to_string(ct::session.lastInput.size()) + " bytes)");
 }
 
 // What a completed input may hold: printable characters, no more than the field takes.

@@ -1,8 +1,6 @@
 // Fuzz target: the key decoder given any terminal bytes, arriving in pieces at any times.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -12,8 +10,8 @@
 namespace {
 
 [[noreturn]] void Broken(const char* what, const std::string& key) {
-  std::fprintf(stderr, "key decoder: %s (key of %zu bytes)\n", what, key.size());
-  std::abort();
+  ct::fuzz::Finding(std::string("key decoder: ") + what + " (key of " + std::to_string(key.size()) +
+                    " bytes)");
 }
 
 // Takes every key that is complete now; each is one character or NUL and a scan code.

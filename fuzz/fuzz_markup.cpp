@@ -31,6 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string stripped = text;
   ct::DoorStripMarkup(stripped, static_cast<int>(data[5]) - 8);
-  if (stripped.size() > text.size()) std::abort();
+  if (stripped.size() > text.size()) Finding("stripping the markup made the text longer");
   return 0;
 }

@@ -1,14 +1,17 @@
 // Fuzz target: the three score listings loaded and sorted from any PLAYERS.DAT, HIGHROLL.DAT
 // and BROKEBNK.DAT.
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "game/game_state.h"
 #include "game/money.h"
 #include "record_check.h"
+#include "records/record_layouts.h"
 #include "records/record_text.h"
 #include "records/score_list.h"
 
@@ -19,17 +22,46 @@ double RankOf(const std::string& entry) {
   return ct::TextToNumber(ct::TrimBlanks(std::string_view(entry).substr(32, 23)));
 }
 
-// Best first: no entry ranks above the one before it (NaN ranks compare with nothing).
-void CheckOrder() {
-  const auto& entries = ct::scoreList.entries;
-  for (const std::string& e : entries) {
-    if (e.size() < 55) ct::fuzz::Broken("an entry shorter than its amount field");
-    if (std::isnan(RankOf(e))) return;
+struct Layout {
+  std::size_t size;
+  ct::FieldSpan name, amount, date;
+};
+
+// The listing as the door has always ordered it, built here from the file itself: every
+// whole record with a nonzero amount, in file order, then for gaps 2^k-1 down to 1 passes of
+// exchanges with the entry one gap ahead until a pass exchanges nothing. The door may sort
+// faster, but equal amounts must come out in exactly this order.
+std::vector<std::string> ReferenceListing(std::string_view file, const Layout& layout) {
+  std::vector<std::string> entries;
+  for (std::size_t at = 0; at + layout.size <= file.size(); at += layout.size) {
+    const std::string_view record = file.substr(at, layout.size);
+    if (ct::TextToNumber(ct::FieldText(record, layout.amount)) == 0) continue;
+    entries.push_back(std::string(ct::FieldText(record, layout.name)) + "  " +
+                      std::string(ct::FieldText(record, layout.amount)) + " " +
+                      std::string(ct::FieldText(record, layout.date)));
   }
-  for (std::size_t i = 1; i < entries.size(); ++i) {
-    if (RankOf(entries[i]) > RankOf(entries[i - 1])) ct::fuzz::Broken("listing out of order");
+  const auto count = static_cast<std::int64_t>(entries.size());
+  std::int64_t gap = 1;
+  while (gap <= count) gap *= 2;
+  while (gap > 1) {
+    gap = (gap - 1) / 2;
+    for (bool exchanged = true; exchanged;) {
+      exchanged = false;
+      for (std::int64_t j = 0; j + gap < count; ++j) {
+        if (RankOf(entries[j + gap]) > RankOf(entries[j])) {
+          std::swap(entries[j], entries[j + gap]);
+          exchanged = true;
+        }
+      }
+    }
   }
+  return entries;
 }
+
+constexpr Layout kPlayers{ct::player_record::kSize, ct::player_record::kName,
+                          ct::player_record::kBank, ct::player_record::kLastPlayed};
+constexpr Layout kWinners{ct::winner_record::kSize, ct::winner_record::kName,
+                          ct::winner_record::kAmount, ct::winner_record::kDate};
 
 }  // namespace
 
@@ -56,7 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     if (!loaded) continue;
     if (ct::scoreList.hasEntries != !ct::scoreList.entries.empty()) Broken("hasEntries is wrong");
-    CheckOrder();
+    const std::size_t file = static_cast<std::size_t>(kind);
+    const std::string_view bytes = parts[file < parts.size() ? file : 0];
+    if (ct::scoreList.entries !=
+        ReferenceListing(bytes, kind == ct::ListKind::HighScores ? kPlayers : kWinners)) {
+      Broken("the listing differs from the fixed order");
+    }
     for (const std::string& e : ct::scoreList.entries) {
       (void)ct::ScoreEntryName(e);
       (void)ct::ScoreEntryAmount(e);

@@ -1,8 +1,6 @@
 // Fuzz target: the ANSI screen interpreter given any bytes, whole and in two pieces.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 #include "fuzz_support.h"
@@ -43,13 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pieces.Feed(bytes.substr(0, cut));
   pieces.Feed(bytes.substr(cut));
   if (!CursorInside(whole)) {
-    std::fprintf(stderr, "cursor left the screen: %d,%d\n", whole.CursorRow(), whole.CursorCol());
-    std::abort();
+    ct::fuzz::Finding("the cursor left the screen: " + std::to_string(whole.CursorRow()) + "," +
+                      std::to_string(whole.CursorCol()));
   }
   // A sequence split across two writes draws what it draws in one.
   if (!SameScreen(whole, pieces)) {
-    std::fprintf(stderr, "fed in two pieces (cut at %zu) the screen differs\n", cut);
-    std::abort();
+    ct::fuzz::Finding("fed in two pieces (cut at " + std::to_string(cut) +
+                      ") the screen differs from fed whole");
   }
   for (int row = 1; row <= ct::ScreenModel::kRows; ++row) (void)whole.RowText(row);
   return 0;

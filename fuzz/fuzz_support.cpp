@@ -2,6 +2,7 @@
 #include "fuzz_support.h"
 
 #include <fcntl.h>
+#include <sanitizer/common_interface_defs.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -173,6 +174,12 @@ void DoorRun::StartCaller() {
   ArmCarrierNotification();
 }
 
+void Finding(const std::string& what) {
+  const std::string text = "cherry check failed: " + what;
+  __sanitizer_report_error_summary(text.c_str());
+  std::abort();
+}
+
 void FuzzDropFile(const std::string& name, std::string_view bytes, void (*reader)()) {
   DoorRun run;
   WriteScratchFile(name, bytes);
@@ -181,3 +188,8 @@ void FuzzDropFile(const std::string& name, std::string_view bytes, void (*reader
 }
 
 }  // namespace ct::fuzz
+
+// Undefined behaviour is a finding like a crash: stop at the first report, with its stack.
+extern "C" const char* __ubsan_default_options() {
+  return "halt_on_error=1:print_stacktrace=1";
+}

@@ -28,6 +28,10 @@ void WriteScratchFile(const std::string& name, std::string_view bytes);
 void RemoveScratchFile(const std::string& name);
 std::string ReadScratchFile(const std::string& name);
 
+// A broken promise of the code under test: reported through the sanitizers' own channel (a
+// fuzz run closes standard error) and ended like a crash, so that libFuzzer keeps the input.
+[[noreturn]] void Finding(const std::string& what);
+
 // Writes bytes as the drop file `name`, points the session at it and runs the reader in a
 // fresh door run.
 void FuzzDropFile(const std::string& name, std::string_view bytes, void (*reader)());

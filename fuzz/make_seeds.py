@@ -2,7 +2,9 @@
 """Writes the committed seed corpus of the fuzz targets (fuzz/corpus/<target>/).
 
 Run from anywhere: python3 fuzz/make_seeds.py. The PCBoard seeds are built from the PCBoard
-test fixtures; the record-file seeds are small files in the game's own layouts.
+test fixtures; the record-file seeds are small files in the game's own layouts. Other files
+in corpus/ are inputs a fuzzer found and that are kept by hand (score_list/gap-order: equal
+amounts whose order a plain stable sort would not reproduce).
 """
 import os
 

@@ -3,17 +3,15 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
+
 namespace ct::fuzz {
 
-// A broken promise of the code under test: reported like a crash, so that the input is kept.
 [[noreturn]] inline void Broken(const char* what) {
-  std::fprintf(stderr, "record check failed: %s\n", what);
-  std::abort();
+  Finding(what);
 }
 
 // An amount a stored field holds exactly through a save: whole dollars inside the game's range.
