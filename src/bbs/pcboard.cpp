@@ -205,7 +205,7 @@ std::string ReplaceTail(const std::string& path, std::size_t count, std::string_
   return trimmed.substr(0, trimmed.size() - std::min(count, trimmed.size())) + std::string(tail);
 }
 
-constexpr std::size_t kUsersSysName = 9;     // "USERS.SYS"
+constexpr std::size_t kUsersSysName = 9;  // "USERS.SYS"
 
 // Waits up to seconds or until the sysop presses a key, sleeping all the while.
 void WaitSecondsOrLocalKey(int seconds) {

@@ -112,13 +112,19 @@ void LockedRecordFile::Write(std::int32_t n, std::string_view record) {
   readAheadCount_ = 0;
   std::string bytes(record.substr(0, recordSize_));
   bytes.resize(recordSize_, ' ');
+  const off_t offset = RecordOffset(n, recordSize_);
+  const bool appending = n > Count();
   std::size_t put = 0;
   while (put < recordSize_) {
-    const ssize_t w = ::pwrite(fd_, bytes.data() + put, recordSize_ - put,
-                               RecordOffset(n, recordSize_) + static_cast<off_t>(put));
+    const ssize_t w =
+        ::pwrite(fd_, bytes.data() + put, recordSize_ - put, offset + static_cast<off_t>(put));
     if (w < 0) {
       if (errno == EINTR) continue;
-      RaiseErrnoFault(errno, location_, "cannot write " + path_);
+      const int err = errno;
+      // A record that did not go out whole (a full disk) must not leave its first bytes
+      // behind as the start of a record that every later count would have to step over.
+      if (appending) (void)::ftruncate(fd_, offset);
+      RaiseErrnoFault(err, location_, "cannot write " + path_);
     }
     put += static_cast<std::size_t>(w);
   }

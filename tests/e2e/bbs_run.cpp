@@ -5,12 +5,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -25,8 +27,9 @@ namespace ct::test {
 
 namespace {
 
-// The time the kernel takes at most to pass what one side of a pty wrote to the other.
-constexpr int kSettleMs = 3;
+// What one side of a pty writes reaches the other a moment later (the kernel passes it on
+// from a work queue): this long without a byte, everything written has come.
+constexpr int kSettleMs = 10;
 
 std::int64_t NowMs() {
   timespec ts{};
@@ -118,9 +121,25 @@ std::vector<std::string> DoorSysLines(const std::string& name, int port, int min
 }
 
 std::vector<std::string> UserInfoLines(const std::string& name, int minutes) {
-  return {name,     "14400",   "8",  "Y", "Y",       "14:22 02/22/91", "14:28 02/22/91",
-          std::to_string(minutes), "N", "0", "2", "NEWUSER", "60", "1",
-          "THEBOSS", "N",       "4",  "120", "02/20/91"};
+  return {name,
+          "14400",
+          "8",
+          "Y",
+          "Y",
+          "14:22 02/22/91",
+          "14:28 02/22/91",
+          std::to_string(minutes),
+          "N",
+          "0",
+          "2",
+          "NEWUSER",
+          "60",
+          "1",
+          "THEBOSS",
+          "N",
+          "4",
+          "120",
+          "02/20/91"};
 }
 
 constexpr int kCallInfoLogonMinute = 12 * 60 + 44;
@@ -181,16 +200,60 @@ std::vector<std::string> DorInfoLines(const Caller& c) {
 }
 
 std::vector<std::string> SfDoorsLines(const Caller& c) {
-  return {"17",     c.Name(), "SECRET", c.first, "2400", std::to_string(c.port),
-          std::to_string(c.minutes), "12345", "C:\\SF\\", "true", "110", "12", "34", "60",
-          "34200",  "0",      "FALSE",  "FALSE", "FALSE", "0", "TRUE", "0", "0", "3", "0", "2",
-          "1000",   "150",    "500",    "700",   "217-555-1212", "SPRINGFIELD, IL", "X"};
+  return {"17",
+          c.Name(),
+          "SECRET",
+          c.first,
+          "2400",
+          std::to_string(c.port),
+          std::to_string(c.minutes),
+          "12345",
+          "C:\\SF\\",
+          "true",
+          "110",
+          "12",
+          "34",
+          "60",
+          "34200",
+          "0",
+          "FALSE",
+          "FALSE",
+          "FALSE",
+          "0",
+          "TRUE",
+          "0",
+          "0",
+          "3",
+          "0",
+          "2",
+          "1000",
+          "150",
+          "500",
+          "700",
+          "217-555-1212",
+          "SPRINGFIELD, IL",
+          "X"};
 }
 
 std::vector<std::string> TriBbsLines(const Caller& c) {
-  return {"5",          c.Name(), "SECRET", "110", "N", "Y", std::to_string(c.minutes),
-          "217-555-1212", "Springfield, IL", "07/04/70", "2", std::to_string(c.port),
-          "19200",      "38400",  "Z",      "Y",   "Cherry BBS", "Jane Sysop"};
+  return {"5",
+          c.Name(),
+          "SECRET",
+          "110",
+          "N",
+          "Y",
+          std::to_string(c.minutes),
+          "217-555-1212",
+          "Springfield, IL",
+          "07/04/70",
+          "2",
+          std::to_string(c.port),
+          "19200",
+          "38400",
+          "Z",
+          "Y",
+          "Cherry BBS",
+          "Jane Sysop"};
 }
 
 // The logon is now, so that the caller's two limits are what is left.
@@ -368,18 +431,16 @@ std::string Dump(const ScreenModel& screen) {
   return dump;
 }
 
-// Reads what a master has; false at its end.
-bool Drain(PtySide& side, bool keep) {
+// Reads what a master has; true when there was something.
+bool Drain(PtySide& side) {
   if (side.master < 0) return false;
   bool got = false;
   char buf[8192];
   for (;;) {
     const ssize_t r = read(side.master, buf, sizeof buf);
     if (r > 0) {
-      if (keep) {
-        side.output.append(buf, static_cast<std::size_t>(r));
-        side.screen.Feed(std::string_view(buf, static_cast<std::size_t>(r)));
-      }
+      side.output.append(buf, static_cast<std::size_t>(r));
+      side.screen.Feed(std::string_view(buf, static_cast<std::size_t>(r)));
       got = true;
       continue;
     }
@@ -407,15 +468,24 @@ void WriteAll(PtySide& side, std::string_view bytes, const std::function<void()>
 
 const char* DropKindName(DropKind kind) {
   switch (kind) {
-    case DropKind::DoorSys: return "DoorSys";
-    case DropKind::UserInfoDat: return "UserInfoDat";
-    case DropKind::PcboardSys: return "PcboardSys";
-    case DropKind::UsersSys: return "UsersSys";
-    case DropKind::CallInfoBbs: return "CallInfoBbs";
-    case DropKind::DorInfoDef: return "DorInfoDef";
-    case DropKind::SfDoorsDat: return "SfDoorsDat";
-    case DropKind::GtUserBbs: return "GtUserBbs";
-    case DropKind::TriBbsSys: return "TriBbsSys";
+    case DropKind::DoorSys:
+      return "DoorSys";
+    case DropKind::UserInfoDat:
+      return "UserInfoDat";
+    case DropKind::PcboardSys:
+      return "PcboardSys";
+    case DropKind::UsersSys:
+      return "UsersSys";
+    case DropKind::CallInfoBbs:
+      return "CallInfoBbs";
+    case DropKind::DorInfoDef:
+      return "DorInfoDef";
+    case DropKind::SfDoorsDat:
+      return "SfDoorsDat";
+    case DropKind::GtUserBbs:
+      return "GtUserBbs";
+    case DropKind::TriBbsSys:
+      return "TriBbsSys";
   }
   return "?";
 }
@@ -603,13 +673,13 @@ std::string DropFileProblems(const NodeDir& n, int minuteBefore, int minuteAfter
       if (users != wantUsers) problems += "USERS: not as USERS.SYS left the caller\n";
       const std::string now = ReadBytes(d.path);
       // The updated mark, the time of the call and the expiry's day number (31 Dec 1996).
-      problems += ChangedBytes("USERS.SYS", PutU16(d.original, 222, 35429), now,
-                               {{39, 40}, {134, 140}});
+      problems +=
+          ChangedBytes("USERS.SYS", PutU16(d.original, 222, 35429), now, {{39, 40}, {134, 140}});
       if (now.size() == d.original.size()) {
         if (now[39] != 1) problems += "USERS.SYS: no updated mark\n";
         const std::string hhmm = now.substr(134, 5);
-        const int minute = std::atoi(hhmm.substr(0, 2).c_str()) * 60 +
-                           std::atoi(hhmm.substr(3, 2).c_str());
+        const int minute =
+            std::atoi(hhmm.substr(0, 2).c_str()) * 60 + std::atoi(hhmm.substr(3, 2).c_str());
         const int sinceStart = (minute - minuteBefore + 1440) % 1440;
         if (now[134 + 5] != ' ' || hhmm[2] != ':' || sinceStart > span.Elapsed()) {
           problems += "USERS.SYS: time of call \"" + now.substr(134, 6) + "\"\n";
@@ -629,9 +699,15 @@ std::string DropFileProblems(const NodeDir& n, int minuteBefore, int minuteAfter
 
 // ---- record files ----------------------------------------------------------------------
 
-double PlayerRow::Bank() const { return Number(bank); }
-double PlayerRow::Winnings() const { return Number(winnings); }
-double PlayerRow::Losses() const { return Number(losses); }
+double PlayerRow::Bank() const {
+  return Number(bank);
+}
+double PlayerRow::Winnings() const {
+  return Number(winnings);
+}
+double PlayerRow::Losses() const {
+  return Number(losses);
+}
 
 std::string PlayerBytes(const std::string& name, double winnings, double losses, double bank,
                         const std::string& date) {
@@ -737,8 +813,12 @@ std::optional<double> ScreenMoney(const ScreenModel& screen, int row, int col, i
 
 BbsNode::BbsNode(const NodeOptions& options) : options_(options) {
   OpenPty(caller_);
+  tcgetattr(caller_.slave, &startTermios_);
   const bool sysopPty = options.line == LineKind::Uart || options.localTerminal;
-  if (sysopPty) OpenPty(local_);
+  if (sysopPty) {
+    OpenPty(local_);
+    tcgetattr(local_.slave, &localStartTermios_);
+  }
   errorPath_ = options.node.dir / "door-stderr.txt";
 
   std::vector<std::string> argStrings{CHERRY_BINARY, options.node.config.string()};
@@ -748,6 +828,9 @@ BbsNode::BbsNode(const NodeOptions& options) : options_(options) {
                                          {"LC_ALL", "C"},
                                          {"SHELL", "/bin/sh"},
                                          {"HOME", fs::temp_directory_path()}};
+  // The node offers its screen to monitors in a directory of the test's own, never on the
+  // list a real sysop's monitor shows.
+  env["CHERRY_MONITOR_DIR"] = (options.node.dir / "monitor").string();
   if (options.line == LineKind::Uart) env["CHERRY_COM1"] = caller_.slavePath;
   if (options.line == LineKind::Fossil && options.localTerminal) {
     env["CHERRY_LOCAL_TTY"] = local_.slavePath;
@@ -806,6 +889,7 @@ BbsNode::BbsNode(const NodeOptions& options) : options_(options) {
 }
 
 BbsNode::~BbsNode() {
+  ReleaseWrites();
   if (pid_ > 0 && !exited_) {
     kill(pid_, SIGKILL);
     int ws = 0;
@@ -849,12 +933,12 @@ bool BbsNode::Pump(int timeoutMs) {
   }
   const std::size_t before = caller_.output.size();
   bool got = false;
-  if (Drain(caller_, true)) got = true;
+  if (Drain(caller_)) got = true;
   if (caller_.output.size() > before) lastOutputMs_ = NowMs();
   if (options_.answerProbe && caller_.output.size() > before) {
     AnswerProbes(std::string_view(caller_.output).substr(before));
   }
-  if (Drain(local_, true)) got = true;
+  if (Drain(local_)) got = true;
   Reap();
   return got;
 }
@@ -902,7 +986,7 @@ bool BbsNode::WaitForQuiet(int quietMs, int timeoutMs) {
 }
 
 bool BbsNode::WaitForPrompt(const std::string& text, int timeoutMs) {
-  return WaitForText(text, timeoutMs) && WaitForQuiet(250, timeoutMs);
+  return WaitForText(text, timeoutMs) && WaitForQuiet(kQuietMs, timeoutMs);
 }
 
 std::int64_t BbsNode::QuietForMs() const {
@@ -925,40 +1009,59 @@ std::string BbsNode::LocalDump() const {
   return Dump(local_.screen);
 }
 
-void BbsNode::StopLine() {
+bool BbsNode::HoldWrites() {
   Pump(0);
-  tcflow(caller_.slave, TCOOFF);
+  if (exited_ || ptrace(PTRACE_SEIZE, pid_, nullptr, PTRACE_O_TRACESYSGOOD) != 0) return false;
+  traced_ = true;
+  int ws = 0;
+  // Stopped where it is (its wait for a key, mostly), to be led from syscall to syscall.
+  return ptrace(PTRACE_INTERRUPT, pid_, nullptr, nullptr) == 0 &&
+         waitpid(pid_, &ws, __WALL) == pid_ && WIFSTOPPED(ws);
 }
 
-void BbsNode::StartLine() {
-  tcflow(caller_.slave, TCOON);
-}
-
-bool BbsNode::StepLineUntil(const std::function<bool()>& done, int timeoutMs) {
-  const std::int64_t end = NowMs() + timeoutMs;
-  // The door, woken, writes a little before the line is held again. The window is timed on
-  // the clock rather than slept: a sleep may last far longer than asked, and let it all out.
-  constexpr std::int64_t kWindowNs = 20000;
-  while (NowMs() < end && !exited_) {
-    timespec from{}, now{};
-    clock_gettime(CLOCK_MONOTONIC, &from);
-    tcflow(caller_.slave, TCOON);
-    do {
-      clock_gettime(CLOCK_MONOTONIC, &now);
-    } while ((now.tv_sec - from.tv_sec) * 1000000000L + (now.tv_nsec - from.tv_nsec) < kWindowNs);
-    tcflow(caller_.slave, TCOOFF);
-    // What the door wrote reaches this end a moment later: read until nothing more comes,
-    // so that done() sees all of it.
+bool BbsNode::WriteUntil(const std::function<bool()>& done, int most) {
+  if (!traced_) return false;
+  for (int writes = 0; writes <= most;) {
+    int signal = 0;
+    for (;;) {
+      if (ptrace(PTRACE_SYSCALL, pid_, nullptr, reinterpret_cast<void*>(signal)) != 0) return false;
+      int ws = 0;
+      if (waitpid(pid_, &ws, __WALL) != pid_) return false;
+      if (WIFEXITED(ws) || WIFSIGNALED(ws)) {
+        exited_ = true;
+        traced_ = false;
+        waitStatus_ = ws;
+        return false;
+      }
+      signal = 0;
+      if (WSTOPSIG(ws) != (SIGTRAP | 0x80)) {
+        // A signal for the door is passed on; the stops of the tracing itself are not.
+        if (ws >> 16 == 0 && WSTOPSIG(ws) != SIGTRAP) signal = WSTOPSIG(ws);
+        continue;
+      }
+      __ptrace_syscall_info info{};
+      ptrace(PTRACE_GET_SYSCALL_INFO, pid_, reinterpret_cast<void*>(sizeof info), &info);
+      if (info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_write) break;
+    }
+    // Held before a write: what the earlier ones wrote reaches this end a moment later.
     while (Pump(kSettleMs)) {
     }
     if (done()) return true;
+    ++writes;
   }
   return false;
+}
+
+void BbsNode::ReleaseWrites() {
+  if (!traced_) return;
+  ptrace(PTRACE_DETACH, pid_, nullptr, nullptr);
+  traced_ = false;
 }
 
 void BbsNode::HangUp() {
   if (caller_.master >= 0) close(caller_.master);
   caller_.master = -1;
+  ReleaseWrites();  // a door held before a write goes on, into the dead line
 }
 
 void BbsNode::Kill(int sig) {
@@ -978,6 +1081,18 @@ std::optional<int> BbsNode::WaitExit(int timeoutMs) {
     if (left <= 0) return std::nullopt;
     Pump(static_cast<int>(std::min<std::int64_t>(left, 50)));
   }
+}
+
+termios BbsNode::CallerTermios() const {
+  termios t{};
+  tcgetattr(caller_.slave, &t);
+  return t;
+}
+
+termios BbsNode::LocalTermios() const {
+  termios t{};
+  tcgetattr(local_.slave, &t);
+  return t;
 }
 
 std::string BbsNode::ErrorOutput() const {
@@ -1029,8 +1144,8 @@ bool PlayAndQuit(BbsNode& node, int pulls, int bet, VisitResult& result, std::st
   if (!Step(node.WaitForPrompt(kBetPrompt, kStepMs), "bet prompt", node, why)) return false;
   for (int pull = 1; pull <= pulls; ++pull) {
     node.Send(std::to_string(bet) + "\r");
-    const bool next = node.WaitFor([&] { return ShownTurn(node.caller().screen) == pull + 1; },
-                                   kStepMs);
+    const bool next =
+        node.WaitFor([&] { return ShownTurn(node.caller().screen) == pull + 1; }, kStepMs);
     if (!Step(next, "turn " + std::to_string(pull + 1), node, why)) return false;
     if (!Step(node.WaitForQuiet(), "quiet after the pull", node, why)) return false;
     result.pulls = pull;
@@ -1051,6 +1166,68 @@ bool PlayAndQuit(BbsNode& node, int pulls, int bet, VisitResult& result, std::st
     return false;
   }
   return true;
+}
+
+bool ScriptedVisit::Step() {
+  node_.WaitFor([] { return false; }, 2);
+  if (node_.Exited()) {
+    stage_ = Stage::Done;
+    return true;
+  }
+  // The door waits for a key once it has been quiet a moment.
+  const bool waiting = node_.QuietForMs() >= kQuietMs;
+  const auto on = [&](const char* text) { return waiting && node_.CallerShows(text); };
+  const ScreenModel& s = node_.caller().screen;
+  switch (stage_) {
+    case Stage::Title:
+      if (on(kGraphicsQuestion) && !node_.CallerShows(kPressEnter)) {
+        node_.Send("Y");
+      } else if (on(kPressEnter)) {
+        node_.Send("\r");
+        stage_ = Stage::Menu;
+      }
+      break;
+    case Stage::Menu:
+      if (on(kMenuTitle)) {
+        node_.Send("P");
+        stage_ = Stage::Game;
+      }
+      break;
+    case Stage::Game:
+      if (node_.CallerShows("once a day")) {
+        refused_ = true;
+        stage_ = Stage::Refused;
+      } else if (on(kBetPrompt) && ShownTurn(s) == result_.pulls + 1) {
+        if (result_.pulls < pulls_) {
+          node_.Send(std::to_string(bet_) + "\r");
+          ++result_.pulls;
+        } else {
+          result_.jackpot = ScreenMoney(s, 4, 40);
+          result_.bank = ScreenMoney(s, 20, 56);
+          result_.winnings = ScreenMoney(s, 21, 25);
+          result_.losses = ScreenMoney(s, 22, 25);
+          node_.Send("Q\r");
+          stage_ = Stage::Quitting;
+        }
+      }
+      break;
+    case Stage::Refused:  // the refusal is wiped after its three seconds; the menu reads again
+      if (waiting && !node_.CallerShows("once a day")) {
+        node_.Send("Q");
+        stage_ = Stage::Quitting;
+      }
+      break;
+    case Stage::Quitting:
+      if (on("Thank you for playing!")) {
+        node_.Send("\r");
+        stage_ = Stage::ExitBox;
+      }
+      break;
+    case Stage::ExitBox:
+    case Stage::Done:
+      break;
+  }
+  return false;
 }
 
 bool StandardVisit(BbsNode& node, int pulls, bool listing, VisitResult& result, std::string& why) {

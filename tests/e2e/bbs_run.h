@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -47,11 +48,11 @@ struct Caller {
 // A drop file as the BBS wrote it, and what the door may change in it on the way out.
 struct StagedDrop {
   DropKind kind = DropKind::DoorSys;
-  fs::path path;             // the file door.cfg names
-  std::string original;      // its bytes before the visit
-  std::string ledgerName;    // the caller's name as the ledger stores it
-  int minutesAtStart = 0;    // what the BBS gave the caller
-  bool writtenBack = true;   // GTUSER.BBS is not
+  fs::path path;            // the file door.cfg names
+  std::string original;     // its bytes before the visit
+  std::string ledgerName;   // the caller's name as the ledger stores it
+  int minutesAtStart = 0;   // what the BBS gave the caller
+  bool writtenBack = true;  // GTUSER.BBS is not
   // Text formats: the lines (1-based) the door rewrites from its own figures.
   int minutesLine = 0;
   std::string minutesPrefix;  // DORINFOx.DEF writes the minutes with a sign position
@@ -154,6 +155,9 @@ struct PtySide {
   std::string output;
 };
 
+// The door writes a screen without pauses: this long without a byte, it waits for a key.
+inline constexpr int kQuietMs = 150;
+
 class BbsNode {
  public:
   explicit BbsNode(const NodeOptions& options);
@@ -171,7 +175,7 @@ class BbsNode {
   bool WaitForText(const std::string& text, int timeoutMs = 10000);
   // Until the door has written nothing for quietMs (it waits for a key, having dropped
   // the keys it drops before a prompt).
-  bool WaitForQuiet(int quietMs = 250, int timeoutMs = 10000);
+  bool WaitForQuiet(int quietMs = kQuietMs, int timeoutMs = 10000);
   bool WaitForPrompt(const std::string& text, int timeoutMs = 10000);
   // Milliseconds since the door last wrote to the caller.
   std::int64_t QuietForMs() const;
@@ -180,12 +184,14 @@ class BbsNode {
   std::string CallerDump() const;
   std::string LocalDump() const;
 
-  // Holds the door's output to the caller (as a terminal's XOFF would), or lets it go again.
-  void StopLine();
-  void StartLine();
-  // Lets the held output go a little at a time, reading all of it after each step, until
-  // done() holds (true) or timeoutMs pass; the output is held again when it returns.
-  bool StepLineUntil(const std::function<bool()>& done, int timeoutMs);
+  // From now on the door stops before each write it makes (the test traces it), so that a
+  // moment in the middle of a screen can be held exactly.
+  bool HoldWrites();
+  // Lets the door go one write at a time, reading what each wrote, until done() holds
+  // (true: the door is held before its next write) or it has made `most` writes.
+  bool WriteUntil(const std::function<bool()>& done, int most);
+  // Lets the door run freely again.
+  void ReleaseWrites();
   // The caller hangs up: the test closes its end of the caller's line.
   void HangUp();
   void Kill(int sig);
@@ -194,6 +200,13 @@ class BbsNode {
   bool Exited() const { return exited_; }
   pid_t pid() const { return pid_; }
 
+  // The caller's line settings as the door found them, and as they are now (the test keeps
+  // the line open, so they outlive the door).
+  const termios& CallerStartTermios() const { return startTermios_; }
+  termios CallerTermios() const;
+  // The same for the sysop's terminal.
+  const termios& LocalStartTermios() const { return localStartTermios_; }
+  termios LocalTermios() const;
   const PtySide& caller() const { return caller_; }
   const PtySide& local() const { return local_; }
   int probesAnswered() const { return probesAnswered_; }
@@ -210,9 +223,12 @@ class BbsNode {
   PtySide caller_;
   PtySide local_;
   fs::path errorPath_;
+  termios startTermios_{};
+  termios localStartTermios_{};
   pid_t pid_ = -1;
   int pidFd_ = -1;
   bool exited_ = false;
+  bool traced_ = false;
   int waitStatus_ = 0;
   std::int64_t lastOutputMs_ = 0;
   std::string probeTail_;
@@ -236,6 +252,28 @@ bool ReachMenu(BbsNode& node, std::string& why);
 bool PlayAndQuit(BbsNode& node, int pulls, int bet, VisitResult& result, std::string& why);
 // The whole visit: menu, the high scores (H) when `listing`, the game, quit.
 bool StandardVisit(BbsNode& node, int pulls, bool listing, VisitResult& result, std::string& why);
+
+// The same visit as a small state machine stepped without blocking, so that many visits can
+// run at once: title, menu, P, `pulls` bets, Q, the exit box (or, for a caller refused by the
+// once-a-day rule, Q from the menu).
+class ScriptedVisit {
+ public:
+  ScriptedVisit(BbsNode& node, int pulls, int bet) : node_(node), pulls_(pulls), bet_(bet) {}
+  // Reads what has come and acts on what the screen shows; true once the door has ended.
+  bool Step();
+  // How far the visit got: 0 title, 1 menu, 2 game, 3 quitting, 4 exit box, 5 refused.
+  int stage() const { return static_cast<int>(stage_); }
+  bool refused() const { return refused_; }
+  const VisitResult& result() const { return result_; }
+
+ private:
+  enum class Stage { Title, Menu, Game, Quitting, ExitBox, Refused, Done };
+  BbsNode& node_;
+  int pulls_, bet_;
+  Stage stage_ = Stage::Title;
+  bool refused_ = false;
+  VisitResult result_;
+};
 
 // The exit status of a wait status, or -1 when the door did not exit by itself.
 int ExitCode(int waitStatus);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "e2e/bbs_run.h"
+#include "support/pty_process.h"  // SameTermios
 
 namespace ct::test {
 namespace {
@@ -22,7 +23,8 @@ const char* const kAsciiHeading =
 
 // The JACKPOT.DAT record for an amount, built from the file's layout.
 std::string JackpotBytes(double amount) {
-  std::string text = " " + std::to_string(static_cast<long long>(amount));
+  std::string text = std::to_string(static_cast<long long>(amount));
+  text.insert(text.begin(), ' ');  // the sign position
   for (std::size_t i = 0; i < text.size(); ++i) {
     text[i] = static_cast<char>(text[i] ^ kJackpotKey[i % kJackpotKey.size()]);
   }
@@ -68,6 +70,12 @@ class BbsVisit : public ::testing::TestWithParam<DropKind> {
       ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
       EXPECT_EQ(WEXITSTATUS(status), 0) << node.ErrorOutput();
       EXPECT_TRUE(node.CallerShows("Thank you for using")) << callerDump;
+      // The BBS gets its line back as it left it (a port the door drove itself is left
+      // without hang-up-on-close, so that the door's own closes never drop the caller).
+      termios found = node.CallerStartTermios();
+      termios now = node.CallerTermios();
+      if (options.line == LineKind::Uart) found.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+      EXPECT_TRUE(SameTermios(found, now)) << "the caller's line was not put back as found";
     }
     const int after = MinuteOfDay();
     ASSERT_EQ(result.pulls, kPulls);
@@ -113,6 +121,7 @@ class BbsVisit : public ::testing::TestWithParam<DropKind> {
     EXPECT_EQ(ReadBytes(n.bulletins / "HIGH15.ASC"), ascii);
     EXPECT_EQ(ReadBytes(n.bulletins / "HIGH15.ANS"), ansi);
 
+    EXPECT_FALSE(fs::exists(n.dir / "JAMBWERK.ERR")) << ReadBytes(n.dir / "JAMBWERK.ERR");
     // The drop file as the BBS must find it.
     EXPECT_EQ(DropFileProblems(n, before, after), "");
   }
@@ -141,16 +150,16 @@ class DirectPortVisit : public BbsVisit {};
 
 TEST_F(DirectPortVisit, TheDoorOpensThePortItselfAndTheSysopWatches) {
   NodeOptions options;
-  options.node = MakeNodeDir(root / "node1", root / "data", DropKind::DoorSys,
-                             Caller{"Carol", "Dane", 45, 1});
+  options.node =
+      MakeNodeDir(root / "node1", root / "data", DropKind::DoorSys, Caller{"Carol", "Dane", 45, 1});
   options.line = LineKind::Uart;
   VisitAndCheck(options);
 }
 
 TEST_F(DirectPortVisit, TheSysopConsoleShowsTheCallerAndIsPutBack) {
   NodeOptions options;
-  options.node = MakeNodeDir(root / "node1", root / "data", DropKind::DoorSys,
-                             Caller{"Carol", "Dane", 45, 1});
+  options.node =
+      MakeNodeDir(root / "node1", root / "data", DropKind::DoorSys, Caller{"Carol", "Dane", 45, 1});
   options.line = LineKind::Uart;
   BbsNode node(options);
   std::string why;
@@ -163,6 +172,8 @@ TEST_F(DirectPortVisit, TheSysopConsoleShowsTheCallerAndIsPutBack) {
   const std::optional<int> status = node.WaitExit(kStepMs);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(ExitCode(*status), 0);
+  EXPECT_TRUE(SameTermios(node.LocalTermios(), node.LocalStartTermios()))
+      << "the sysop's console was not put back as found";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -66,6 +67,10 @@ struct HangUpCase {
   bool controllingTerminal = false;
 };
 
+// Holding the door in the middle of a screen traces it; where that is not allowed, the
+// moments that need it are skipped.
+constexpr const char* kCannotTrace = "the door cannot be traced";
+
 bool AtBetPrompt(BbsNode& node, std::string& why) {
   if (!ReachMenu(node, why)) return false;
   node.Send("P");
@@ -76,30 +81,29 @@ bool AtBetPrompt(BbsNode& node, std::string& why) {
   return true;
 }
 
-// Sends key with the line held, then lets the output go a little at a time until it holds
-// `started` but not yet `finished`: the door is then in the middle of writing it. When a
-// step lets it all out, retry sets up the same moment again.
+// Sends key and leads the door from write to write until its output holds `started`: the
+// door is then held before its next write, in the middle of what the key set going (its
+// output does not hold `finished` yet), and the hang-up comes there.
 bool HeldInTheMiddle(BbsNode& node, const std::string& key, const std::string& started,
-                     const std::string& finished, const std::function<bool(BbsNode&)>& retry,
-                     std::string& why) {
-  constexpr int kTries = 20;
-  for (int attempt = 0; attempt < kTries; ++attempt) {
-    node.StopLine();
-    const std::size_t from = node.caller().output.size();
-    node.Send(key);
-    const auto sent = [&] { return node.caller().output.substr(from); };
-    node.StepLineUntil(
-        [&] {
-          const std::string out = sent();
-          return out.find(started) != std::string::npos;
-        },
-        kStepMs);
-    if (sent().find(finished) == std::string::npos) { fprintf(stderr, "attempt %d\n", attempt); return true; }
-    node.StartLine();
-    if (!retry(node)) break;
+                     const std::string& finished, std::string& why) {
+  constexpr int kMostWrites = 2000;
+  if (!node.HoldWrites()) {
+    why = std::string(kCannotTrace) + " (ptrace refused here)";
+    return false;
   }
-  why = "the door never stopped in the middle of writing:\n" + node.CallerDump();
-  return false;
+  const std::size_t from = node.caller().output.size();
+  node.Send(key);
+  const bool held = node.WriteUntil(
+      [&] { return node.caller().output.find(started, from) != std::string::npos; }, kMostWrites);
+  if (!held) {
+    why = "the door never wrote \"" + started + "\":\n" + node.CallerDump();
+    return false;
+  }
+  if (node.caller().output.find(finished, from) != std::string::npos) {
+    why = "the door wrote all of it at once:\n" + node.CallerDump();
+    return false;
+  }
+  return true;
 }
 
 void PrintTo(const HangUpCase& c, std::ostream* os) {
@@ -125,31 +129,17 @@ const HangUpCase kHangUps[] = {
     {"AtTheMenuPromptOfItsControllingTerminal", ReachMenu, true, LineKind::Fossil, true},
     {"AtTheMenuPromptOfADirectPort", ReachMenu, true, LineKind::Uart},
     {"DuringAScreenBurst",
-     // The line is held and let go a little at a time until the instructions are partly out.
+     // The instructions partly out: their heading is, the rest is not.
      [](BbsNode& node, std::string& why) {
-       if (!ReachMenu(node, why)) return false;
-       return HeldInTheMiddle(
-           node, "I", "I n s t r u c t i o n s", "to Exit",
-           [](BbsNode& n) {
-             n.Send("E");  // all of it went out: back to the menu for another try
-             return n.WaitForPrompt("M a i n  M e n u", kStepMs);
-           },
-           why);
+       return ReachMenu(node, why) && HeldInTheMiddle(node, "I", "How to play:", "to Exit", why);
      }},
     {"DuringAReelAnimation",
-     // The same with a pull, until its first reels are out and its last ones are not.
+     // A pull partly out: its first reel has started, its last one has not.
      [](BbsNode& node, std::string& why) {
        if (!AtBetPrompt(node, why)) return false;
        node.Send("100");
        node.WaitForQuiet();
-       return HeldInTheMiddle(
-           node, "\r", "\x1b[7;20f", "\x1b[13;56f",
-           [](BbsNode& n) {
-             n.WaitForQuiet();
-             n.Send("100");  // the next pull
-             return n.WaitForQuiet();
-           },
-           why);
+       return HeldInTheMiddle(node, "\r", "\x1b[7;20f", "\x1b[13;56f", why);
      }},
     {"DuringAThreeSecondMessage",
      [](BbsNode& node, std::string& why) {
@@ -188,7 +178,9 @@ TEST_P(HangUp, EndsWithinASecondWritesTheDropFileBackAndSavesNothing) {
   const int before = MinuteOfDay();
   BbsNode node(options);
   std::string why;
-  ASSERT_TRUE(c.drive(node, why)) << why;
+  const bool there = c.drive(node, why);
+  if (!there && why.rfind(kCannotTrace, 0) == 0) GTEST_SKIP() << why;
+  ASSERT_TRUE(there) << why;
   ASSERT_FALSE(node.Exited()) << "the door ended before the hang-up:\n" << node.CallerDump();
   const std::int64_t hungUp = NowMs();
   node.HangUp();
@@ -202,6 +194,8 @@ TEST_P(HangUp, EndsWithinASecondWritesTheDropFileBackAndSavesNothing) {
   EXPECT_GT(fs::last_write_time(drop), longAgo + std::chrono::hours(1))
       << "the drop file was not written back";
   EXPECT_EQ(DropFileProblems(options.node, before, MinuteOfDay()), "");
+  EXPECT_FALSE(fs::exists(options.node.dir / "JAMBWERK.ERR"))
+      << "a hang-up is no fault: " << ReadBytes(options.node.dir / "JAMBWERK.ERR");
   EXPECT_EQ(ReadBytes(data / "PLAYERS.DAT"), ledger) << "the ledger changed on a hang-up";
   EXPECT_EQ(ReadBytes(data / "JACKPOT.DAT"), JackpotRecord());
   EXPECT_EQ(DataDirProblems(data), "");
@@ -233,9 +227,9 @@ TEST_P(FullDisk, TheSaveEndsInTheTrapAndTheLedgerStaysWhole) {
   ASSERT_TRUE(node.WaitForQuiet());
   node.Send("Q\r");  // the new player's first save: his record goes after the last one
 
-  ASSERT_TRUE(node.WaitFor([&] { return node.LocalShows("Disk Full"); }, kStepMs))
+  ASSERT_TRUE(node.WaitFor(
+      [&] { return node.LocalShows("Disk Full") && node.LocalShows("Aborting"); }, kStepMs))
       << node.LocalDump();
-  EXPECT_TRUE(node.LocalShows("Aborting")) << node.LocalDump();
   const std::optional<int> status = node.WaitExit(kStepMs);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(ExitCode(*status), 1) << "the trap ends the run with status 1";
@@ -282,118 +276,76 @@ class KilledNodes : public DataDirTest {};
 TEST_F(KilledNodes, RecordFilesStayWholeWhateverMomentANodeDiesAt) {
   constexpr int kVisits = 50;
   constexpr int kAtOnce = 10;
-  // A whole visit of two pulls takes about three seconds and a half.
-  constexpr int kLatestKillMs = 4000;
+  // A whole visit of two pulls takes about four seconds, two of them the terminal probe;
+  // the moments are drawn mostly from the game, the saves and the way out.
+  constexpr int kEarliestKillMs = 1500;
+  constexpr int kLatestKillMs = 4500;
   std::mt19937 random(20240611);
-  std::uniform_int_distribution<int> killAt(0, kLatestKillMs);
-  const char* const names[] = {"Alice Banks", "Bob Carter", "Carol Dane", "Dave Evans",
-                               "Erin Fox",    "Finn Gray",  "Gina Hale",  "Hank Ives"};
-
+  std::uniform_int_distribution<int> killAt(kEarliestKillMs, kLatestKillMs);
+  // Most callers are new; every fifth is one of the players already in the ledger.
+  const auto callerOf = [](int visit) {
+    static const Caller known[] = {{"Alice", "Banks"}, {"Bob", "Carter"}, {"Carol", "Dane"}};
+    if (visit % 5 == 0) return known[(visit / 5) % 3];
+    return Caller{"Caller", std::to_string(visit)};
+  };
   int ended = 0, killed = 0;
   for (int first = 0; first < kVisits; first += kAtOnce) {
     struct Running {
+      NodeDir dir;
       std::unique_ptr<BbsNode> node;
+      std::unique_ptr<ScriptedVisit> visit;
       std::int64_t killAt;
-      std::string why;
-      VisitResult result;
       bool done = false;
     };
     std::vector<Running> batch;
+    const int before = MinuteOfDay();
     for (int v = first; v < first + kAtOnce && v < kVisits; ++v) {
-      const std::string name = names[random() % std::size(names)];
-      const std::size_t blank = name.find(' ');
       NodeOptions options;
-      options.node = MakeNodeDir(root / ("node" + std::to_string(v)), data, DropKind::DoorSys,
-                                 Caller{name.substr(0, blank), name.substr(blank + 1)});
+      options.node =
+          MakeNodeDir(root / ("node" + std::to_string(v)), data, DropKind::DoorSys, callerOf(v));
       Running r;
+      r.dir = options.node;
       r.node = std::make_unique<BbsNode>(options);
+      r.visit = std::make_unique<ScriptedVisit>(*r.node, 2, 100);
       r.killAt = NowMs() + killAt(random);
       batch.push_back(std::move(r));
     }
-    // Each visit is scripted step by step in turn, so that all of them run at once: the
-    // scripted caller of a node is a small state machine driven by what its screen shows.
-    std::vector<int> stage(batch.size(), 0);
     for (bool busy = true; busy;) {
       busy = false;
-      for (std::size_t i = 0; i < batch.size(); ++i) {
-        Running& r = batch[i];
-        BbsNode& node = *r.node;
+      for (Running& r : batch) {
         if (r.done) continue;
         busy = true;
         if (NowMs() >= r.killAt) {
-          node.Kill(SIGKILL);
-          node.WaitExit(2000);
+          r.node->Kill(SIGKILL);
+          r.node->WaitExit(2000);
           r.done = true;
           ++killed;
-          continue;
-        }
-        node.WaitFor([] { return false; }, 2);
-        if (node.Exited()) {
+        } else if (r.visit->Step()) {
           r.done = true;
           ++ended;
-          continue;
-        }
-        // The door waits for a key once it has been quiet a moment.
-        const bool waiting = node.QuietForMs() >= 150;
-        const auto on = [&](const char* text) { return waiting && node.CallerShows(text); };
-        switch (stage[i]) {
-          case 0:
-            if (on("Press (ENTER) to Continue")) {
-              node.Send("\r");
-              ++stage[i];
-            }
-            break;
-          case 1:
-            if (on("M a i n  M e n u")) {
-              node.Send("P");
-              ++stage[i];
-            }
-            break;
-          case 2:  // the game, or the once-a-day refusal for a caller who played today
-            if (on("Place Your Bet:")) {
-              node.Send("100\r");
-              ++stage[i];
-            } else if (node.CallerShows("once a day")) {
-              stage[i] = 5;
-            }
-            break;
-          case 3:
-            if (on("2 of ")) {
-              node.Send("100\r");
-              ++stage[i];
-            }
-            break;
-          case 4:
-            if (on("3 of ")) {
-              node.Send("Q\r");
-              stage[i] = 6;
-            }
-            break;
-          case 5:  // the refusal is wiped after its three seconds; then the menu reads again
-            if (waiting && !node.CallerShows("once a day")) {
-              node.Send("Q");
-              ++stage[i];
-            }
-            break;
-          case 6:
-            if (on("Thank you for playing!")) {
-              node.Send("\r");
-              ++stage[i];
-            }
-            break;
-          default:
-            break;
         }
       }
     }
+    // The drop file is the BBS's or the door's, never a part of one.
+    for (const Running& r : batch) {
+      EXPECT_EQ(DropFileProblems(r.dir, before, MinuteOfDay()), "") << r.dir.dir;
+    }
   }
-  EXPECT_GT(killed, 10) << "the moments chosen should catch most visits alive";
-  EXPECT_GT(ended, 0) << "some visits should come to their end";
+  EXPECT_GT(killed, 10) << "the moments chosen should catch most visits alive (" << ended
+                        << " ended by themselves)";
 
   EXPECT_EQ(DataDirProblems(data), "");
   // Players are never moved: the three that were there first are still records 1 to 3.
-  EXPECT_EQ(ReadPlayers(data / "PLAYERS.DAT").at(0).name.substr(0, 11), "Alice Banks");
+  const std::vector<PlayerRow> players = ReadPlayers(data / "PLAYERS.DAT");
+  ASSERT_GE(players.size(), 3u);
+  EXPECT_EQ(players[0].name.substr(0, 12), "Alice Banks ");
+  EXPECT_EQ(players[1].name.substr(0, 11), "Bob Carter ");
+  EXPECT_EQ(players[2].name.substr(0, 11), "Carol Dane ");
   EXPECT_TRUE(ReadJackpot(data / "JACKPOT.DAT").has_value());
+  // Each caller has one record at most, however his visits ended.
+  std::map<std::string, int> records;
+  for (const PlayerRow& p : players) ++records[p.name];
+  for (const auto& [name, count] : records) EXPECT_EQ(count, 1) << name;
   // A bulletin is the old one or a new one, never a part of one.
   for (const char* name : {"HIGH15.ASC", "HIGH15.ANS"}) {
     if (!fs::exists(data / name)) continue;

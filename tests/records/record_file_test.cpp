@@ -3,8 +3,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "door/fault.h"
 #include "records_fixture.h"
@@ -60,6 +63,25 @@ short LockSeenByAnotherNode(const std::string& path) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? static_cast<short>(WEXITSTATUS(status)) : -1;
+}
+
+TEST_F(RecordFileTest, ARecordThatDoesNotFitOnTheDiskLeavesNoPartOfItBehind) {
+  const std::string path = "data/T.DAT";
+  visit.WriteFile(path, "AAAAAAAAAABBBBBBBBBB");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Room for half a record more: the disk fills in the middle of the append.
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit room{25, 25};
+    setrlimit(RLIMIT_FSIZE, &room);
+    _exit(FaultCode([&] { AppendRecord(path, 10, "CCCCCCCCCC"); }));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 61);  // Disk Full
+  EXPECT_EQ(visit.ReadFile(path), "AAAAAAAAAABBBBBBBBBB");
 }
 
 TEST_F(RecordFileTest, TheWholeFileIsLockedForTheLifeOfATransaction) {
