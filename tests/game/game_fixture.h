@@ -19,6 +19,7 @@
 #include "game/payout.h"
 #include "platform/platform.h"
 #include "records/jackpot.h"
+#include "support/observing_platform.h"
 #include "support/visit.h"
 
 namespace ct::test {
@@ -228,47 +229,6 @@ inline void LocalSession(Visit& visit) {
   session.idleTimeoutSecs = 300;
   visit.fake.consoleImpl.SetScrollRegion(1, 23);
 }
-
-// The local platform, letting the test look at the screen before every sleep and every
-// wait for input: the only way to see a message that is shown and then blanked again.
-class ObservingPlatform : public Platform {
- public:
-  class ObservingClock : public Clock {
-   public:
-    explicit ObservingClock(ObservingPlatform& owner) : owner_(owner) {}
-    TimeOfDay Now() override { return owner_.inner_.clock().Now(); }
-    CalendarDate Today() override { return owner_.inner_.clock().Today(); }
-    std::int64_t MonotonicMs() override { return owner_.inner_.clock().MonotonicMs(); }
-    void SleepMs(int ms) override {
-      owner_.observe_();
-      owner_.inner_.clock().SleepMs(ms);
-    }
-
-   private:
-    ObservingPlatform& owner_;
-  };
-
-  ObservingPlatform(Platform& inner, std::function<void()> observe)
-      : inner_(inner), observe_(std::move(observe)), clock_(*this) {}
-  Clock& clock() override { return clock_; }
-  LocalKeyboard& keyboard() override { return inner_.keyboard(); }
-  SerialLine& line() override { return inner_.line(); }
-  LocalConsole& console() override { return inner_.console(); }
-  void WaitForInput(int ms) override {
-    observe_();
-    inner_.WaitForInput(ms);
-  }
-  std::optional<std::string> GetEnv(const std::string& name) override {
-    return inner_.GetEnv(name);
-  }
-  int RunShell() override { return inner_.RunShell(); }
-  void AttachLocalScreen(bool lineOwnsStdio) override { inner_.AttachLocalScreen(lineOwnsStdio); }
-
- private:
-  Platform& inner_;
-  std::function<void()> observe_;
-  ObservingClock clock_;
-};
 
 // Every distinct text seen on one row of the local screen during a visit.
 class RowWatcher {

@@ -12,6 +12,7 @@
 #include "game/game_state.h"
 #include "platform/platform.h"
 #include "records/score_list.h"
+#include "support/observing_platform.h"
 #include "support/visit.h"
 
 namespace ct::test {
@@ -34,49 +35,6 @@ inline std::string WinnerRec(const std::string& name, const std::string& amount,
                              const std::string& date) {
   return Pad(name, 30) + Pad(amount, 25) + Pad(date, 10);
 }
-
-// The local platform, except that every sleep and every wait for input first lets the test
-// look at the screen: the only way to see a message that is shown and then blanked again.
-class ObservingPlatform : public Platform {
- public:
-  class ObservingClock : public Clock {
-   public:
-    explicit ObservingClock(ObservingPlatform& owner) : owner_(owner) {}
-    TimeOfDay Now() override { return owner_.inner_.clock().Now(); }
-    CalendarDate Today() override { return owner_.inner_.clock().Today(); }
-    std::int64_t MonotonicMs() override { return owner_.inner_.clock().MonotonicMs(); }
-    void SleepMs(int ms) override {
-      owner_.Observe();
-      owner_.inner_.clock().SleepMs(ms);
-    }
-
-   private:
-    ObservingPlatform& owner_;
-  };
-
-  ObservingPlatform(Platform& inner, std::function<void()> observe)
-      : inner_(inner), observe_(std::move(observe)), clock_(*this) {}
-  Clock& clock() override { return clock_; }
-  LocalKeyboard& keyboard() override { return inner_.keyboard(); }
-  SerialLine& line() override { return inner_.line(); }
-  LocalConsole& console() override { return inner_.console(); }
-  void WaitForInput(int ms) override {
-    Observe();
-    inner_.WaitForInput(ms);
-  }
-  std::optional<std::string> GetEnv(const std::string& name) override {
-    return inner_.GetEnv(name);
-  }
-  int RunShell() override { return inner_.RunShell(); }
-
- private:
-  void Observe() {
-    if (observe_) observe_();
-  }
-  Platform& inner_;
-  std::function<void()> observe_;
-  ObservingClock clock_;
-};
 
 class RecordsTest : public ::testing::Test {
  protected:
