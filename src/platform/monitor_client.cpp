@@ -22,6 +22,7 @@
 #include "platform/cp437.h"
 #include "platform/monitor_link.h"
 #include "platform/posix_terminal.h"
+#include "platform/shell_command.h"
 #include "platform/signals.h"
 
 namespace ct {
@@ -211,36 +212,6 @@ int ListNodes(const std::string& dir) {
   return 0;
 }
 
-// The sysop's shell on this terminal, as the node's own shell key would run it there.
-int RunOwnShell() {
-  const char* envShell = std::getenv("SHELL");
-  const std::string shell = envShell != nullptr && *envShell != '\0' ? envShell : "/bin/sh";
-  struct sigaction ignore {
-  }, oldInt{}, oldQuit{};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &oldInt);
-  sigaction(SIGQUIT, &ignore, &oldQuit);
-  int status = -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGHUP, SIGTERM, SIGWINCH}) signal(sig, SIG_DFL);
-    execl(shell.c_str(), shell.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  if (pid > 0) {
-    int ws = 0;
-    pid_t r;
-    do {
-      r = waitpid(pid, &ws, 0);
-    } while (r < 0 && errno == EINTR);
-    if (r == pid) status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-  }
-  sigaction(SIGINT, &oldInt, nullptr);
-  sigaction(SIGQUIT, &oldQuit, nullptr);
-  return status;
-}
-
 // Part of the node's screen would not show: said once, long enough to be read.
 void NoteSmallTerminal(PosixTerminal& term, int rows, int cols) {
   constexpr int kNotePauseMs = 3000;
@@ -320,7 +291,7 @@ class Watch {
           break;
         case MonitorMsg::Shell: {
           term_.Suspend();
-          const int status = RunOwnShell();
+          const int status = RunInteractiveShell(-1);
           term_.Resume();
           if (!SendAll(node_.fd, MonitorFrame(MonitorMsg::Back, std::to_string(status)))) {
             return Ending::NodeEnded;

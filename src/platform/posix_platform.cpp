@@ -25,6 +25,7 @@
 #include "platform/monitor_server.h"
 #include "platform/posix_serial_line.h"
 #include "platform/posix_terminal.h"
+#include "platform/shell_command.h"
 #include "platform/signals.h"
 
 namespace ct {
@@ -323,42 +324,8 @@ int PosixPlatform::RunShell() {
     return im.RunShellOnMonitor();
   }
   if (!im.terminal || im.terminal->screenFd() < 0) return -1;  // no local terminal to run it on
-  const char* envShell = std::getenv("SHELL");
-  const std::string shell = envShell != nullptr && *envShell != '\0' ? envShell : "/bin/sh";
-  const int ttyFd = im.terminal->screenFd();
-  const bool ownStdio = ttyFd == STDOUT_FILENO;
-
   im.terminal->Suspend();
-  // As system() does: the terminal's interrupt keys are for the shell, not for the door.
-  struct sigaction ignore {
-  }, oldInt{}, oldQuit{};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &oldInt);
-  sigaction(SIGQUIT, &ignore, &oldQuit);
-
-  int status = -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGHUP, SIGTERM, SIGWINCH}) signal(sig, SIG_DFL);
-    if (!ownStdio) {
-      dup2(ttyFd, STDIN_FILENO);
-      dup2(ttyFd, STDOUT_FILENO);
-      dup2(ttyFd, STDERR_FILENO);
-    }
-    execl(shell.c_str(), shell.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  if (pid > 0) {
-    int ws = 0;
-    pid_t r;
-    do {
-      r = waitpid(pid, &ws, 0);
-    } while (r < 0 && errno == EINTR);
-    if (r == pid) status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-  }
-  sigaction(SIGINT, &oldInt, nullptr);
-  sigaction(SIGQUIT, &oldQuit, nullptr);
+  const int status = RunInteractiveShell(im.terminal->screenFd());
   im.terminal->Resume();
   im.keyboard.Flush();
   im.console.Repaint();
