@@ -7,11 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <memory>
-#include <vector>
 
 #include "door/fault.h"
+#include "platform/file_replace.h"
 
 namespace ct {
 
@@ -78,41 +76,6 @@ void WriteAll(int fd, std::int64_t offset, std::string_view bytes, const std::st
   }
 }
 
-// The temporary file of a replacement; removed again unless it was renamed into place.
-class TemporaryFile {
- public:
-  TemporaryFile(const std::filesystem::path& target, int place) {
-    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
-    const std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) RaiseErrnoFault(errno, place, "cannot create a file beside " + target.string());
-    path_ = name.data();
-    fd_ = std::make_unique<Descriptor>(fd);
-  }
-  ~TemporaryFile() {
-    fd_.reset();
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  Descriptor& fd() { return *fd_; }
-  const std::string& path() const { return path_; }
-  void Committed() { path_.clear(); }
-
- private:
-  std::string path_;
-  std::unique_ptr<Descriptor> fd_;
-};
-
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 }  // namespace
 
 std::optional<std::string> ReadFileStartIfPresent(const std::string& path, std::size_t maxBytes,
@@ -146,32 +109,9 @@ void WriteInPlace(const std::string& path, std::int64_t offset, std::string_view
 }
 
 void ReplaceFileContent(const std::string& path, std::string_view content, int place) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path target(path);
-  // Replacing a link itself would cut it off from the file the BBS reads.
-  if (fs::is_symlink(target, ec)) {
-    const fs::path linked = fs::read_symlink(target, ec);
-    if (!ec) target = linked.is_absolute() ? linked : target.parent_path() / linked;
+  if (const ReplaceFailure failed = ReplaceFileContents(path, content); failed.err != 0) {
+    RaiseErrnoFault(failed.err, place, failed.what);
   }
-  struct stat old {};
-  const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
-
-  TemporaryFile temp(target, place);
-  WriteAll(temp.fd().get(), 0, content, temp.path(), place);
-  if (::fchmod(temp.fd().get(), mode) != 0) {
-    RaiseErrnoFault(errno, place, "cannot set the mode of " + temp.path());
-  }
-  if (::fsync(temp.fd().get()) != 0 && errno != EINVAL && errno != EROFS) {
-    RaiseErrnoFault(errno, place, "cannot write " + temp.path());
-  }
-  if (const int err = temp.fd().Close(); err != 0) {
-    RaiseErrnoFault(err, place, "cannot write " + temp.path());
-  }
-  if (::rename(temp.path().c_str(), target.c_str()) != 0) {
-    RaiseErrnoFault(errno, place, "cannot replace " + target.string());
-  }
-  temp.Committed();
 }
 
 }  // namespace ct

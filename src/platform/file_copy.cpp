@@ -1,4 +1,4 @@
-// Copying through a temporary file in the target directory, renamed into place when complete.
+// Copying a file natively (never through a shell), replacing the target in one step.
 #include "platform/file_copy.h"
 
 #include <fcntl.h>
@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <vector>
+#include <string>
+
+#include "platform/file_replace.h"
 
 namespace ct {
 
@@ -22,15 +24,16 @@ struct Fd {
   }
 };
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
+// The whole of a regular file; false when it cannot be read.
+bool ReadWhole(int fd, std::string& out) {
+  char buf[64 * 1024];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    out.append(buf, static_cast<std::size_t>(n));
   }
-  return true;
 }
 
 }  // namespace
@@ -51,40 +54,9 @@ bool CopyFileNative(const std::string& from, const std::string& to) {
   // Copying a file onto itself would truncate it through the temporary's rename: refuse.
   if (fs::exists(target, ec) && fs::equivalent(from, target, ec)) return false;
 
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  Fd out;
-  out.fd = mkostemp(name.data(), O_CLOEXEC);
-  if (out.fd < 0) return false;
-  const std::string tmpPath = name.data();
-
-  bool ok = true;
-  char buf[64 * 1024];
-  for (;;) {
-    const ssize_t n = read(in.fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    if (!WriteAll(out.fd, buf, static_cast<std::size_t>(n))) {
-      ok = false;
-      break;
-    }
-  }
-  // Readable by the BBS and its callers as an ordinary new file would be.
-  const mode_t mask = umask(0);
-  umask(mask);
-  ok = ok && fchmod(out.fd, 0666 & ~mask) == 0;
-  ok = ok && fsync(out.fd) == 0;
-  ok = close(out.fd) == 0 && ok;
-  out.fd = -1;
-  if (ok && rename(tmpPath.c_str(), target.c_str()) == 0) return true;
-  unlink(tmpPath.c_str());
-  return false;
+  std::string content;
+  if (!ReadWhole(in.fd, content)) return false;
+  return ReplaceFileContents(target.string(), content).err == 0;
 }
 
 }  // namespace ct

@@ -1,9 +1,6 @@
 // The top-15 bulletins HIGH15.ANS and HIGH15.ASC, written at every orderly quit.
 #include "records/bulletins.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +10,7 @@
 #include "door/output.h"
 #include "game/money.h"
 #include "platform/file_copy.h"
+#include "platform/file_replace.h"
 #include "records/record_text.h"
 #include "records/score_list.h"
 
@@ -85,44 +83,12 @@ std::string BulletinText(const BulletinStyle& style) {
   return text;
 }
 
-// Closes the descriptor it holds.
-struct FdCloser {
-  int fd;
-  ~FdCloser() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-[[noreturn]] void FailWrite(const std::string& temp, int err, int location,
-                            const std::string& path) {
-  ::unlink(temp.c_str());
-  RaiseErrnoFault(err, location, "cannot write " + path);
-}
-
-// The BBS shows the bulletin to other callers while this node writes it: the new text goes
-// to a file of its own in the same directory and replaces the old one in a single rename,
-// so a reader sees the old bulletin or the new one, never a part.
+// The BBS shows the bulletin to other callers while this node writes it: the new text
+// replaces the old one in a single rename, so a reader sees the old bulletin or the new one.
 void ReplaceFile(const std::string& path, const std::string& bytes, int location) {
-  const std::string temp = path + "." + std::to_string(::getpid()) + ".tmp";
-  ::unlink(temp.c_str());  // left by a node that died with the same process id
-  FdCloser file{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
-  if (file.fd < 0) RaiseErrnoFault(errno, location, "cannot create " + temp);
-  std::size_t put = 0;
-  while (put < bytes.size()) {
-    const ssize_t w = ::write(file.fd, bytes.data() + put, bytes.size() - put);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      FailWrite(temp, errno, location, path);
-    }
-    put += static_cast<std::size_t>(w);
+  if (const ReplaceFailure failed = ReplaceFileContents(path, bytes); failed.err != 0) {
+    RaiseErrnoFault(failed.err, location, failed.what);
   }
-  if (::fsync(file.fd) != 0 && errno != EINVAL && errno != EROFS) {
-    FailWrite(temp, errno, location, path);
-  }
-  const int fd = file.fd;
-  file.fd = -1;
-  if (::close(fd) != 0) FailWrite(temp, errno, location, path);
-  if (std::rename(temp.c_str(), path.c_str()) != 0) FailWrite(temp, errno, location, path);
 }
 
 void WriteAndCopy(const BulletinStyle& style, const std::string& dataPath,
