@@ -15,6 +15,7 @@
 #include "bbs/door_session.h"
 #include "door/error_trap.h"
 #include "door/fault.h"
+#include "door/output.h"
 #include "platform/local_console.h"
 #include "platform/platform.h"
 
@@ -193,19 +194,6 @@ std::optional<int> ParseClock(std::string_view text) {
   return hour * 60 + minute;
 }
 
-// Waits up to seconds, sleeping, or until the sysop presses a key.
-void WaitSecondsOrLocalKey(int seconds) {
-  Clock& clock = Plat().clock();
-  const std::int64_t end = clock.MonotonicMs() + seconds * 1000LL;
-  for (std::int64_t now = clock.MonotonicMs(); now < end; now = clock.MonotonicMs()) {
-    const int slice = static_cast<int>(std::min<std::int64_t>(end - now, 100));
-    Plat().WaitForInput(slice);
-    if (!Plat().keyboard().ReadKey().empty()) return;
-    // Input waiting on another side wakes the wait at once; sleep the slice then.
-    if (clock.MonotonicMs() == now) clock.SleepMs(slice);
-  }
-}
-
 }  // namespace
 
 std::string ResolveDropPath(const std::string& path) {
@@ -244,7 +232,7 @@ void CheckDropFile(int place) {
   local.SetCursor(19, 20);
   local.Print(kMissingFileText);
   ReportToStandardError(kMissingFileText);
-  WaitSecondsOrLocalKey(3);
+  DoorWaitOrLocalKey(3);
   DoorErrorTrap(fault::kFileNotFound, place);
 }
 

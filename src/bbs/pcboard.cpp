@@ -13,6 +13,7 @@
 #include "bbs/drop_lines.h"
 #include "bbs/pcboard_layout.h"
 #include "door/fault.h"
+#include "door/output.h"
 #include "platform/local_console.h"
 #include "platform/platform.h"
 
@@ -207,25 +208,13 @@ std::string ReplaceTail(const std::string& path, std::size_t count, std::string_
 
 constexpr std::size_t kUsersSysName = 9;  // "USERS.SYS"
 
-// Waits up to seconds or until the sysop presses a key, sleeping all the while.
-void WaitSecondsOrLocalKey(int seconds) {
-  Clock& clock = Plat().clock();
-  const std::int64_t end = clock.MonotonicMs() + seconds * 1000LL;
-  for (std::int64_t now = clock.MonotonicMs(); now < end; now = clock.MonotonicMs()) {
-    const int slice = static_cast<int>(std::min<std::int64_t>(end - now, 100));
-    Plat().WaitForInput(slice);
-    if (!Plat().keyboard().ReadKey().empty()) return;
-    if (clock.MonotonicMs() == now) clock.SleepMs(slice);
-  }
-}
-
 [[noreturn]] void EndWithLocalMessage(std::string_view text, int waitSeconds) {
   LocalConsole& local = Plat().console();
   local.Bell();
   local.NewLine();
   local.Print(text);
   local.NewLine();
-  if (waitSeconds > 0) WaitSecondsOrLocalKey(waitSeconds);
+  if (waitSeconds > 0) DoorWaitOrLocalKey(waitSeconds);
   throw DoorEnded{kErrorExitStatus};
 }
 

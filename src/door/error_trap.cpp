@@ -8,6 +8,7 @@
 
 #include "bbs/door_session.h"
 #include "door/fault.h"
+#include "door/output.h"
 #include "platform/local_console.h"
 #include "platform/platform.h"
 
@@ -45,8 +46,7 @@ constexpr int kBannerAttr = 207;  // blinking bright white on red
 constexpr int kTextRow = 20;
 constexpr int kTextCol = 20;
 constexpr int kFaultFg = 28;  // blinking light red
-constexpr int kWaitMs = 2000;
-constexpr int kKeyPollMs = 50;
+constexpr int kWaitSeconds = 2;
 constexpr int kTrapExitStatus = 1;
 
 // A number as BASIC's PRINT writes it: a sign place (blank or "-"), the digits, a blank.
@@ -67,24 +67,6 @@ void ShowFault(const char* text) {
   console.SetColour(15, 0);
   console.Print("  Aborting.......");
   console.NewLine();
-}
-
-// Two seconds for the sysop to read the banner; a local key cuts it short.
-void WaitForSysop() {
-  Clock& clock = Plat().clock();
-  const std::int64_t until = clock.MonotonicMs() + kWaitMs;
-  for (;;) {
-    if (!Plat().keyboard().ReadKey().empty()) return;
-    const std::int64_t start = clock.MonotonicMs();
-    const std::int64_t left = until - start;
-    if (left <= 0) return;
-    const auto slice = static_cast<int>(std::min<std::int64_t>(left, kKeyPollMs));
-    Plat().WaitForInput(slice);
-    if (!Plat().keyboard().ReadKey().empty()) return;
-    // Bytes from the caller also end the platform's wait; they do not end this one.
-    const std::int64_t waited = clock.MonotonicMs() - start;
-    if (waited < slice) clock.SleepMs(static_cast<int>(slice - waited));
-  }
 }
 
 // The log is the sysop's only record of the fault; losing the line must not turn
@@ -116,7 +98,7 @@ void DoorErrorTrap(int code, int location) {
     session.displayOn = -1;
   }
   ShowFault(DoorErrorText(code));
-  WaitForSysop();
+  DoorWaitOrLocalKey(kWaitSeconds);
   AppendLogLine(code, location);
   throw DoorEnded{kTrapExitStatus};
 }

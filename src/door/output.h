@@ -29,6 +29,9 @@ void DoorRestoreScreen(const ScreenImage& image);
 
 // Waits whole seconds (18 ticks each), sleeping; carrier loss is still noticed.
 void DoorDelay(int seconds);
+// Waits up to seconds, sleeping, or until the sysop presses a local key (the caller's
+// bytes do not end it): for messages of the local screen alone, such as the trap's.
+void DoorWaitOrLocalKey(int seconds);
 
 // Sends to the caller only / to the local screen only, honouring localMode and displayOn.
 void DoorSendRemote(const std::string& bytes);
