@@ -59,9 +59,11 @@ struct InterruptedScreen {
 
 void DoorChat() {
   if (session.chatActive == 1) return;
+  // Saved before the display is forced on: with it off, the caller's screen is the copy
+  // kept apart from the local one.
+  const InterruptedScreen interrupted;
   const std::int16_t savedDisplay = session.displayOn;
   session.displayOn = -1;  // the sysop always sees the chat
-  const InterruptedScreen interrupted;
 
   DoorClearScreen(0);
   DoorWrite("Sysop CHAT active at " + ClockHoursMinutes(), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);

@@ -152,6 +152,18 @@ std::int16_t ClampTo(int value, int low, int high) {
 bool LocalShown() {
   return session.displayOn == -1;
 }
+
+// While the local display is off the sysop's screen is left alone, but what the caller is
+// shown still goes into this copy, so that a chat or a shell can give the caller the screen
+// back afterwards.
+ScreenModel& HiddenScreen() {
+  static ScreenModel hidden = [] {
+    ScreenModel m;
+    m.SetScrollRegion(1, kLastDoorRow);
+    return m;
+  }();
+  return hidden;
+}
 bool CallerOnLine() {
   return session.localMode == 0;
 }
@@ -223,6 +235,9 @@ void DoorWrite(std::string text, int fg, int bg, int blink, int bell, int row, i
     LocalConsole& console = Plat().console();
     console.SetCursor(cursorRow, cursorCol);
     console.Write(out);
+  } else {
+    HiddenScreen().SetCursor(cursorRow, cursorCol);
+    HiddenScreen().Feed(out);
   }
   if (CallerOnLine()) {
     if (bell != 0) out += '\a';
@@ -252,7 +267,11 @@ void DoorNewLine(int count) {
   int row = session.cursorRow;
   for (int i = 0; i < count; ++i) {
     if (CallerOnLine()) PortSendText(kCrLf);
-    if (LocalShown()) Plat().console().NewLine();
+    if (LocalShown()) {
+      Plat().console().NewLine();
+    } else {
+      HiddenScreen().NewLine();
+    }
     if (row <= kLastDoorRow) ++row;
   }
   if (row > kLastDoorRow) {
@@ -287,6 +306,8 @@ int DoorClearScreen(int bg) {
     } else {
       console.Clear();
     }
+  } else {
+    HiddenScreen().Feed(clear);
   }
   DoorStatusLine();
   return bg;
@@ -304,6 +325,9 @@ void DoorClearToEol(int row, int col, int bg) {
     LocalConsole& console = Plat().console();
     console.SetCursor(row, col);
     console.Write(erase);
+  } else {
+    HiddenScreen().SetCursor(row, col);
+    HiddenScreen().Feed(erase);
   }
   if (CallerOnLine()) {
     DoorWrite("", 15, bg, 0, 0, row, col, 0, 0, 0, 0);
@@ -316,8 +340,13 @@ void DoorClearToEol(int row, int col, int bg) {
   if (LocalShown()) Plat().console().SetCursor(session.cursorRow, session.cursorCol);
 }
 
+void DoorHideLocalScreen() {
+  HiddenScreen() = Plat().console().model();
+  HiddenScreen().SetScrollRegion(1, kLastDoorRow);
+}
+
 void DoorSaveScreen(ScreenImage& image) {
-  const ScreenModel& model = Plat().console().model();
+  const ScreenModel& model = LocalShown() ? Plat().console().model() : HiddenScreen();
   for (int row = 1; row <= ScreenModel::kRows; ++row) {
     for (int col = 1; col <= ScreenModel::kCols; ++col) {
       const Cell cell = model.At(row, col);

@@ -24,7 +24,11 @@ void DoorClearToEol(int row, int col, int bg);
 
 // 80x25 cells, row-major: low byte character, high byte PC attribute.
 using ScreenImage = std::array<std::uint16_t, 2000>;
+// The caller's screen as it stands: the local screen, or while the local display is off the
+// copy kept of what the caller was shown.
 void DoorSaveScreen(ScreenImage& image);
+// The local display goes off: from now on the caller's screen is kept apart from it.
+void DoorHideLocalScreen();
 void DoorRestoreScreen(const ScreenImage& image);
 
 // Waits whole seconds (18 ticks each), sleeping; carrier loss is still noticed.

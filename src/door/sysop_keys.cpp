@@ -6,6 +6,8 @@
 #include "bbs/door_session.h"
 #include "door/chat_shell.h"
 #include "door/exit.h"
+#include "door/output.h"
+#include "door/output.h"
 #include "door/status_bar.h"
 #include "platform/local_console.h"
 #include "platform/platform.h"
@@ -130,6 +132,7 @@ bool DoorSysopKey() {
 void DoorToggleLocalDisplay() {
   LocalConsole& local = Plat().console();
   if (session.displayOn != 0) {
+    DoorHideLocalScreen();
     session.displayOn = 0;
     local.SetScrollRegion(1, 25);
     local.SetColour(7, 0);

@@ -9,6 +9,7 @@
 
 #include "bbs/door_session.h"
 #include "door/input.h"
+#include "door/output.h"
 #include "door/status_bar.h"
 #include "remote_caller.h"
 #include "support/visit.h"
@@ -128,6 +129,21 @@ TEST(DoorChat, ShowsLocallyWithTheDisplayOffAndClearsAfterwards) {
   EXPECT_TRUE(shown);
   EXPECT_TRUE(cleared);
   EXPECT_EQ(session.displayOn, 0);
+}
+
+TEST(DoorChat, WithTheDisplayOffTheCallerStillGetsTheScreenBack) {
+  Visit v;
+  StartCallerRun(v);
+  DoorWrite("Place Your Bet: $", 11, 0, 0, 0, 17, 28, 0, 0, 0, 0);
+  v.Sysop(std::string("\0C", 2));  // F9: the local display off
+  v.Sysop(kF10Key);
+  SysopTypes(v, "back soon\r");
+  v.Sysop(kEscKey).Sysop("\r").Caller("\r");
+  EXPECT_EQ(v.RunCode(WaitForBet), -1);
+  EXPECT_EQ(session.displayOn, 0);
+  EXPECT_EQ(v.CallerRow(17).substr(27, 17), "Place Your Bet: $");
+  EXPECT_EQ(v.CallerCell(17, 28).fg(), 11);
+  EXPECT_EQ(v.LocalLine(17), "");  // the sysop's screen stays off
 }
 
 TEST(DoorChat, HalfTypedLineSurvivesTheChat) {
