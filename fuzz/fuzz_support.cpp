@@ -97,6 +97,17 @@ void RemoveScratchFile(const std::string& name) {
   ::unlink(ScratchFile(name).c_str());
 }
 
+void WriteScratchFiles(const std::vector<std::string_view>& pieces,
+                       const std::vector<std::string>& names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i < pieces.size()) {
+      WriteScratchFile(names[i], pieces[i]);
+    } else {
+      RemoveScratchFile(names[i]);
+    }
+  }
+}
+
 std::string ReadScratchFile(const std::string& name) {
   std::ifstream in(ScratchFile(name), std::ios::binary);
   std::ostringstream ss;

@@ -27,6 +27,9 @@ std::vector<std::string_view> SplitFiles(std::string_view input, std::size_t par
 void WriteScratchFile(const std::string& name, std::string_view bytes);
 void RemoveScratchFile(const std::string& name);
 std::string ReadScratchFile(const std::string& name);
+// Each piece as the file of the same place in names; a name past the pieces is removed.
+void WriteScratchFiles(const std::vector<std::string_view>& pieces,
+                       const std::vector<std::string>& names);
 
 // A broken promise of the code under test: reported through the sanitizers' own channel (a
 // fuzz run closes standard error) and ended like a crash, so that libFuzzer keeps the input.

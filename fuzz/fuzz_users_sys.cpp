@@ -17,13 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace ct::fuzz;
   const auto parts = SplitFiles(AsText(data, size), std::size(kFiles));
   DoorRun run;
-  for (std::size_t i = 0; i < std::size(kFiles); ++i) {
-    if (i < parts.size()) {
-      WriteScratchFile(kFiles[i], parts[i]);
-    } else {
-      RemoveScratchFile(kFiles[i]);
-    }
-  }
+  WriteScratchFiles(parts, {std::begin(kFiles), std::end(kFiles)});
   ct::session.dropFilePath = kFiles[0];
   run.Guarded(ct::ReadUsersSys);
   return 0;

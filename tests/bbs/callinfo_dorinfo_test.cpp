@@ -12,27 +12,12 @@
 #include "bbs/door_session.h"
 #include "bbs/drop_lines.h"
 #include "door/fault.h"
+#include "drop_fixture.h"
 #include "expect_fields.h"
 #include "support/visit.h"
 
 namespace ct {
 namespace {
-
-const std::string kDrop = std::string(CHERRY_FIXTURES) + "/drop/";
-
-std::vector<std::string> FixtureLines(const std::string& relative, int count) {
-  std::ifstream in(kDrop + relative, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  int present = 0;
-  return SplitDropLines(bytes.str(), count, false, present);
-}
-
-std::string Join(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) out += l + "\r\n";
-  return out;
-}
 
 // Reads the lines as a CALLINFO.BBS in the visit's directory.
 void ReadCallInfoLines(test::Visit& visit, const std::vector<std::string>& lines) {

@@ -9,11 +9,13 @@
 #include "door/fault.h"
 #include "expect_fields.h"
 #include "pcboard_fixture.h"
+#include "support/fixed_text.h"
 #include "support/visit.h"
 
 namespace ct {
 namespace {
 
+using test::Padded;
 using test::PcboardStage;
 
 // A visit with the PCBoard files staged and the drop-file path set as a configuration gives it.
@@ -26,12 +28,6 @@ struct PcboardVisit {
   }
   test::Visit visit;
 };
-
-std::string Padded(const std::string& text, std::size_t size) {
-  std::string out = text;
-  out.resize(size, ' ');
-  return out;
-}
 
 TEST(PcboardSysTest, FillsTheSessionFromPcboardSysPcboardDatAndTheUsersRecord) {
   PcboardVisit pv;

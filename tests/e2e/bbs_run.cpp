@@ -23,6 +23,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/fixed_text.h"
+
 namespace ct::test {
 
 namespace {
@@ -382,11 +384,6 @@ double Number(std::string_view f) {
 
 std::string Field(const std::string& record, std::size_t at, std::size_t width) {
   return record.substr(at, width);
-}
-
-std::string Padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
 }
 
 std::string Plain(double value) {

@@ -19,16 +19,11 @@
 #include "game/payout.h"
 #include "platform/platform.h"
 #include "records/jackpot.h"
+#include "support/fixed_text.h"
 #include "support/observing_platform.h"
 #include "support/visit.h"
 
 namespace ct::test {
-
-inline std::string Padded(const std::string& text, std::size_t width) {
-  std::string s = text.substr(0, std::min(width, text.size()));
-  s.resize(width, ' ');
-  return s;
-}
 
 inline std::string Digits(double amount) {
   char buf[64];

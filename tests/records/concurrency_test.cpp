@@ -92,11 +92,11 @@ TEST_F(ConcurrencyTest, EveryNodesRecordsArrivePresentAndWhole) {
     const std::string record = ledger.substr(at, 115);
     const std::string name = record.substr(0, 30);
     ++seen[name];
-    EXPECT_EQ(record.substr(30, 50), Pad("0", 25) + Pad("0", 25)) << name;
+    EXPECT_EQ(record.substr(30, 50), Padded("0", 25) + Padded("0", 25)) << name;
     EXPECT_EQ(record.substr(105), kToday) << name;
     EXPECT_EQ(record.substr(80, 2), "10") << name;  // the bank: one of the 100000xx amounts
   }
-  for (int node = 1; node <= kNodes; ++node) EXPECT_EQ(seen[Pad(NodeName(node), 30)], 1);
+  for (int node = 1; node <= kNodes; ++node) EXPECT_EQ(seen[Padded(NodeName(node), 30)], 1);
 
   // The winners' files: one whole entry per node.
   for (const char* file : {"data/HIGHROLL.DAT", "data/BROKEBNK.DAT"}) {
@@ -109,8 +109,8 @@ TEST_F(ConcurrencyTest, EveryNodesRecordsArrivePresentAndWhole) {
       EXPECT_EQ(record.substr(55), kToday) << file;
       EXPECT_NE(record[30], ' ') << file;
     }
-    EXPECT_EQ(winners[Pad(NodeName(1), 30)], 3) << file;
-    for (int node = 2; node <= kNodes; ++node) EXPECT_EQ(winners[Pad(NodeName(node), 30)], 1);
+    EXPECT_EQ(winners[Padded(NodeName(1), 30)], 3) << file;
+    for (int node = 2; node <= kNodes; ++node) EXPECT_EQ(winners[Padded(NodeName(node), 30)], 1);
   }
 
   // The jackpot: one node's whole record, the last to save.

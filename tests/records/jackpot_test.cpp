@@ -100,7 +100,7 @@ TEST_F(JackpotTest, InvalidKeySettingFallsBackToTheDefault) {
 TEST_F(JackpotTest, HighRollerEntryIsAppended) {
   const std::string earlier = WinnerRec("Earlier Winner", "2000000", "01-01-1996");
   visit.WriteFile("data/HIGHROLL.DAT", earlier + "xyz");  // a partial record is not counted
-  game.player.name = Pad("JANE CALLER", 30);
+  game.player.name = Padded("JANE CALLER", 30);
   game.jackpot = 1000000;
   AddHighRoller(game);
   EXPECT_EQ(

@@ -45,7 +45,7 @@ TEST_F(LedgerTest, KnownPlayerIsRewrittenWithStoredSpellingAndTodaysDate) {
   LoadPlayer(game);
   EXPECT_FALSE(game.player.isNewPlayer);
   EXPECT_EQ(game.player.recordNumber, 2);
-  EXPECT_EQ(game.player.name, Pad("JOHN SMITH", 30));
+  EXPECT_EQ(game.player.name, Padded("JOHN SMITH", 30));
   EXPECT_EQ(game.player.lastPlayed, "01-02-1995");
   EXPECT_EQ(game.bank, 5000);
   EXPECT_EQ(game.totalWinnings, 700);

@@ -12,28 +12,24 @@
 #include "game/game_state.h"
 #include "platform/platform.h"
 #include "records/score_list.h"
+#include "support/fixed_text.h"
 #include "support/observing_platform.h"
 #include "support/visit.h"
 
 namespace ct::test {
 
-inline std::string Pad(const std::string& text, std::size_t width) {
-  std::string s = text.substr(0, std::min(width, text.size()));
-  s.resize(width, ' ');
-  return s;
-}
-
 // One PLAYERS.DAT record as the file holds it.
 inline std::string PlayerRec(const std::string& name, const std::string& winnings,
                              const std::string& losses, const std::string& bank,
                              const std::string& date) {
-  return Pad(name, 30) + Pad(winnings, 25) + Pad(losses, 25) + Pad(bank, 25) + Pad(date, 10);
+  return Padded(name, 30) + Padded(winnings, 25) + Padded(losses, 25) + Padded(bank, 25) +
+         Padded(date, 10);
 }
 
 // One HIGHROLL.DAT / BROKEBNK.DAT record.
 inline std::string WinnerRec(const std::string& name, const std::string& amount,
                              const std::string& date) {
-  return Pad(name, 30) + Pad(amount, 25) + Pad(date, 10);
+  return Padded(name, 30) + Padded(amount, 25) + Padded(date, 10);
 }
 
 class RecordsTest : public ::testing::Test {

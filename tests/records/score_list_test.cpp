@@ -70,13 +70,14 @@ TEST_F(ScoreListTest, EntriesAreBuiltFromTheRecordsWithANonzeroAmount) {
                                     PlayerRec("Small", "1", "2", "5", "01-02-1995")});
   LoadScoreList(game, ListKind::HighScores);
   ASSERT_EQ(scoreList.entries.size(), 1u);
-  EXPECT_EQ(scoreList.entries[0], Pad("Small", 30) + "  " + Pad("5", 25) + " " + "01-02-1995");
+  EXPECT_EQ(scoreList.entries[0],
+            Padded("Small", 30) + "  " + Padded("5", 25) + " " + "01-02-1995");
 
   WriteRecords("data/BROKEBNK.DAT", {WinnerRec("Breaker", "999999999999999", "02-03-1996")});
   LoadScoreList(game, ListKind::BrokeTheBank);
   ASSERT_EQ(scoreList.entries.size(), 1u);
   EXPECT_EQ(scoreList.entries[0],
-            Pad("Breaker", 30) + "  " + Pad("999999999999999", 25) + " " + "02-03-1996");
+            Padded("Breaker", 30) + "  " + Padded("999999999999999", 25) + " " + "02-03-1996");
 }
 
 TEST_F(ScoreListTest, HoldsEveryQualifyingRecord) {
@@ -224,7 +225,7 @@ TEST_F(ScoreListTest, AmountsAreShownRoundedWithCommas) {
   visit.Check([&] {
     EXPECT_EQ(Local(1, 26, 31), "H i g h   R o l l e r   L i s t");
     EXPECT_EQ(Local(3, 35, 7), "Jackpot");
-    EXPECT_EQ(Local(4, 3, 44), Pad("Winner", 32) + "$1,000,000  ");
+    EXPECT_EQ(Local(4, 3, 44), Padded("Winner", 32) + "$1,000,000  ");
     EXPECT_EQ(Local(5, 35, 7), "$1,235 ");
   });
   visit.Enter();
