@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace ct {
@@ -28,7 +29,14 @@ struct GameState {
   double totalWinnings = 0;
   double totalLosses = 0;
   double pullWin = 0;
+  // The jackpot as this node sees it: shown, bet against and paid on a win. Other nodes grow
+  // and pay the same stored jackpot meanwhile, so a save does not store this figure but
+  // applies this game's change, jackpot - jackpotBase, to what JACKPOT.DAT holds by then.
   double jackpot = 0;
+  // The figure this game's change is counted from: the jackpot as loaded, then as it stood at
+  // the last save. Empty before any load and after this game's own win: the jackpot this
+  // game then holds replaces whatever is stored.
+  std::optional<double> jackpotBase;
   double lastBet = 0;
   std::int16_t turn = 1;
   std::int16_t pullsPerGame = 25;

@@ -142,8 +142,8 @@ void WinJackpot(GameState& game) {
   game.bank = 0;
   game.totalWinnings = 0;
   game.totalLosses = 0;
-  SavePlayer(game);  // stores the jackpot just won with the record
-  game.jackpot = kJackpotAfterWin;
+  SavePlayer(game);
+  ResetJackpot(game);  // the jackpot paid here is not to be brought back by another node
   SaveJackpot(game);
 }
 

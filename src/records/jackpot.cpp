@@ -1,6 +1,8 @@
 // The progressive jackpot in JACKPOT.DAT and the winners' files HIGHROLL.DAT and BROKEBNK.DAT.
 #include "records/jackpot.h"
 
+#include <optional>
+
 #include "game/money.h"
 #include "platform/platform.h"
 #include "records/record_file.h"
@@ -47,6 +49,31 @@ void AppendWinner(const std::string& path, const GameState& game, double amount,
   AppendRecord(path, wr::kSize, record, location);
 }
 
+// The amount of the first record tagged "1". A new installation has no jackpot yet; without
+// one every bet would be refused, so it starts where every win resets it. Records without the
+// tag hold no amount at all.
+std::optional<double> StoredJackpot(const LockedRecordFile& file) {
+  const std::int32_t count = file.Count();
+  if (count == 0) return kJackpotAfterWin;
+  const std::string key = JackpotKey();
+  for (std::int32_t n = 1; n <= count; ++n) {
+    const std::string record = file.Read(n);
+    if (UpperAscii(WithoutBlanks(FieldText(record, jr::kTag))) != kJackpotTag) continue;
+    // The padding is unscrambled too; blanks turn into lower-case letters, which end the number.
+    std::string text(FieldText(record, jr::kScrambledAmount));
+    ScrambleText(key, text);
+    return TextToNumber(text);
+  }
+  return std::nullopt;
+}
+
+std::string JackpotRecordText(double amount) {
+  // The sign position is kept: a blank (or "-") before the digits.
+  std::string text = NumberToText(amount).substr(0, jr::kScrambledAmount.width);
+  ScrambleText(JackpotKey(), text);
+  return FixedField(kJackpotTag, jr::kTag.width) + FixedField(text, jr::kScrambledAmount.width);
+}
+
 }  // namespace
 
 std::string JackpotKey() {
@@ -64,32 +91,26 @@ void ScrambleText(const std::string& key, std::string& text) {
 
 void LoadJackpot(GameState& game) {
   const LockedRecordFile file(game.jackpotPath, jr::kSize, RecordAccess::Read, kLoadLocation);
-  const std::int32_t count = file.Count();
-  // A new installation has no jackpot yet; without one every bet would be refused, so it
-  // starts where every win resets it.
-  if (count == 0) {
-    game.jackpot = kJackpotAfterWin;
-    return;
-  }
-  const std::string key = JackpotKey();
-  for (std::int32_t n = 1; n <= count; ++n) {
-    const std::string record = file.Read(n);
-    if (UpperAscii(WithoutBlanks(FieldText(record, jr::kTag))) != kJackpotTag) continue;
-    // The padding is unscrambled too; blanks turn into lower-case letters, which end the number.
-    std::string text(FieldText(record, jr::kScrambledAmount));
-    ScrambleText(key, text);
-    game.jackpot = TextToNumber(text);
-    return;
-  }
+  if (const std::optional<double> stored = StoredJackpot(file)) game.jackpot = *stored;
+  game.jackpotBase = game.jackpot;
 }
 
 void SaveJackpot(GameState& game) {
-  // The sign position is kept: a blank (or "-") before the digits.
-  std::string text = NumberToText(game.jackpot).substr(0, jr::kScrambledAmount.width);
-  ScrambleText(JackpotKey(), text);
-  const std::string record =
-      FixedField(kJackpotTag, jr::kTag.width) + FixedField(text, jr::kScrambledAmount.width);
-  WriteRecord(game.jackpotPath, jr::kSize, 1, record, kSaveLocation);
+  LockedRecordFile file(game.jackpotPath, jr::kSize, RecordAccess::Write, kSaveLocation);
+  double amount = game.jackpot;
+  if (game.jackpotBase) {
+    // Without a readable amount on file there is nothing to add to; this node's own view
+    // is then all there is to keep.
+    const double change = game.jackpot - *game.jackpotBase;
+    amount = StoredJackpot(file).value_or(*game.jackpotBase) + change;
+  }
+  file.Write(1, JackpotRecordText(amount));
+  game.jackpotBase = game.jackpot;
+}
+
+void ResetJackpot(GameState& game) {
+  game.jackpot = kJackpotAfterWin;
+  game.jackpotBase.reset();
 }
 
 void AddHighRoller(GameState& game) {

@@ -120,10 +120,12 @@ TEST_F(SixteenNodes, EveryNewPlayerIsAddedOnceAndEveryKnownPlayerUpdated) {
     EXPECT_EQ(seen.losses.value_or(0), row.Losses()) << p.caller.Name();
     if (seen.jackpot) jackpotsShown.insert(*seen.jackpot);
   }
-  // Each node grows its own copy of the jackpot; the last one saved is the one kept.
+  // Each node shows the jackpot as it loaded it, grown by its own pulls; the store keeps the
+  // growth of every node's pulls, never less than a node showed.
   const std::optional<double> jackpot = ReadJackpot(data / "JACKPOT.DAT");
   ASSERT_TRUE(jackpot.has_value());
-  EXPECT_TRUE(jackpotsShown.count(*jackpot) == 1) << "stored jackpot " << *jackpot;
+  EXPECT_EQ(*jackpot, 1000000 + 5000.0 * kNodes * kPulls);
+  for (double shown : jackpotsShown) EXPECT_LE(shown, *jackpot);
 
   // The bulletins are whole and list the top fifteen.
   std::vector<std::string> lines;

@@ -5,7 +5,12 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "game/machine.h"
+#include "game/money.h"
 #include "records/jackpot.h"
 #include "records/ledger.h"
 #include "records_fixture.h"
@@ -119,6 +124,144 @@ TEST_F(ConcurrencyTest, EveryNodesRecordsArrivePresentAndWhole) {
   LoadJackpot(game);
   EXPECT_GE(game.jackpot, 1000000);
   EXPECT_LT(game.jackpot, 1000000 + static_cast<double>(callers.size()));
+}
+
+// ---- the jackpot, grown and won on many nodes at once -------------------------------------
+
+constexpr int kJackpotNodes = 48;
+constexpr double kJackpotOnFile = 3000000;
+
+bool IsWinner(int node) {
+  return node % 8 == 3;
+}
+int GrowerPulls(int node) {
+  return 1 + node % 7;
+}
+int PullsBeforeWin(int node) {
+  return 1 + node % 5;
+}
+int PullsAfterWin(int node) {
+  return node % 3;
+}
+
+void GrowJackpot(GameState& game, int pulls) {
+  for (int i = 0; i < pulls; ++i) {
+    game.anyLineWon = true;
+    game.jackpotWon = false;
+    SettlePull(game);
+  }
+}
+
+// Blocks until the other end closes the pipe.
+bool AwaitGo(int fd) {
+  char byte;
+  return read(fd, &byte, 1) == 0;
+}
+
+// One node's game: loaded with every other node before any saves. A winner grows the jackpot,
+// wins it and stores the fresh one, then (once every winner has) grows it again; a grower
+// grows it after the wins, saving after each pull.
+int RunJackpotNode(GameState game, int node, int readyFd, int winsGoFd, int wonFd, int savesGoFd) {
+  try {
+    session.userName = (IsWinner(node) ? "Winner " : "Grower ") + std::to_string(node);
+    LoadPlayer(game);
+    LoadJackpot(game);
+    if (game.jackpot != kJackpotOnFile) return 3;
+    char byte = 1;
+    if (write(readyFd, &byte, 1) != 1) return 4;
+    if (!AwaitGo(winsGoFd)) return 5;
+    if (IsWinner(node)) {
+      GrowJackpot(game, PullsBeforeWin(node));
+      AddHighRoller(game);
+      game.bank = 0;
+      SavePlayer(game);
+      ResetJackpot(game);
+      SaveJackpot(game);
+      if (write(wonFd, &byte, 1) != 1) return 4;
+      if (!AwaitGo(savesGoFd)) return 5;
+      GrowJackpot(game, PullsAfterWin(node));
+      SaveJackpot(game);
+      return 0;
+    }
+    if (!AwaitGo(savesGoFd)) return 5;
+    for (int pull = 1; pull <= GrowerPulls(node); ++pull) {
+      GrowJackpot(game, 1);
+      if (pull < GrowerPulls(node)) SaveJackpot(game);
+    }
+    SavePlayer(game);
+    return 0;
+  } catch (...) {
+    return 2;
+  }
+}
+
+TEST_F(ConcurrencyTest, TheJackpotKeepsEveryNodesGrowthAndNoNodeBringsBackAPaidOne) {
+  {
+    GameState seed = game;
+    seed.jackpot = kJackpotOnFile;
+    SaveJackpot(seed);
+  }
+  int ready[2], winsGo[2], won[2], savesGo[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(winsGo), 0);
+  ASSERT_EQ(pipe(won), 0);
+  ASSERT_EQ(pipe(savesGo), 0);
+  std::vector<pid_t> children;
+  for (int node = 0; node < kJackpotNodes; ++node) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(ready[0]);
+      close(winsGo[1]);
+      close(won[0]);
+      close(savesGo[1]);
+      _exit(RunJackpotNode(game, node, ready[1], winsGo[0], won[1], savesGo[0]));
+    }
+    children.push_back(pid);
+  }
+  close(ready[1]);
+  close(winsGo[0]);
+  close(won[1]);
+  close(savesGo[0]);
+  char byte;
+  for (int node = 0; node < kJackpotNodes; ++node) {
+    ASSERT_EQ(read(ready[0], &byte, 1), 1) << "a node did not load";
+  }
+  close(winsGo[1]);  // the winners win, all at once
+  double kept = kJackpotAfterWin;
+  std::multiset<double> wins;
+  for (int node = 0; node < kJackpotNodes; ++node) {
+    if (IsWinner(node)) {
+      ASSERT_EQ(read(won[0], &byte, 1), 1) << "a winner did not store the fresh jackpot";
+      wins.insert(kJackpotOnFile + kJackpotGrowth * PullsBeforeWin(node));
+      kept += kJackpotGrowth * PullsAfterWin(node);
+    } else {
+      kept += kJackpotGrowth * GrowerPulls(node);
+    }
+  }
+  close(savesGo[1]);  // every node saves its growth, all at once
+  close(ready[0]);
+  close(won[0]);
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "node status " << status;
+  }
+
+  EXPECT_EQ(visit.ReadFile("data/JACKPOT.DAT").size(), 33u);
+  GameState stored = game;
+  LoadJackpot(stored);
+  EXPECT_EQ(stored.jackpot, kept);
+
+  // Each winner was paid the jackpot as his own node saw it.
+  const std::string highRollers = visit.ReadFile("data/HIGHROLL.DAT");
+  ASSERT_EQ(highRollers.size(), 65u * wins.size());
+  std::multiset<double> recorded;
+  for (std::size_t at = 0; at < highRollers.size(); at += 65) {
+    recorded.insert(std::stod(highRollers.substr(at + 30, 25)));
+  }
+  EXPECT_EQ(recorded, wins);
+  EXPECT_EQ(visit.ReadFile("data/PLAYERS.DAT").size(), 115u * kJackpotNodes);
 }
 
 }  // namespace
