@@ -307,6 +307,7 @@ class Watch {
           break;
         case MonitorMsg::Keyboard:
           holder_ = payload == "1";
+          if (!holder_) shellAsked_ = false;  // the node takes no F5 from a monitor that watches
           DrawStatus();
           break;
         case MonitorMsg::Shell: {
