@@ -31,8 +31,8 @@ namespace ct {
 namespace {
 
 constexpr int kHandshakeMs = 2000;
-constexpr int kStatusRow = 26;          // shown only on a terminal with room below the screen
-const std::string kF5Key("\0\x3F", 2);  // the PC key string of F5, the shell key
+constexpr int kStatusRow = 26;  // shown only on a terminal with room below the screen
+constexpr std::string_view kF5Key("\0\x3F", 2);  // the PC key string of F5, the shell key
 
 std::int64_t NowMs() {
   timespec ts{};
