@@ -20,6 +20,7 @@
 
 #include "bbs/serial_port.h"
 #include "platform/cp437.h"
+#include "platform/key_decoder.h"
 #include "platform/monitor_link.h"
 #include "platform/posix_terminal.h"
 #include "platform/shell_command.h"
@@ -31,6 +32,7 @@ namespace {
 
 constexpr int kHandshakeMs = 2000;
 constexpr int kStatusRow = 26;  // shown only on a terminal with room below the screen
+constexpr std::string_view kF5Key("\0\x3F", 2);  // the PC key string of F5, the shell key
 
 std::int64_t NowMs() {
   timespec ts{};
@@ -86,7 +88,9 @@ void CloseNode(LiveNode& node) {
 // Connects to path and reads what the node says first. False with refusal set when the
 // node refused (its own words) or did not answer as a node does; stale set when nothing
 // listens there any more.
-bool Handshake(const std::string& path, LiveNode& node, std::string& refusal, bool& stale) {
+// Only a node run by owner, the user whose directory this is, is talked to.
+bool Handshake(const std::string& path, uid_t owner, LiveNode& node, std::string& refusal,
+               bool& stale) {
   stale = false;
   const int fd = ConnectMonitorSocket(path, false);
   if (fd < 0) {
@@ -96,9 +100,14 @@ bool Handshake(const std::string& path, LiveNode& node, std::string& refusal, bo
   }
   uid_t uid = 0;
   pid_t pid = 0;
-  const uid_t self = geteuid();
-  if (!PeerCredentials(fd, uid, pid) || !(MonitorPeerAllowed(uid, self) || self == 0)) {
-    refusal = path + " is served by uid " + std::to_string(uid) + ": not trusted";
+  if (!PeerCredentials(fd, uid, pid)) {
+    refusal = path + ": who serves it cannot be told: not trusted";
+    close(fd);
+    return false;
+  }
+  if (!MonitorNodeTrusted(uid, owner)) {
+    refusal = path + " is served by uid " + std::to_string(uid) + ", not by uid " +
+              std::to_string(owner) + " who owns the directory: not trusted";
     close(fd);
     return false;
   }
@@ -150,7 +159,7 @@ void RemoveIfStale(const std::string& dir, const std::string& path) {
 }
 
 // The nodes in dir that answer, in socket-name order; refusals collected.
-std::vector<LiveNode> FindNodes(const std::string& dir, std::optional<int> onlyNode,
+std::vector<LiveNode> FindNodes(const std::string& dir, uid_t owner, std::optional<int> onlyNode,
                                 std::vector<std::string>& refusals) {
   std::vector<std::string> names;
   std::error_code ec;
@@ -169,7 +178,7 @@ std::vector<LiveNode> FindNodes(const std::string& dir, std::optional<int> onlyN
     LiveNode node;
     std::string refusal;
     bool stale = false;
-    if (Handshake(path, node, refusal, stale)) {
+    if (Handshake(path, owner, node, refusal, stale)) {
       nodes.push_back(std::move(node));
     } else if (stale) {
       RemoveIfStale(dir, path);
@@ -190,9 +199,9 @@ std::optional<long> Number(const std::string& word) {
   return value;
 }
 
-int ListNodes(const std::string& dir) {
+int ListNodes(const std::string& dir, uid_t owner) {
   std::vector<std::string> refusals;
-  std::vector<LiveNode> nodes = FindNodes(dir, std::nullopt, refusals);
+  std::vector<LiveNode> nodes = FindNodes(dir, owner, std::nullopt, refusals);
   for (const std::string& r : refusals) Say(r);
   if (nodes.empty()) {
     std::printf("No node is offering its screen in %s.\n", dir.c_str());
@@ -223,11 +232,11 @@ void NoteSmallTerminal(PosixTerminal& term, int rows, int cols) {
 
 // After the node closed the connection: whether the same node still answers (it dropped
 // this monitor) or not (its visit ended).
-bool StillRunning(const LiveNode& watched) {
+bool StillRunning(const LiveNode& watched, uid_t owner) {
   LiveNode again;
   std::string refusal;
   bool stale = false;
-  if (!Handshake(watched.path, again, refusal, stale)) return false;
+  if (!Handshake(watched.path, owner, again, refusal, stale)) return false;
   const bool same = again.info.pid == watched.info.pid;
   CloseNode(again);
   return same;
@@ -235,15 +244,27 @@ bool StillRunning(const LiveNode& watched) {
 
 enum class Ending { Detached, NodeEnded, TerminalGone, Signalled, Broken };
 
+// This terminal as the screen's painter sees it.
+class TerminalOut : public TerminalSink {
+ public:
+  explicit TerminalOut(PosixTerminal& term) : term_(term) {}
+  void Write(std::string_view bytes) override { term_.Write(bytes); }
+  bool Utf8() const override { return term_.Utf8(); }
+
+ private:
+  PosixTerminal& term_;
+};
+
 // One attached monitor: the node's screen on this terminal, this terminal's keys to the node.
 class Watch {
  public:
-  Watch(LiveNode& node, PosixTerminal& term) : node_(node), term_(term) {}
+  Watch(LiveNode& node, PosixTerminal& term) : node_(node), term_(term), out_(term) {}
 
   Ending Run() {
-    if (!SendAll(node_.fd, MonitorFrame(MonitorMsg::Attach, term_.Utf8() ? "utf8=1" : "utf8=0"))) {
-      return Ending::Broken;
-    }
+    // The node's glyphs always come as UTF-8, so that none of them can pass for a control.
+    if (!SendAll(node_.fd, MonitorFrame(MonitorMsg::Attach, "utf8=1"))) return Ending::Broken;
+    NodeScreen screen(out_);
+    screen_ = &screen;
     MeasureTerminal();
     std::string in = std::move(node_.pending);
     for (;;) {
@@ -253,8 +274,8 @@ class Watch {
       if (n < 0 && errno != EINTR) return Ending::Broken;
       if (n < 0 || p[2].revents != 0) {
         if (DrainSignalWake()) {
+          screen_->Repaint();
           MeasureTerminal();
-          if (!SendAll(node_.fd, MonitorFrame(MonitorMsg::Repaint, ""))) return Ending::NodeEnded;
         }
         // Hang-up and termination raise the line's notification: this command just ends.
         if (CarrierLossPending()) return Ending::Signalled;
@@ -282,17 +303,25 @@ class Watch {
       if (took == FrameTake::Bad) return Ending::Broken;
       switch (kind) {
         case MonitorMsg::Screen:
-          term_.Write(payload);
-          if (payload.find("\x1b[2J") != std::string::npos) DrawStatus();
+          screen_->Feed(payload);
           break;
         case MonitorMsg::Keyboard:
           holder_ = payload == "1";
+          if (!holder_) shellAsked_ = false;  // the node takes no F5 from a monitor that watches
           DrawStatus();
           break;
         case MonitorMsg::Shell: {
-          term_.Suspend();
-          const int status = RunInteractiveShell(-1);
-          term_.Resume();
+          // A shell runs here only for the sysop's own F5: a node asking by itself is told
+          // that none ran, and goes on.
+          int status = -1;
+          if (shellAsked_) {
+            shellAsked_ = false;
+            term_.Suspend();
+            status = RunInteractiveShell(-1);
+            term_.Resume();
+            screen_->Repaint();
+            DrawStatus();
+          }
           if (!SendAll(node_.fd, MonitorFrame(MonitorMsg::Back, std::to_string(status)))) {
             return Ending::NodeEnded;
           }
@@ -317,6 +346,13 @@ class Watch {
       // it was last told.
       if (!SendAll(node_.fd, MonitorFrame(MonitorMsg::Keys, send))) return Ending::NodeEnded;
       if (!holder_) term_.Write("\a");
+      // Read as the node reads them, so that its shell request can be told from one the
+      // sysop did not make.
+      const std::int64_t now = NowMs();
+      keys_.Feed(send, now);
+      for (std::string key = keys_.Next(now); !key.empty(); key = keys_.Next(now)) {
+        if (key == kF5Key) shellAsked_ = true;
+      }
     }
     if (detach != std::string_view::npos) return Ending::Detached;
     return std::nullopt;
@@ -349,14 +385,18 @@ class Watch {
 
   LiveNode& node_;
   PosixTerminal& term_;
+  TerminalOut out_;
+  NodeScreen* screen_ = nullptr;  // while Run runs
+  KeyDecoder keys_;
+  bool shellAsked_ = false;  // the sysop has pressed F5 since the last shell
   bool holder_ = false;
   bool statusRoom_ = false;
   int statusWidth_ = 80;
 };
 
-int Attach(const std::string& dir, int nodeNumber, std::optional<long> pid) {
+int Attach(const std::string& dir, uid_t owner, int nodeNumber, std::optional<long> pid) {
   std::vector<std::string> refusals;
-  std::vector<LiveNode> nodes = FindNodes(dir, nodeNumber, refusals);
+  std::vector<LiveNode> nodes = FindNodes(dir, owner, nodeNumber, refusals);
   std::vector<LiveNode>::iterator chosen = nodes.end();
   for (auto it = nodes.begin(); it != nodes.end(); ++it) {
     if (it->info.node != nodeNumber || (pid && it->info.pid != *pid)) continue;
@@ -398,7 +438,7 @@ int Attach(const std::string& dir, int nodeNumber, std::optional<long> pid) {
   }
   CloseNode(node);
   const std::string which = "node " + std::to_string(nodeNumber);
-  if (ending == Ending::NodeEnded && StillRunning(node)) {
+  if (ending == Ending::NodeEnded && StillRunning(node, owner)) {
     std::printf("%s dropped this monitor (it fell behind); the node goes on running.\n",
                 which.c_str());
     return 1;
@@ -426,8 +466,11 @@ int RunMonitorCommand(const std::vector<std::string>& args) {
   const std::string dir = MonitorDirectory();
   struct stat st {};
   const bool missing = lstat(dir.c_str(), &st) != 0 && errno == ENOENT;
+  const MonitorDirUse use =
+      MonitorDirectoryNamed() ? MonitorDirUse::WatchNamed : MonitorDirUse::Watch;
+  uid_t owner = geteuid();
   const std::string problem =
-      missing ? std::string() : CheckMonitorDirectory(dir, geteuid(), MonitorDirUse::Watch);
+      missing ? std::string() : CheckMonitorDirectory(dir, geteuid(), use, &owner);
   if (args.empty()) {
     if (missing) {
       std::printf("No node is offering its screen in %s.\n", dir.c_str());
@@ -437,7 +480,7 @@ int RunMonitorCommand(const std::vector<std::string>& args) {
       Say(problem);
       return 1;
     }
-    return ListNodes(dir);
+    return ListNodes(dir, owner);
   }
   const std::optional<long> node = Number(args[0]);
   const std::optional<long> pid = args.size() > 1 ? Number(args[1]) : std::nullopt;
@@ -454,7 +497,71 @@ int RunMonitorCommand(const std::vector<std::string>& args) {
     Say(problem);
     return 1;
   }
-  return Attach(dir, static_cast<int>(*node), pid);
+  return Attach(dir, owner, static_cast<int>(*node), pid);
+}
+
+NodeScreen::NodeScreen(TerminalSink& terminal) {
+  console_.AttachMirror(&terminal);
+}
+
+void NodeScreen::Feed(std::string_view payload) {
+  for (const char c : payload) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (need_ > 0) {
+      if ((b & 0xC0) == 0x80) {
+        cp_ = (cp_ << 6) | (b & 0x3F);
+        if (--need_ == 0) {
+          const int ch = cp_ >= min_ ? UnicodeToCp437(cp_) : -1;
+          Glyph(ch >= 0 ? static_cast<std::uint8_t>(ch) : '?');
+        }
+        continue;
+      }
+      need_ = 0;
+      Glyph('?');  // a glyph cut short; this byte is read afresh
+    }
+    if (b < 0x80) {
+      text_ += c;
+      const AnsiAction& a = modes_.Step(b);
+      if (a.kind == AnsiActionKind::Csi && a.marker == '?' && a.Param(0, 0) == 25 &&
+          (a.byte == 'h' || a.byte == 'l')) {
+        FlushText();
+        console_.model().ShowCursor(a.byte == 'h');
+      }
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      cp_ = b & 0x1F, min_ = 0x80, need_ = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      cp_ = b & 0x0F, min_ = 0x800, need_ = 2;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      cp_ = b & 0x07, min_ = 0x10000, need_ = 3;
+    } else {
+      Glyph('?');
+    }
+  }
+  FlushText();
+  console_.Write({});  // the terminal is painted from the cells that changed
+}
+
+void NodeScreen::FlushText() {
+  if (text_.empty()) return;
+  console_.model().Feed(text_);
+  text_.clear();
+}
+
+void NodeScreen::Glyph(std::uint8_t ch) {
+  FlushText();
+  ScreenModel& model = console_.model();
+  constexpr std::string_view kActsAsControl = "\a\b\t\n\r";
+  if (kActsAsControl.find(static_cast<char>(ch)) == std::string_view::npos) {
+    model.Print(std::string_view(reinterpret_cast<const char*>(&ch), 1));
+    return;
+  }
+  // Printing would move the cursor, not show the glyph: a stand-in goes where the glyph
+  // belongs, wrapping and scrolling as the glyph would, and the cell is then set.
+  const int row = model.CursorRow(), col = model.CursorCol();
+  model.Print("x");
+  int r = model.CursorRow(), c = model.CursorCol() - 1;
+  if (r == row && col == ScreenModel::kCols && model.CursorCol() == ScreenModel::kCols) c = col;
+  model.PutCell(r, c, ch, model.Attr());
 }
 
 }  // namespace ct

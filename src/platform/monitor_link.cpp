@@ -41,7 +41,9 @@ std::string MonitorDirectory(const char* monitorDir, const char* xdgRuntimeDir, 
   if (monitorDir != nullptr && *monitorDir != '\0') return monitorDir;
   if (xdgRuntimeDir != nullptr && *xdgRuntimeDir == '/') {
     struct stat st {};
-    if (stat(xdgRuntimeDir, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid) {
+    // A runtime directory others may write in would let them make our directory first.
+    if (stat(xdgRuntimeDir, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid &&
+        (st.st_mode & 022) == 0) {
       std::string dir = xdgRuntimeDir;
       if (dir.back() != '/') dir += '/';
       return dir + kDirName;
@@ -55,11 +57,17 @@ std::string MonitorDirectory() {
                           geteuid());
 }
 
-std::string CheckMonitorDirectory(const std::string& dir, uid_t uid, MonitorDirUse use) {
+bool MonitorDirectoryNamed() {
+  const char* named = std::getenv("CHERRY_MONITOR_DIR");
+  return named != nullptr && *named != '\0';
+}
+
+std::string CheckMonitorDirectory(const std::string& dir, uid_t uid, MonitorDirUse use,
+                                  uid_t* owner) {
   struct stat st {};
   if (lstat(dir.c_str(), &st) != 0) {
     if (errno != ENOENT) return dir + ": " + std::strerror(errno);
-    if (use == MonitorDirUse::Watch) return dir + " does not exist: no node offers its screen";
+    if (use != MonitorDirUse::Offer) return dir + " does not exist: no node offers its screen";
     if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
       return dir + ": cannot be created: " + std::strerror(errno);
     }
@@ -67,11 +75,18 @@ std::string CheckMonitorDirectory(const std::string& dir, uid_t uid, MonitorDirU
   }
   if (S_ISLNK(st.st_mode)) return dir + " is a symbolic link: refused";
   if (!S_ISDIR(st.st_mode)) return dir + " is not a directory: refused";
-  const bool ownerOk = st.st_uid == uid || (use == MonitorDirUse::Watch && uid == 0);
+  // Another user may have made the default directory first: only one the sysop named is
+  // taken from somebody else, and only by root.
+  const bool ownerOk = st.st_uid == uid || (use == MonitorDirUse::WatchNamed && uid == 0);
   if (!ownerOk) {
-    return dir + " belongs to uid " + std::to_string(st.st_uid) + ", not " + std::to_string(uid) +
-           ": refused";
+    std::string reason = dir + " belongs to uid " + std::to_string(st.st_uid) + ", not " +
+                         std::to_string(uid) + ": refused";
+    if (use == MonitorDirUse::Watch && uid == 0) {
+      reason += " (to watch that user's nodes, name the directory in CHERRY_MONITOR_DIR)";
+    }
+    return reason;
   }
+  if (owner != nullptr) *owner = st.st_uid;
   if ((st.st_mode & 077) != 0) {
     return dir + " has mode " + Octal(st.st_mode) + "; it must be 0700: refused";
   }
@@ -80,6 +95,10 @@ std::string CheckMonitorDirectory(const std::string& dir, uid_t uid, MonitorDirU
 
 bool MonitorPeerAllowed(uid_t peer, uid_t own) {
   return peer == own || peer == 0;
+}
+
+bool MonitorNodeTrusted(uid_t peer, uid_t directoryOwner) {
+  return peer == directoryOwner;
 }
 
 bool PeerCredentials(int fd, uid_t& uid, pid_t& pid) {

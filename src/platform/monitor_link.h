@@ -11,22 +11,29 @@
 namespace ct {
 
 // The directory of the node sockets: $CHERRY_MONITOR_DIR when set, else
-// $XDG_RUNTIME_DIR/cherrytumbler when that directory exists and belongs to uid, else
-// /tmp/cherrytumbler-<uid>. Null arguments stand for unset variables.
+// $XDG_RUNTIME_DIR/cherrytumbler when that directory exists, belongs to uid and nobody else
+// may write in it, else /tmp/cherrytumbler-<uid>. Null arguments stand for unset variables.
 std::string MonitorDirectory(const char* monitorDir, const char* xdgRuntimeDir, uid_t uid);
 // The same from this process's environment and effective user.
 std::string MonitorDirectory();
+// True when the sysop named the directory ($CHERRY_MONITOR_DIR), rather than taking the default.
+bool MonitorDirectoryNamed();
 
 enum class MonitorDirUse {
-  Offer,  // a node: created (mode 0700) when missing; must be uid's own
-  Watch,  // a monitor: must exist; must be uid's own, unless uid is root
+  Offer,       // a node: created (mode 0700) when missing; must be uid's own
+  Watch,       // a monitor in the default directory: must exist and be uid's own
+  WatchNamed,  // a monitor in a directory the sysop named: uid's own, or any user's for root
 };
 // Empty when dir is fit to hold node sockets: a real directory (no symbolic link) of the
 // right owner that neither group nor others may enter. Otherwise the one-line reason.
-std::string CheckMonitorDirectory(const std::string& dir, uid_t uid, MonitorDirUse use);
+// owner, when given, is set to the directory's owner once that is known.
+std::string CheckMonitorDirectory(const std::string& dir, uid_t uid, MonitorDirUse use,
+                                  uid_t* owner = nullptr);
 
 // Who may use a node's socket: the node's own user, or root.
 bool MonitorPeerAllowed(uid_t peer, uid_t own);
+// Whom a monitor talks to: only a node run by the user who owns the directory it watches.
+bool MonitorNodeTrusted(uid_t peer, uid_t directoryOwner);
 // The user and process at the other end of a connected Unix-domain socket.
 bool PeerCredentials(int fd, uid_t& uid, pid_t& pid);
 

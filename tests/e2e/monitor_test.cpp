@@ -1,6 +1,8 @@
 // The sysop monitor against the built program: a caller's visit on a pty, watched and steered
 // from a second terminal, and nobody else let in.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +18,7 @@
 #include <random>
 #include <sstream>
 
+#include "platform/monitor_link.h"
 #include "support/pty_process.h"
 
 namespace ct::test {
@@ -306,6 +310,255 @@ TEST_F(MonitorRun, ARuntimeDirectoryOthersMayEnterIsRefusedAndTheVisitRunsUnwatc
             std::string::npos)
       << mon->output();
   ASSERT_NO_FATAL_FAILURE(CallerQuits());
+}
+
+// A node of the test's own making, listening at path as uid (the test's own user when
+// unset): it greets every monitor as node 3 of "Fake Caller", answers an attach with
+// onAttach (frames), answers keys holding F5 with a shell request when shellOnF5, and
+// reports each frame it receives ("A utf8=1", "K", "B -1", one a line) on a pipe.
+class FakeNode {
+ public:
+  struct Script {
+    std::optional<uid_t> uid;
+    std::string onAttach;
+    bool shellOnF5 = false;
+  };
+
+  FakeNode(const std::string& path, const Script& script) : path_(path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << path;
+    int report[2];
+    EXPECT_EQ(pipe2(report, O_CLOEXEC), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(report[0]);
+      // Whoever calls listen is the user a connecting monitor is told of.
+      if (script.uid && (setgid(*script.uid) != 0 || setuid(*script.uid) != 0)) _exit(100);
+      if (listen(fd, 4) != 0) _exit(101);
+      Serve(fd, report[1], script);
+    }
+    close(fd);
+    close(report[1]);
+    report_ = report[0];
+  }
+  ~FakeNode() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    close(report_);
+    unlink(path_.c_str());
+  }
+
+  // Waits up to timeoutMs for a line among those the node has reported.
+  bool WaitReceived(const std::string& line, int timeoutMs) {
+    for (int waited = 0;; waited += 50) {
+      if (("\n" + received).find("\n" + line + "\n") != std::string::npos) return true;
+      if (waited >= timeoutMs) return false;
+      pollfd p{report_, POLLIN, 0};
+      if (poll(&p, 1, 50) > 0) {
+        char buf[512];
+        const ssize_t n = read(report_, buf, sizeof buf);
+        if (n > 0) received.append(buf, static_cast<std::size_t>(n));
+      }
+    }
+  }
+  std::string received;
+
+ private:
+  [[noreturn]] static void Serve(int listenFd, int report, const Script& script) {
+    const auto say = [&](const std::string& line) {
+      if (write(report, (line + "\n").data(), line.size() + 1) < 0) _exit(102);
+    };
+    const auto sendAll = [](int fd, const std::string& bytes) {
+      return send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+             static_cast<ssize_t>(bytes.size());
+    };
+    for (;;) {
+      const int fd = accept(listenFd, nullptr, nullptr);
+      if (fd < 0) _exit(103);
+      say("connected");
+      std::string in;
+      bool open = sendAll(
+          fd, std::string(kMonitorGreeting) +
+                  MonitorFrame(MonitorMsg::Info, EncodeNodeInfo({3, getpid(), "Fake Caller"})));
+      while (open) {
+        char buf[4096];
+        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        in.append(buf, static_cast<std::size_t>(n));
+        MonitorMsg kind{};
+        std::string payload;
+        while (open && TakeMonitorFrame(in, kind, payload) == FrameTake::Frame) {
+          switch (kind) {
+            case MonitorMsg::Attach:
+              say("A " + payload);
+              open = sendAll(fd, script.onAttach);
+              break;
+            case MonitorMsg::Keys:
+              say("K");
+              if (script.shellOnF5 && payload.find("\x1b[15~") != std::string::npos) {
+                open = sendAll(fd, MonitorFrame(MonitorMsg::Shell, ""));
+              }
+              break;
+            case MonitorMsg::Back:
+              say("B " + payload);
+              break;
+            default:
+              say(std::string(1, static_cast<char>(kind)));
+              break;
+          }
+        }
+      }
+      close(fd);
+    }
+  }
+
+  std::string path_;
+  pid_t pid_ = -1;
+  int report_ = -1;
+};
+
+// The monitor against nodes of the test's own making in a directory of the test's own.
+class MonitorTrust : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    runtime =
+        fs::temp_directory_path() / ("cherry-trust-" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    nodes = runtime / "cherrytumbler";  // the default directory, $XDG_RUNTIME_DIR/cherrytumbler
+    fs::create_directory(nodes);
+    fs::permissions(nodes, fs::perms::owner_all, fs::perm_options::replace);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(runtime, ec);
+  }
+  std::string Socket() const { return (nodes / "node3.sock").string(); }
+
+  std::unique_ptr<PtyProcess> Monitor(const std::vector<std::string>& args, bool named = false,
+                                      const std::map<std::string, std::string>& env = {}) {
+    PtyOptions o;
+    o.workDir = runtime;
+    o.args = {"--monitor"};
+    o.args.insert(o.args.end(), args.begin(), args.end());
+    o.env = env;
+    o.env["XDG_RUNTIME_DIR"] = runtime.string();
+    if (named) o.env["CHERRY_MONITOR_DIR"] = nodes.string();
+    return std::make_unique<PtyProcess>(CHERRY_BINARY, o);
+  }
+
+  // Attached to the fake node: its screen shows "Hello" on row 5.
+  std::unique_ptr<PtyProcess> Attached(FakeNode& node,
+                                       const std::map<std::string, std::string>& env = {}) {
+    auto mon = Monitor({"3"}, false, env);
+    EXPECT_TRUE(node.WaitReceived("A utf8=1", kWaitMs)) << node.received << mon->ScreenDump();
+    EXPECT_TRUE(mon->WaitForText("Hello", kWaitMs)) << mon->ScreenDump();
+    return mon;
+  }
+
+  fs::path runtime;
+  fs::path nodes;
+};
+
+const std::string kHello = MonitorFrame(MonitorMsg::Screen, "\x1b[0m\x1b[2J\x1b[5;10HHello");
+
+TEST_F(MonitorTrust, OnlyNodesOfTheDirectorysOwnerAreListedOrWatched) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const struct Case {
+    uid_t dirOwner;
+    uid_t nodeUid;
+    bool named;  // the directory named in CHERRY_MONITOR_DIR
+    const char* refusal;
+  } cases[] = {
+      // A node of another user in root's own directory: not trusted.
+      {0, kNobody, false, "is served by uid 65534, not by uid 0 who owns the directory"},
+      // The default directory made by another user first: refused, whoever serves in it.
+      {kNobody, kNobody, false, "belongs to uid 65534, not 0: refused"},
+      {kNobody, 0, false, "belongs to uid 65534, not 0: refused"},
+      // Named: another user's directory, and only that user's nodes in it.
+      {kNobody, kNobody, true, nullptr},
+      {kNobody, 0, true, "is served by uid 0, not by uid 65534 who owns the directory"},
+      {0, 0, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("directory of uid " + std::to_string(c.dirOwner) + ", node of uid " +
+                 std::to_string(c.nodeUid) + (c.named ? ", named" : ""));
+    ASSERT_EQ(chown(nodes.c_str(), c.dirOwner, c.dirOwner), 0);
+    FakeNode node(Socket(), {c.nodeUid, kHello, false});
+
+    auto list = Monitor({}, c.named);
+    const std::optional<int> listed = list->WaitExit(kWaitMs);
+    ASSERT_TRUE(listed.has_value());
+    auto attach = Monitor({"3"}, c.named);
+    if (c.refusal == nullptr) {
+      EXPECT_TRUE(WIFEXITED(*listed) && WEXITSTATUS(*listed) == 0) << list->output();
+      EXPECT_NE(list->output().find("Fake Caller"), std::string::npos) << list->output();
+      EXPECT_TRUE(node.WaitReceived("A utf8=1", kWaitMs)) << attach->ScreenDump();
+      EXPECT_TRUE(attach->WaitForText("Hello", kWaitMs)) << attach->ScreenDump();
+      attach->Write(kDetach);
+      ASSERT_TRUE(attach->WaitExit(kWaitMs).has_value());
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(*listed) && WEXITSTATUS(*listed) == 1) << list->output();
+    EXPECT_EQ(list->output().find("Fake Caller"), std::string::npos) << list->output();
+    EXPECT_NE(list->output().find(c.refusal), std::string::npos) << list->output();
+    const std::optional<int> attached = attach->WaitExit(kWaitMs);
+    ASSERT_TRUE(attached.has_value());
+    EXPECT_TRUE(WIFEXITED(*attached) && WEXITSTATUS(*attached) == 1) << attach->output();
+    EXPECT_NE(attach->output().find(c.refusal), std::string::npos) << attach->output();
+    EXPECT_FALSE(node.WaitReceived("A utf8=1", 0)) << "attached to an untrusted node";
+  }
+}
+
+TEST_F(MonitorTrust, ANodesEscapeSequencesNeverReachTheMonitorsTerminal) {
+  const std::string hostile =
+      "\x1b]0;pwned-title\x07"
+      "\x1b]52;c;cHduZWQ=\x1b\\"
+      "\x1bP+q544e\x1b\\"
+      "\x1b[6n\x1b[c\x1b[?1049h\x1b[?1000h"
+      "\x9b"
+      "6n\xc2\x9b"
+      "5n";
+  FakeNode node(Socket(), {std::nullopt,
+                           kHello + MonitorFrame(MonitorMsg::Screen, hostile + " World"), false});
+  auto mon = Attached(node);
+  ASSERT_TRUE(mon->WaitForText("World", kWaitMs)) << mon->ScreenDump();
+  ASSERT_TRUE(mon->WaitForQuiet(300, kWaitMs));
+  EXPECT_EQ(mon->screen().Text(5, 10, 5), "Hello");
+  const std::string& out = mon->output();
+  for (const std::string_view foreign :
+       {"\x1b]", "\x1bP", "\x1b[6n", "\x1b[c", "\x1b[?1049h", "\x1b[?1000h", "\x9b", "\x9d"}) {
+    EXPECT_EQ(out.find(foreign), std::string::npos)
+        << "the node's " << testing::PrintToString(foreign) << " reached the terminal";
+  }
+  mon->Write(kDetach);
+  ASSERT_TRUE(mon->WaitExit(kWaitMs).has_value());
+}
+
+TEST_F(MonitorTrust, TheShellRunsOnlyForTheSysopsOwnF5) {
+  const fs::path shell = runtime / "shell.sh";
+  const fs::path ran = runtime / "shell-ran";
+  std::ofstream(shell) << "#!/bin/sh\necho ran > '" << ran.string() << "'\n";
+  fs::permissions(shell, fs::perms::owner_all, fs::perm_options::replace);
+  const std::map<std::string, std::string> env{{"SHELL", shell.string()}};
+
+  {
+    // Asked for by the node alone, right after the attach: nothing runs, the node is told so.
+    FakeNode node(Socket(), {std::nullopt, kHello + MonitorFrame(MonitorMsg::Shell, ""), true});
+    auto mon = Attached(node, env);
+    EXPECT_TRUE(node.WaitReceived("B -1", kWaitMs)) << node.received;
+    EXPECT_FALSE(fs::exists(ran));
+    // The sysop's F5: the shell runs, once.
+    mon->Write(kF5);
+    EXPECT_TRUE(node.WaitReceived("B 0", kWaitMs)) << node.received << mon->ScreenDump();
+    EXPECT_TRUE(fs::exists(ran));
+    mon->Write(kDetach);
+    ASSERT_TRUE(mon->WaitExit(kWaitMs).has_value());
+  }
 }
 
 }  // namespace

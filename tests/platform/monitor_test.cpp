@@ -137,6 +137,10 @@ TEST(MonitorDirectory, ChosenFromTheSettingsTheRuntimeDirectoryOrTmp) {
   const TempDir xdg;
   const uid_t me = geteuid();
   const std::string mine = xdg.path.string();
+  // Others could make its cherrytumbler directory before us.
+  const TempDir shared;
+  fs::permissions(shared.path, fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
+  const std::string open = shared.path.string();
   struct Case {
     const char* monitorDir;
     const char* xdg;
@@ -146,8 +150,10 @@ TEST(MonitorDirectory, ChosenFromTheSettingsTheRuntimeDirectoryOrTmp) {
       {"/srv/bbs/monitor", mine.c_str(), me, "/srv/bbs/monitor"},
       {nullptr, mine.c_str(), me, mine + "/cherrytumbler"},
       {"", mine.c_str(), me, mine + "/cherrytumbler"},
-      // Somebody else's runtime directory, a relative one, a missing one: /tmp instead.
+      // Somebody else's runtime directory, one others may write in, a relative one, a missing
+      // one: /tmp instead.
       {nullptr, mine.c_str(), me + 1, "/tmp/cherrytumbler-" + std::to_string(me + 1)},
+      {nullptr, open.c_str(), me, "/tmp/cherrytumbler-" + std::to_string(me)},
       {nullptr, "run/user", me, "/tmp/cherrytumbler-" + std::to_string(me)},
       {nullptr, "/nonexistent/run", me, "/tmp/cherrytumbler-" + std::to_string(me)},
       {nullptr, nullptr, 1000, "/tmp/cherrytumbler-1000"},
@@ -179,13 +185,22 @@ TEST(MonitorDirectory, CreatedPrivateAndRefusedWhenOthersCouldGetIn) {
   EXPECT_EQ(CheckMonitorDirectory(fresh, me + 1, MonitorDirUse::Offer),
             fresh + " belongs to uid " + std::to_string(me) + ", not " + std::to_string(me + 1) +
                 ": refused");
-  // Root may watch any user's nodes; nobody else may watch another's.
+  // Nobody watches another user's directory by default; root may name one, and learns
+  // whose it is (the only user whose nodes it then talks to).
   if (me != 0) {
     EXPECT_NE(CheckMonitorDirectory(fresh, me + 1, MonitorDirUse::Watch), "");
+    EXPECT_NE(CheckMonitorDirectory(fresh, me + 1, MonitorDirUse::WatchNamed), "");
   } else {
     ASSERT_EQ(chown(fresh.c_str(), kNobody, kNobody), 0);
-    EXPECT_EQ(CheckMonitorDirectory(fresh, 0, MonitorDirUse::Watch), "");
+    EXPECT_EQ(CheckMonitorDirectory(fresh, 0, MonitorDirUse::Watch),
+              fresh +
+                  " belongs to uid 65534, not 0: refused (to watch that user's nodes, name the "
+                  "directory in CHERRY_MONITOR_DIR)");
+    uid_t owner = 0;
+    EXPECT_EQ(CheckMonitorDirectory(fresh, 0, MonitorDirUse::WatchNamed, &owner), "");
+    EXPECT_EQ(owner, kNobody);
     EXPECT_NE(CheckMonitorDirectory(fresh, 0, MonitorDirUse::Offer), "");
+    EXPECT_NE(CheckMonitorDirectory(fresh, 1, MonitorDirUse::WatchNamed), "");
   }
 
   const std::string link = base / "link";
