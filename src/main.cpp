@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/error_trap.h"
 #include "door/fault.h"
 #include "game/main_flow.h"
 #include "platform/monitor_client.h"
@@ -82,11 +83,12 @@ int main(int argc, char** argv) {
   } catch (const ct::DoorEnded& ended) {
     status = ended.exitStatus;
   } catch (const std::exception& e) {
-    platform.Shutdown();
-    // In a caller run the standard streams are the caller's: not a word to them.
-    if (!platform.CallerOwnsStdio()) std::fprintf(stderr, "cherrytumbler: %s\n", e.what());
+    // Not a word of it onto the caller's line; the report knows where that is.
+    ct::DoorReportFault(e.what());
   }
   platform.Shutdown();
+  // Fault lines held back while the sysop's terminal showed the local screen go below it.
+  ct::DoorFlushFaultReports();
   ct::InstallPlatform(nullptr);
   return status;
 }
