@@ -84,9 +84,11 @@ struct StepFile {
   const std::string* name;
 };
 
-// The fault's own text, with the step's file in front unless the text names it already.
+// The fault's own text after the kind of file the step reads, and its name unless the text
+// names it already.
 std::string FaultDetail(const StepFile& file, const std::string& what) {
-  if (file.name == nullptr || file.name->empty() || ContainsNoCase(what, *file.name)) return what;
+  if (file.name == nullptr || file.name->empty()) return what;
+  if (ContainsNoCase(what, *file.name)) return std::string(file.kind) + ": " + what;
   return std::string(file.kind) + " " + *file.name + ": " + what;
 }
 
