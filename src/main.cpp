@@ -40,7 +40,8 @@ constexpr const char kHelpText[] =
     "\n"
     "Without /FD or SOCKET=, port n of the drop file is /dev/ttyS<n-1>, or the device\n"
     "named by CHERRY_COM<n>. Exit status: 0 for every orderly end, 1 for a fatal error\n"
-    "(logged in JAMBWERK.ERR) or a failed start-up check. See cherrytumbler(6).\n";
+    "or a failed start-up check, each told in one line on standard error (never onto the\n"
+    "caller's line) and logged in JAMBWERK.ERR. See cherrytumbler(6).\n";
 
 // --help and --version answer only as the whole command line, so that no door
 // command line changes its meaning.
