@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/error_trap.h"
 #include "door/fault.h"
 #include "game/main_flow.h"
 #include "platform/monitor_client.h"
@@ -39,7 +40,8 @@ constexpr const char kHelpText[] =
     "\n"
     "Without /FD or SOCKET=, port n of the drop file is /dev/ttyS<n-1>, or the device\n"
     "named by CHERRY_COM<n>. Exit status: 0 for every orderly end, 1 for a fatal error\n"
-    "(logged in JAMBWERK.ERR) or a failed start-up check. See cherrytumbler(6).\n";
+    "or a failed start-up check, each told in one line on standard error (never onto the\n"
+    "caller's line) and logged in JAMBWERK.ERR. See cherrytumbler(6).\n";
 
 // --help and --version answer only as the whole command line, so that no door
 // command line changes its meaning.
@@ -82,11 +84,12 @@ int main(int argc, char** argv) {
   } catch (const ct::DoorEnded& ended) {
     status = ended.exitStatus;
   } catch (const std::exception& e) {
-    platform.Shutdown();
-    // In a caller run the standard streams are the caller's: not a word to them.
-    if (!platform.CallerOwnsStdio()) std::fprintf(stderr, "cherrytumbler: %s\n", e.what());
+    // Not a word of it onto the caller's line; the report knows where that is.
+    ct::DoorReportFault(e.what());
   }
   platform.Shutdown();
+  // Fault lines held back while the sysop's terminal showed the local screen go below it.
+  ct::DoorFlushFaultReports();
   ct::InstallPlatform(nullptr);
   return status;
 }

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "bbs/door_session.h"
+#include "bbs/startup.h"
 #include "door/error_trap.h"
 #include "door/fault.h"
 #include "door/output.h"
@@ -217,23 +218,22 @@ std::string ResolveDropPath(const std::string& path) {
 }
 
 void ReportToStandardError(std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
+  DoorReportLine(line);
 }
 
 void CheckDropFile(int place) {
   std::error_code ec;
   if (std::filesystem::exists(ResolveDropPath(session.dropFilePath), ec)) return;
+  ShowStartupFault();
   LocalConsole& local = Plat().console();
   local.Clear();
   local.Bell();
   local.SetColour(12, 0);
   local.SetCursor(19, 20);
   local.Print(kMissingFileText);
-  ReportToStandardError(kMissingFileText);
   DoorWaitOrLocalKey(3);
-  DoorErrorTrap(fault::kFileNotFound, place);
+  DoorErrorTrap(fault::kFileNotFound, place,
+                std::string(kMissingFileText) + " " + session.dropFilePath);
 }
 
 std::vector<std::string> SplitDropLines(std::string_view bytes, int maxLines, bool trim,

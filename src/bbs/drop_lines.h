@@ -33,7 +33,7 @@ std::string ResolveDropPath(const std::string& path);
 void CheckDropFile(int place);
 
 // One line of a start-up failure on standard error, where the BBS logs what its door says
-// before the sysop's screen is attached.
+// (never onto the caller's own line; see DoorReportLine).
 void ReportToStandardError(std::string_view line);
 
 // Reads up to maxLines lines (CR LF, LF or CR; a last line without an end counts;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -12,6 +13,8 @@
 #include "bbs/drop_file_io.h"
 #include "bbs/drop_lines.h"
 #include "bbs/pcboard_layout.h"
+#include "bbs/startup.h"
+#include "door/error_trap.h"
 #include "door/fault.h"
 #include "door/output.h"
 #include "platform/local_console.h"
@@ -208,20 +211,27 @@ std::string ReplaceTail(const std::string& path, std::size_t count, std::string_
 
 constexpr std::size_t kUsersSysName = 9;  // "USERS.SYS"
 
-[[noreturn]] void EndWithLocalMessage(std::string_view text, int waitSeconds) {
+// A start-up that cannot go on: the text on the sysop's screen, the file and the reason on
+// standard error, code in the error log.
+[[noreturn]] void EndWithLocalMessage(std::string_view text, int waitSeconds, int code,
+                                      const std::string& file, const std::string& reason) {
+  ShowStartupFault();
   LocalConsole& local = Plat().console();
   local.Bell();
   local.NewLine();
   local.Print(text);
   local.NewLine();
+  DoorReportFault(file + ": " + std::string(text) + (reason.empty() ? "" : " (" + reason + ")"));
+  DoorLogError(code, kPlace);
   if (waitSeconds > 0) DoorWaitOrLocalKey(waitSeconds);
   throw DoorEnded{kErrorExitStatus};
 }
 
 // The BBS leaves the connect speed empty when it has no caller to hand over.
-void EndWhenNoConnectSpeed() {
+void EndWhenNoConnectSpeed(const std::string& path) {
   if (!session.connectSpeedText.empty()) return;
-  EndWithLocalMessage("PCBOARD.SYS gives no connect speed: there is no caller to serve.", 0);
+  EndWithLocalMessage("PCBOARD.SYS gives no connect speed: there is no caller to serve.", 0,
+                      fault::kInputPastEnd, path, "");
 }
 
 // The caller's record; a number beyond the file's end (or below 1) reads as an empty
@@ -249,7 +259,7 @@ void KeepPcboardSys(const std::string& path, std::string bytes, bool allTakers) 
   pcboardRecords.pcboardSysPath = path;
   pcboardRecords.pcboardSys = std::move(bytes);
   ApplyRules(pcboardRecords.pcboardSys, kPcboardSysRules, allTakers);
-  EndWhenNoConnectSpeed();
+  EndWhenNoConnectSpeed(path);
 }
 
 }  // namespace
@@ -290,7 +300,12 @@ void ReadUsersSys() {
   std::optional<std::string> pcboardSys =
       ReadFileStartIfPresent(pcboardSysPath, kPcboardSysSize, kPlace);
   if (!pcboardSys || pcboardSys->size() < kPcboardSysSize) {
-    EndWithLocalMessage("Error reading PCBOARD.SYS", kPcboardSysErrorWaitSeconds);
+    EndWithLocalMessage(
+        "Error reading PCBOARD.SYS", kPcboardSysErrorWaitSeconds,
+        pcboardSys ? fault::kInputPastEnd : fault::kFileNotFound, pcboardSysPath,
+        std::string(pcboardSys ? "shorter than " + std::to_string(kPcboardSysSize) + " bytes"
+                               : "not found") +
+            ", and USERS.SYS needs it beside it");
   }
   KeepPcboardSys(pcboardSysPath, std::move(*pcboardSys), false);
   ReadPcboardDat();

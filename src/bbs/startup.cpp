@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "bbs/callinfo_dorinfo.h"
@@ -35,6 +37,7 @@ constexpr std::int16_t kFossilAnswer = 6484;
 constexpr int kConfigLinesRead = 6;
 constexpr int kConfigLinesRequired = 4;
 constexpr int kBannerAttribute = 207;  // blinking bright white on red
+constexpr int kOutOfMemory = 7;
 
 constexpr const char* kNoConfigText = "No Configuration file has been specified!";
 constexpr const char* kConfigErrorLines[] = {
@@ -61,19 +64,61 @@ std::vector<std::string_view> Words(std::string_view line) {
   return words;
 }
 
+std::optional<int> SocketWord();
+
+// Whether the standard streams may be the caller's line: a run with /FD, SOCKET= or
+// DOOR32.SYS never takes them as the sysop's terminal, whatever the drop file says.
+bool StreamsMayBeCallers() {
+  if (CommandLineHasWord("LOCAL")) return false;
+  return session.useFossil == 1 || SocketWord().has_value() ||
+         session.dropFileKind == DropFileKind::Door32Sys;
+}
+
+bool ContainsNoCase(const std::string& text, const std::string& part) {
+  return !part.empty() && UpperAscii(text).find(UpperAscii(part)) != std::string::npos;
+}
+
+// The file a step of start-up works on, named in its fault's line on standard error.
+struct StepFile {
+  const char* kind;
+  const std::string* name;
+};
+
+// The fault's own text after the kind of file the step reads, and its name unless the text
+// names it already.
+std::string FaultDetail(const StepFile& file, const std::string& what) {
+  if (file.name == nullptr || file.name->empty()) return what;
+  if (ContainsNoCase(what, *file.name)) return std::string(file.kind) + ": " + what;
+  return std::string(file.kind) + " " + *file.name + ": " + what;
+}
+
+// The trap's code for a failure of the library rather than of the door's own checks.
+int CodeForException(const std::exception& e) {
+  if (const auto* sys = dynamic_cast<const std::system_error*>(&e)) {
+    return ErrorCodeForErrno(sys->code().value());
+  }
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return kOutOfMemory;
+  return fault::kDeviceIoError;
+}
+
 // A fault in a step: its trap, after clearing the local screen when the step asks for it.
+// Any failure of start-up ends there, the library's as well as the door's own, so that each
+// shows on the sysop's terminal, on standard error and in the log.
 // The trap runs outside the catch, so that a fault of the trap itself is not trapped again.
 template <typename Step>
-void Guarded(bool clearFirst, Step&& step) {
+void Guarded(bool clearFirst, StepFile file, Step&& step) {
   std::optional<DoorFault> caught;
   try {
     step();
   } catch (const DoorFault& f) {
     caught = f;
+  } catch (const std::exception& e) {
+    caught.emplace(CodeForException(e), kStartupPlace, e.what());
   }
   if (caught) {
+    ShowStartupFault();
     if (clearFirst) Plat().console().Clear();
-    DoorErrorTrap(caught->code, caught->location);
+    DoorErrorTrap(caught->code, caught->location, FaultDetail(file, caught->what()));
   }
 }
 
@@ -118,26 +163,34 @@ void FillLocalRun() {
 }
 
 [[noreturn]] void FailNoConfigFile() {
+  ShowStartupFault();
   LocalConsole& local = Plat().console();
   local.Clear();
   local.Bell();
   DoorBigText("ERROR!", "#", 8, 20, kBannerAttribute);
   local.SetCursor(20, 20);
   local.Print(kNoConfigText);
-  ReportToStandardError(kNoConfigText);
+  DoorReportFault(std::string(kNoConfigText) +
+                  " Give the door configuration file first on the command line, or LOCAL.");
+  DoorLogError(fault::kBadFileName, kStartupPlace);
   DoorDelay(3);
   throw DoorEnded{kFailureStatus};
 }
 
 [[noreturn]] void FailUnknownDropFile() {
+  ShowStartupFault();
   LocalConsole& local = Plat().console();
   local.Bell();
   local.NewLine();
+  std::string report = "door configuration file " + session.configFileName +
+                       " names the drop file \"" + session.dropFilePath + "\":";
   for (const char* line : kConfigErrorLines) {
     local.Print(line);
     local.NewLine();
+    report += std::string(" ") + line;
   }
-  for (const char* line : kConfigErrorLines) ReportToStandardError(line);
+  DoorReportFault(report);
+  DoorLogError(fault::kBadFileName, kStartupPlace);
   DoorDelay(3);
   throw DoorEnded{kFailureStatus};
 }
@@ -314,6 +367,12 @@ void OpenCallerLine() {
 
 }  // namespace
 
+void ShowStartupFault() {
+  // No caller is served from here on; a local run offers nothing to monitors either.
+  session.localMode = 1;
+  Plat().AttachLocalScreen(StreamsMayBeCallers());
+}
+
 bool CommandLineHasWord(const char* word) {
   const std::string wanted = UpperAscii(word);
   for (std::string_view w : Words(session.commandLine)) {
@@ -327,7 +386,7 @@ void DoorStartup() {
   const DropRule* rule = nullptr;
   bool localRun = false;
 
-  Guarded(true, [&] {
+  Guarded(true, {"door configuration file", &session.configFileName}, [&] {
     session.timeAdjust = 0;
     session.crlfText = "\r\n";
     session.escText = "\x1b";
@@ -359,9 +418,11 @@ void DoorStartup() {
     if (rule == nullptr) FailUnknownDropFile();
   });
 
-  if (!localRun) Guarded(false, [&] { rule->read(config); });
+  if (!localRun) {
+    Guarded(false, {"drop file", &session.dropFilePath}, [&] { rule->read(config); });
+  }
 
-  Guarded(true, [&] {
+  Guarded(true, {"", nullptr}, [&] {
     if (session.firstName.empty()) {
       const std::size_t blank = session.userName.find(' ');
       if (blank != std::string::npos) session.firstName = session.userName.substr(0, blank);

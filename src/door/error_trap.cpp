@@ -1,12 +1,18 @@
 // The fatal-error trap: the banner on the local screen, the log line, the end of the run.
 #include "door/error_trap.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bbs/door_session.h"
+#include "door/exit.h"
 #include "door/fault.h"
 #include "door/output.h"
 #include "platform/local_console.h"
@@ -55,6 +61,72 @@ std::string PrintedNumber(long value) {
   return (value < 0 ? "-" : " ") + digits + " ";
 }
 
+// Lines for standard error held back while it is a terminal the local screen may be on.
+std::vector<std::string>& HeldReports() {
+  static std::vector<std::string> held;
+  return held;
+}
+
+bool IsDigits(std::string_view text) {
+  return !text.empty() && text.size() <= 9 &&
+         text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The descriptor a SOCKET=<n> word of the command line names (any case), else -1.
+int SocketWordDescriptor() {
+  constexpr std::string_view kWord = "SOCKET=";
+  const std::string& line = session.commandLine;
+  std::size_t pos = 0;
+  while ((pos = line.find_first_not_of(" \t", pos)) != std::string::npos) {
+    const std::size_t end = std::min(line.find_first_of(" \t", pos), line.size());
+    const std::string_view word = std::string_view(line).substr(pos, end - pos);
+    pos = end;
+    if (word.size() <= kWord.size()) continue;
+    std::string head(word.substr(0, kWord.size()));
+    for (char& c : head) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (head == kWord && IsDigits(word.substr(kWord.size()))) {
+      return std::stoi(std::string(word.substr(kWord.size())));
+    }
+  }
+  return -1;
+}
+
+// One terminal (by its device, whatever node it was opened through) or one open file.
+bool SameFile(int a, int b) {
+  struct stat sa {
+  }, sb{};
+  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+  if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode)) return sa.st_rdev == sb.st_rdev;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Standard error is the caller's line when a BBS handed it the caller's socket, or, in a
+// run on the standard streams, the caller's pty that standard input or output are. Decided
+// from the command line and what start-up knows so far, so that it holds before the line
+// is opened too.
+bool StandardErrorIsCallersLine() {
+  if (CommandLineSaysLocal()) return false;
+  const bool door32 = session.dropFileKind == DropFileKind::Door32Sys;
+  int socket = SocketWordDescriptor();
+  if (socket < 0 && door32) socket = session.callerHandle;
+  if (socket >= 0) return socket == STDERR_FILENO || SameFile(STDERR_FILENO, socket);
+  if (session.useFossil != 1 && !door32) return false;
+  return SameFile(STDERR_FILENO, STDIN_FILENO) || SameFile(STDERR_FILENO, STDOUT_FILENO);
+}
+
+void WriteStandardError(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+std::string FaultLine(int code, int location, const std::string& detail) {
+  std::string line = detail.empty() ? std::string() : detail + ": ";
+  line += DoorErrorText(code);
+  line += " (error " + std::to_string(code) + " in line " + std::to_string(location) + ")";
+  return line;
+}
+
 void ShowFault(const char* text) {
   LocalConsole& console = Plat().console();
   console.SetColour(7, 0);
@@ -91,12 +163,40 @@ const char* DoorErrorText(int code) {
   return kUndefinedError;
 }
 
-void DoorErrorTrap(int code, int location) {
+void DoorLogError(int code, int location) {
+  AppendLogLine(code, location);
+}
+
+void DoorReportLine(std::string_view line) {
+  try {
+    if (StandardErrorIsCallersLine()) return;
+    if (isatty(STDERR_FILENO) != 0) {
+      HeldReports().emplace_back(line);
+      return;
+    }
+    WriteStandardError(line);
+  } catch (...) {
+    // The report is a courtesy; the run is ending either way.
+  }
+}
+
+void DoorReportFault(std::string_view text) {
+  DoorReportLine("cherrytumbler: " + std::string(text));
+}
+
+void DoorFlushFaultReports() {
+  std::vector<std::string> held;
+  held.swap(HeldReports());
+  for (const std::string& line : held) WriteStandardError(line);
+}
+
+void DoorErrorTrap(int code, int location, const std::string& detail) {
   if (std::find(std::begin(kLocalOnlyPlaces), std::end(kLocalOnlyPlaces), location) !=
       std::end(kLocalOnlyPlaces)) {
     session.localMode = 1;
     session.displayOn = -1;
   }
+  DoorReportFault(FaultLine(code, location, detail));
   ShowFault(DoorErrorText(code));
   DoorWaitOrLocalKey(kWaitSeconds);
   AppendLogLine(code, location);

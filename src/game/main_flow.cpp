@@ -223,10 +223,10 @@ int RunCherrytumbler(const std::string& commandTail) {
     } catch (const DoorFault& fault) {
       // The game's error handler: the BBS's graphics setting back, then the trap.
       session.graphicsOn = game.savedGraphicsOn;
-      DoorErrorTrap(fault.code, fault.location);
+      DoorErrorTrap(fault.code, fault.location, fault.what());
     } catch (const std::exception& e) {
       session.graphicsOn = game.savedGraphicsOn;
-      DoorErrorTrap(ErrorCodeFor(e), 0);
+      DoorErrorTrap(ErrorCodeFor(e), 0, e.what());
     }
   } catch (const DoorEnded& ended) {
     return ended.exitStatus;

@@ -262,7 +262,10 @@ TEST(PcboardSysTest, UsersSysWithoutAWholePcboardSysSaysSo) {
     EXPECT_EQ(pv.visit.RunCode(ReadUsersSys), 1);
     EXPECT_TRUE(test::LocalScreenShows(pv.visit, "Error reading PCBOARD.SYS"));
     EXPECT_EQ(pv.visit.fake.clockImpl.MonotonicMs() - before, 4000);
-    EXPECT_FALSE(pv.visit.Exists("JAMBWERK.ERR"));
+    // A start-up that cannot go on leaves its line in the log: not found, or too short.
+    const char* code = pcboardSys.empty() ? "ERROR #  53  in Line 50 " : "ERROR #  62  in Line 50 ";
+    EXPECT_NE(pv.visit.ReadFile("JAMBWERK.ERR").find(code), std::string::npos)
+        << pv.visit.ReadFile("JAMBWERK.ERR");
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -293,7 +294,9 @@ TEST(StartupTest, NoConfigurationFileNamed) {
     EXPECT_EQ(visit.LocalCell(8, 20).ch, '#');  // the top of the E of the banner
     EXPECT_NE(errors.find("No Configuration file has been specified!"), std::string::npos);
     EXPECT_EQ(visit.fake.lineImpl.opens, 0);
-    EXPECT_FALSE(visit.Exists("JAMBWERK.ERR"));
+    // One line for it in the log, as for every start-up that cannot go on.
+    EXPECT_EQ(visit.ReadFile("JAMBWERK.ERR").rfind("Jambwerk: ERROR #  64  in Line 0  ON ", 0), 0u)
+        << visit.ReadFile("JAMBWERK.ERR");
   }
 }
 
@@ -314,7 +317,11 @@ TEST(StartupTest, ADropFileOfNoKnownKind) {
     EXPECT_NE(errors.find(l), std::string::npos) << l;
   }
   EXPECT_GE(visit.localScreen().BellCount(), 1);
-  EXPECT_FALSE(visit.Exists("JAMBWERK.ERR"));
+  // All on one line of standard error, with the name that matched no rule.
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  EXPECT_NE(errors.find("/bbs/node1/EXITINFO.BBS"), std::string::npos) << errors;
+  EXPECT_EQ(visit.ReadFile("JAMBWERK.ERR").rfind("Jambwerk: ERROR #  64  in Line 0  ON ", 0), 0u)
+      << visit.ReadFile("JAMBWERK.ERR");
 }
 
 TEST(StartupTest, MissingOrShortConfigurationFileEndsInTheTrap) {
