@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "door/fault.h"
+#include "base/fault.h"
 #include "game/main_flow.h"
-#include "platform/monitor_client.h"
+#include "monitor/monitor_client.h"
 #include "platform/platform.h"
 #include "platform/posix_platform.h"
 #include "platform/signals.h"

@@ -12,9 +12,9 @@
 #include <memory>
 #include <new>
 
+#include "base/fault.h"
 #include "bbs/door_session.h"
-#include "door/error_trap.h"
-#include "door/fault.h"
+#include "bbs/error_trap.h"
 #include "door/output.h"
 #include "platform/local_console.h"
 #include "platform/platform.h"

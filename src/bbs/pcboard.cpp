@@ -8,11 +8,11 @@
 #include <string_view>
 #include <type_traits>
 
+#include "base/fault.h"
 #include "bbs/door_session.h"
 #include "bbs/drop_file_io.h"
 #include "bbs/drop_lines.h"
 #include "bbs/pcboard_layout.h"
-#include "door/fault.h"
 #include "door/output.h"
 #include "platform/local_console.h"
 #include "platform/platform.h"

@@ -5,11 +5,11 @@
 #include <cctype>
 #include <string>
 
+#include "base/fault.h"
 #include "bbs/door_session.h"
+#include "bbs/error_trap.h"
 #include "bbs/serial_port.h"
 #include "bbs/write_back.h"
-#include "door/error_trap.h"
-#include "door/fault.h"
 #include "door/output.h"
 #include "platform/local_console.h"
 #include "platform/platform.h"

@@ -5,12 +5,12 @@
 #include <string>
 #include <utility>
 
+#include "base/money.h"
 #include "bbs/door_session.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/prompts.h"
 #include "game/main_flow.h"
-#include "game/money.h"
 #include "game/payout.h"
 #include "game/screens.h"
 #include "platform/platform.h"

@@ -8,14 +8,14 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/fault.h"
 #include "bbs/door_session.h"
-#include "bbs/startup.h"
-#include "door/error_trap.h"
+#include "bbs/error_trap.h"
 #include "door/exit.h"
-#include "door/fault.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/prompts.h"
+#include "door/startup.h"
 #include "door/terminal_detect.h"
 #include "game/machine.h"
 #include "game/screens.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "door/fault.h"
+#include "base/fault.h"
 
 namespace ct {
 

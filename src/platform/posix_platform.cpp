@@ -19,10 +19,10 @@
 
 #include "bbs/door_session.h"
 #include "bbs/serial_port.h"
+#include "monitor/monitor_link.h"
+#include "monitor/monitor_server.h"
 #include "platform/key_decoder.h"
 #include "platform/local_console.h"
-#include "platform/monitor_link.h"
-#include "platform/monitor_server.h"
 #include "platform/posix_serial_line.h"
 #include "platform/posix_terminal.h"
 #include "platform/shell_command.h"

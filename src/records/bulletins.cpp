@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <string_view>
 
-#include "door/fault.h"
+#include "base/fault.h"
+#include "base/money.h"
+#include "base/record_text.h"
 #include "door/output.h"
-#include "game/money.h"
 #include "platform/file_copy.h"
 #include "platform/file_replace.h"
-#include "records/record_text.h"
 #include "records/score_list.h"
 
 namespace ct {

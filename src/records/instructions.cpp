@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "bbs/door_session.h"
+#include "door/art_canvas.h"
 #include "door/output.h"
 #include "door/prompts.h"
-#include "game/art_canvas.h"
 
 namespace ct {
 

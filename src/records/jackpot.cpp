@@ -1,10 +1,10 @@
 // The progressive jackpot in JACKPOT.DAT and the winners' files HIGHROLL.DAT and BROKEBNK.DAT.
 #include "records/jackpot.h"
 
-#include "game/money.h"
+#include "base/money.h"
+#include "base/record_text.h"
 #include "platform/platform.h"
 #include "records/record_file.h"
-#include "records/record_text.h"
 
 namespace ct {
 

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 
+#include "base/money.h"
+#include "base/record_text.h"
 #include "bbs/door_session.h"
-#include "game/money.h"
 #include "platform/platform.h"
 #include "records/jackpot.h"
 #include "records/record_file.h"
-#include "records/record_text.h"
 
 namespace ct {
 

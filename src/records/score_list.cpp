@@ -6,13 +6,13 @@
 #include <string_view>
 #include <utility>
 
+#include "base/money.h"
+#include "base/record_text.h"
 #include "bbs/door_session.h"
 #include "door/output.h"
 #include "door/prompts.h"
-#include "game/money.h"
 #include "records/record_file.h"
 #include "records/record_layouts.h"
-#include "records/record_text.h"
 
 namespace ct {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
+#include "base/fault.h"
 #include "bbs/door_session.h"
 #include "bbs/serial_port.h"
-#include "door/fault.h"
 #include "support/visit.h"
 
 namespace ct::test {

@@ -1,7 +1,7 @@
 // Field texts of the record files: fixed widths, trimming, matching and stored amounts.
-#include "records/record_text.h"
+#include "base/record_text.h"
 
-#include "game/money.h"
+#include "base/money.h"
 
 namespace ct {
 

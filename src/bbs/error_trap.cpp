@@ -1,13 +1,13 @@
 // The fatal-error trap: the banner on the local screen, the log line, the end of the run.
-#include "door/error_trap.h"
+#include "bbs/error_trap.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
 
+#include "base/fault.h"
 #include "bbs/door_session.h"
-#include "door/fault.h"
 #include "door/output.h"
 #include "platform/local_console.h"
 #include "platform/platform.h"

@@ -1,5 +1,5 @@
 // Door start-up: the command line, the door configuration file, the drop file, the line.
-#include "bbs/startup.h"
+#include "door/startup.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,16 +8,16 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fault.h"
 #include "bbs/callinfo_dorinfo.h"
 #include "bbs/door32.h"
 #include "bbs/door_session.h"
 #include "bbs/door_sys.h"
 #include "bbs/drop_lines.h"
+#include "bbs/error_trap.h"
 #include "bbs/pcboard.h"
 #include "bbs/serial_port.h"
 #include "bbs/sfdoors_gtuser_tribbs.h"
-#include "door/error_trap.h"
-#include "door/fault.h"
 #include "door/output.h"
 #include "door/status_bar.h"
 #include "door/time_guard.h"
