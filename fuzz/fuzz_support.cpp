@@ -17,6 +17,7 @@
 #include "bbs/door_session.h"
 #include "bbs/pcboard.h"
 #include "bbs/serial_port.h"
+#include "door/time_guard.h"
 #include "platform/platform.h"
 
 namespace ct::fuzz {

@@ -15,7 +15,7 @@
 #include "base/fault.h"
 #include "bbs/door_session.h"
 #include "bbs/error_trap.h"
-#include "door/output.h"
+#include "platform/local_wait.h"
 #include "platform/local_console.h"
 #include "platform/platform.h"
 

@@ -8,7 +8,7 @@
 
 #include "base/fault.h"
 #include "bbs/door_session.h"
-#include "door/output.h"
+#include "platform/local_wait.h"
 #include "platform/local_console.h"
 #include "platform/platform.h"
 

@@ -89,6 +89,10 @@ void DoorCheckTime(std::int32_t lastActivity) {
   if (!localRun && InRefreshWindow(idle)) RefreshLine();
 }
 
+void ArmCarrierNotification() {
+  ArmCarrierEvent(DoorCarrierLost);
+}
+
 void DoorCarrierLost() {
   // Handled once: the exit below may itself stumble over the dead line.
   if (session.carrierLost != 0) throw DoorEnded{0};

@@ -18,7 +18,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "bbs/serial_port.h"
+#include "platform/carrier_event.h"
 #include "monitor/monitor_link.h"
 #include "platform/cp437.h"
 #include "platform/posix_terminal.h"

@@ -8,6 +8,7 @@
 #include "base/fault.h"
 #include "bbs/door_session.h"
 #include "bbs/serial_port.h"
+#include "door/time_guard.h"
 #include "support/visit.h"
 
 namespace ct::test {
