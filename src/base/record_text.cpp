@@ -15,21 +15,6 @@ std::string_view FieldText(std::string_view record, FieldSpan span) {
   return record.substr(span.offset, span.width);
 }
 
-std::string TrimBlanks(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
-
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 std::string NameKey(std::string_view text) {
   return UpperAscii(TrimBlanks(text));
 }

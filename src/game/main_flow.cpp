@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/ascii_text.h"
 #include "base/fault.h"
 #include "bbs/door_session.h"
 #include "bbs/error_trap.h"
@@ -52,13 +53,7 @@ constexpr QuestionLine kGraphicsQuestion[] = {
 };
 
 std::string UpperTrimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  std::string t = s.substr(first, s.find_last_not_of(' ') - first + 1);
-  for (char& c : t) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return t;
+  return UpperAscii(TrimBlanks(s));
 }
 
 // The terminal must speak ANSI; a caller whose BBS says "no colour" is asked.

@@ -5,6 +5,7 @@
 #include "base/record_text.h"
 #include "platform/platform.h"
 #include "records/record_file.h"
+#include "records/record_layouts.h"
 
 namespace ct {
 

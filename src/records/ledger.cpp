@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "records/jackpot.h"
 #include "records/record_file.h"
+#include "records/record_layouts.h"
 
 namespace ct {
 
