@@ -11,6 +11,7 @@
 #include "base/record_text.h"
 #include "fuzz_support.h"
 #include "game/game_state.h"
+#include "game/player_files.h"
 #include "record_check.h"
 #include "records/record_layouts.h"
 #include "records/score_list.h"

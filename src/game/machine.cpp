@@ -13,6 +13,7 @@
 #include "door/prompts.h"
 #include "game/main_flow.h"
 #include "game/payout.h"
+#include "game/player_files.h"
 #include "game/screens.h"
 #include "platform/platform.h"
 #include "records/jackpot.h"

@@ -19,6 +19,7 @@
 #include "door/startup.h"
 #include "door/terminal_detect.h"
 #include "game/machine.h"
+#include "game/player_files.h"
 #include "game/screens.h"
 #include "game/setup_file.h"
 #include "records/bulletins.h"

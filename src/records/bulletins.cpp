@@ -104,13 +104,13 @@ void WriteAndCopy(const BulletinStyle& style, const std::string& dataPath,
 
 }  // namespace
 
-void WriteBulletins(GameState& game) {
+void WriteBulletins(const BulletinPlaces& places) {
   scoreList.bulletinMode = true;
-  LoadScoreList(game, ListKind::HighScores);
+  LoadScoreList(places.playersPath, ListKind::HighScores);
   if (!scoreList.hasEntries) return;
-  const std::string dataPath = TrimBlanks(game.setup.dataPath);
-  WriteAndCopy(kAnsi, dataPath, game.setup.ansiBulletinCopyTo);
-  WriteAndCopy(kAscii, dataPath, game.setup.asciiBulletinCopyTo);
+  const std::string dataPath = TrimBlanks(places.dataPath);
+  WriteAndCopy(kAnsi, dataPath, places.ansiCopyTo);
+  WriteAndCopy(kAscii, dataPath, places.asciiCopyTo);
 }
 
 }  // namespace ct

@@ -39,10 +39,10 @@ std::string WithoutBlanks(std::string_view text) {
 
 // Winners' files only grow: the entry goes after the last record, counted under the lock so
 // that two nodes appending at once never pick the same number.
-void AppendWinner(const std::string& path, const GameState& game, double amount, int location) {
+void AppendWinner(const std::string& path, const std::string& name, double amount, int location) {
   std::string record;
   record.reserve(wr::kSize);
-  record += FixedField(game.player.name, wr::kName.width);
+  record += FixedField(name, wr::kName.width);
   record += FixedField(PlainMoneyText(amount), wr::kAmount.width);
   record += FixedField(DateText(), wr::kDate.width);
   AppendRecord(path, wr::kSize, record, location);
@@ -63,13 +63,13 @@ void ScrambleText(const std::string& key, std::string& text) {
   }
 }
 
-void LoadJackpot(GameState& game) {
-  const LockedRecordFile file(game.jackpotPath, jr::kSize, RecordAccess::Read, kLoadLocation);
+void LoadJackpot(const std::string& jackpotPath, double& jackpot) {
+  const LockedRecordFile file(jackpotPath, jr::kSize, RecordAccess::Read, kLoadLocation);
   const std::int32_t count = file.Count();
   // A new installation has no jackpot yet; without one every bet would be refused, so it
   // starts where every win resets it.
   if (count == 0) {
-    game.jackpot = kJackpotAfterWin;
+    jackpot = kJackpotAfterWin;
     return;
   }
   const std::string key = JackpotKey();
@@ -79,28 +79,28 @@ void LoadJackpot(GameState& game) {
     // The padding is unscrambled too; blanks turn into lower-case letters, which end the number.
     std::string text(FieldText(record, jr::kScrambledAmount));
     ScrambleText(key, text);
-    game.jackpot = TextToNumber(text);
+    jackpot = TextToNumber(text);
     return;
   }
 }
 
-void SaveJackpot(GameState& game) {
+void SaveJackpot(const std::string& jackpotPath, double jackpot) {
   // The sign position is kept: a blank (or "-") before the digits.
-  std::string text = NumberToText(game.jackpot).substr(0, jr::kScrambledAmount.width);
+  std::string text = NumberToText(jackpot).substr(0, jr::kScrambledAmount.width);
   ScrambleText(JackpotKey(), text);
   const std::string record =
       FixedField(kJackpotTag, jr::kTag.width) + FixedField(text, jr::kScrambledAmount.width);
-  WriteRecord(game.jackpotPath, jr::kSize, 1, record, kSaveLocation);
+  WriteRecord(jackpotPath, jr::kSize, 1, record, kSaveLocation);
 }
 
-void AddHighRoller(GameState& game) {
-  if (game.jackpot > kLargestListed) game.jackpot = kLargestListed;
-  AppendWinner(game.highRollPath, game, game.jackpot, kHighRollerLocation);
+void AddHighRoller(const std::string& highRollPath, const std::string& name, double& jackpot) {
+  if (jackpot > kLargestListed) jackpot = kLargestListed;
+  AppendWinner(highRollPath, name, jackpot, kHighRollerLocation);
 }
 
-void AddBrokeTheBank(GameState& game) {
-  game.bank = kBrokeTheBank;
-  AppendWinner(game.brokeBankPath, game, game.bank, kBrokeTheBankLocation);
+void AddBrokeTheBank(const std::string& brokeBankPath, const std::string& name, double& bank) {
+  bank = kBrokeTheBank;
+  AppendWinner(brokeBankPath, name, bank, kBrokeTheBankLocation);
 }
 
 }  // namespace ct

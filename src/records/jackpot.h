@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "game/game_state.h"
-
 namespace ct {
 
 // The jackpot amount is stored scrambled with a key of five upper-case letters. The sysop may
@@ -18,9 +16,13 @@ std::string JackpotKey();
 
 // Exclusive-or with the key repeated; its own inverse. The text keeps its length.
 void ScrambleText(const std::string& key, std::string& text);
-void LoadJackpot(GameState& game);
-void SaveJackpot(GameState& game);
-void AddHighRoller(GameState& game);
-void AddBrokeTheBank(GameState& game);
+// The jackpot of JACKPOT.DAT into jackpot; a file without a jackpot record leaves it as it is.
+void LoadJackpot(const std::string& jackpotPath, double& jackpot);
+void SaveJackpot(const std::string& jackpotPath, double jackpot);
+// The winner of the jackpot into HIGHROLL.DAT; a jackpot above the lists' largest amount is
+// lowered to it first.
+void AddHighRoller(const std::string& highRollPath, const std::string& name, double& jackpot);
+// The player who broke the bank into BROKEBNK.DAT, with the bank set to the lists' largest amount.
+void AddBrokeTheBank(const std::string& brokeBankPath, const std::string& name, double& bank);
 
 }  // namespace ct

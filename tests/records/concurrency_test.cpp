@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 
+#include "game/player_files.h"
 #include "records/jackpot.h"
 #include "records/ledger.h"
 #include "records_fixture.h"
