@@ -168,8 +168,8 @@ struct PosixPlatform::Impl {
     if (DrainSignalWake() && terminal) console.Repaint();
   }
 
-  // A caller run offers its local screen to monitors; without a usable runtime directory
-  // it simply runs unwatched (the monitor command says why).
+  // The local screen goes to the watch the offer gives (main's: the monitor, for a caller
+  // run); without one the run simply goes unwatched (the monitor command says why).
   void OfferMonitor() {
     monitor = offer ? offer() : nullptr;
     if (monitor == nullptr) return;
