@@ -15,8 +15,8 @@
 #include "base/fault.h"
 #include "bbs/door_session.h"
 #include "bbs/error_trap.h"
-#include "platform/local_wait.h"
 #include "platform/local_console.h"
+#include "platform/local_wait.h"
 #include "platform/platform.h"
 
 namespace ct {

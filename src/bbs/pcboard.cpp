@@ -13,8 +13,8 @@
 #include "bbs/drop_file_io.h"
 #include "bbs/drop_lines.h"
 #include "bbs/pcboard_layout.h"
-#include "platform/local_wait.h"
 #include "platform/local_console.h"
+#include "platform/local_wait.h"
 #include "platform/platform.h"
 
 namespace ct {

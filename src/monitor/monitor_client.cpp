@@ -18,8 +18,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/carrier_event.h"
 #include "monitor/monitor_link.h"
+#include "platform/carrier_event.h"
 #include "platform/cp437.h"
 #include "platform/posix_terminal.h"
 #include "platform/shell_command.h"
