@@ -10,6 +10,7 @@
 #include "bbs/door_session.h"
 #include "figures.h"
 #include "game/game_state.h"
+#include "game/player_files.h"
 #include "records/bulletins.h"
 #include "records/ledger.h"
 #include "records/score_list.h"

@@ -5,6 +5,7 @@
 
 #include "fuzz_support.h"
 #include "game/game_state.h"
+#include "game/player_files.h"
 #include "record_check.h"
 #include "records/jackpot.h"
 #include "records/record_layouts.h"

@@ -6,6 +6,7 @@
 #include "bbs/door_session.h"
 #include "fuzz_support.h"
 #include "game/game_state.h"
+#include "game/player_files.h"
 #include "record_check.h"
 #include "records/ledger.h"
 #include "records/record_layouts.h"

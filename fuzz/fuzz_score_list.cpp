@@ -7,12 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/money.h"
+#include "base/record_text.h"
 #include "fuzz_support.h"
 #include "game/game_state.h"
-#include "game/money.h"
+#include "game/player_files.h"
 #include "record_check.h"
 #include "records/record_layouts.h"
-#include "records/record_text.h"
 #include "records/score_list.h"
 
 namespace {

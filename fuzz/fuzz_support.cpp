@@ -13,10 +13,11 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "base/fault.h"
 #include "bbs/door_session.h"
 #include "bbs/pcboard.h"
 #include "bbs/serial_port.h"
-#include "door/fault.h"
+#include "door/time_guard.h"
 #include "platform/platform.h"
 
 namespace ct::fuzz {

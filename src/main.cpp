@@ -7,10 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "door/error_trap.h"
-#include "door/fault.h"
+#include "base/fault.h"
+#include "bbs/door_session.h"
+#include "bbs/error_trap.h"
 #include "game/main_flow.h"
-#include "platform/monitor_client.h"
+#include "monitor/monitor_client.h"
+#include "monitor/node_monitor.h"
 #include "platform/platform.h"
 #include "platform/posix_platform.h"
 #include "platform/signals.h"
@@ -69,6 +71,12 @@ int main(int argc, char** argv) {
   }
 
   ct::PosixPlatform platform;
+  // A caller run offers its local screen to `--monitor`; a local game is the sysop's own.
+  ct::NodeMonitor monitor{platform.console()};
+  platform.OfferLocalScreen([&monitor]() -> ct::ScreenWatch* {
+    if (ct::session.localMode != 0) return nullptr;
+    return monitor.Offer(ct::session.nodeNumber, ct::session.userName) ? &monitor : nullptr;
+  });
   ct::InstallPlatform(&platform);
   ct::InstallSignalHandlers();
 

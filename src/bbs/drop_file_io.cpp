@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "door/fault.h"
+#include "base/fault.h"
 #include "platform/file_replace.h"
 
 namespace ct {

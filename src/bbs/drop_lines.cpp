@@ -12,12 +12,12 @@
 #include <memory>
 #include <new>
 
+#include "base/fault.h"
+#include "bbs/command_line.h"
 #include "bbs/door_session.h"
-#include "bbs/startup.h"
-#include "door/error_trap.h"
-#include "door/fault.h"
-#include "door/output.h"
+#include "bbs/error_trap.h"
 #include "platform/local_console.h"
+#include "platform/local_wait.h"
 #include "platform/platform.h"
 
 namespace ct {

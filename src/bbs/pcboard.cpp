@@ -9,15 +9,15 @@
 #include <string_view>
 #include <type_traits>
 
+#include "base/fault.h"
+#include "bbs/command_line.h"
 #include "bbs/door_session.h"
 #include "bbs/drop_file_io.h"
 #include "bbs/drop_lines.h"
+#include "bbs/error_trap.h"
 #include "bbs/pcboard_layout.h"
-#include "bbs/startup.h"
-#include "door/error_trap.h"
-#include "door/fault.h"
-#include "door/output.h"
 #include "platform/local_console.h"
+#include "platform/local_wait.h"
 #include "platform/platform.h"
 
 namespace ct {

@@ -1,10 +1,7 @@
-// The door's port operations over the platform's line, and the carrier-loss notification.
+// The door's port operations over the platform's line.
 #include "bbs/serial_port.h"
 
-#include <csignal>
-
 #include "bbs/door_session.h"
-#include "door/time_guard.h"
 #include "platform/caller_codec.h"
 #include "platform/platform.h"
 
@@ -12,42 +9,12 @@ namespace ct {
 
 namespace {
 
-// Raised from signal handlers as well as from the line layer.
-volatile std::sig_atomic_t raised = 0;
-bool armed = false;
-
 // The platform's line as the caller's side speaks it (telnet on a socket, a UTF-8 terminal).
 SerialLine& Line() {
   return CodedCallerLine(Plat().line(), {session.callerTelnet != 0, session.callerUtf8 != 0});
 }
 
 }  // namespace
-
-void ArmCarrierNotification() {
-  armed = true;
-}
-void DisarmCarrierNotification() {
-  armed = false;
-}
-void RaiseCarrierLoss() {
-  raised = 1;
-}
-void ResetCarrierNotification() {
-  raised = 0;
-  armed = false;
-}
-bool CarrierLossPending() {
-  return raised != 0;
-}
-
-void PollDoorEvents() {
-  if (raised == 0 || !armed) return;
-  // Disarmed first: the handler closes the port and ends the run through calls that are
-  // event points themselves.
-  armed = false;
-  raised = 0;
-  DoorCarrierLost();
-}
 
 void PortOpen(int port, std::int16_t& status, int fossil, int irq) {
   PollDoorEvents();

@@ -1,8 +1,11 @@
-// The caller's line as the door uses it, and the carrier-loss notification.
+// The caller's line as the door uses it.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+// The carrier-loss notification the port operations raise and poll.
+#include "platform/carrier_event.h"
 
 namespace ct {
 
@@ -14,16 +17,5 @@ int PortReadByte();  // 0 when no byte waits
 int PortInputWaiting();
 void PortPurgeInput();
 int PortCarrierLost();
-
-// The carrier-loss notification: raised by the line layer and the signal handlers,
-// acted on at the program's event points, never while disarmed.
-void ArmCarrierNotification();
-void DisarmCarrierNotification();
-void RaiseCarrierLoss();  // async-signal-safe
-bool CarrierLossPending();
-// Clears the notification: a fresh run starts with none raised or armed.
-void ResetCarrierNotification();
-// An event point: runs DoorCarrierLost once when the notification is raised and armed.
-void PollDoorEvents();
 
 }  // namespace ct

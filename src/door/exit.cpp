@@ -2,14 +2,15 @@
 #include "door/exit.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
+#include "base/ascii_text.h"
+#include "base/fault.h"
+#include "bbs/command_line.h"
 #include "bbs/door_session.h"
+#include "bbs/error_trap.h"
 #include "bbs/serial_port.h"
 #include "bbs/write_back.h"
-#include "door/error_trap.h"
-#include "door/fault.h"
 #include "door/output.h"
 #include "platform/local_console.h"
 #include "platform/platform.h"
@@ -21,17 +22,6 @@ namespace {
 constexpr int kOrderlyExitStatus = 0;
 constexpr int kScreenCols = 80;
 constexpr int kLongestCentredLine = 78;
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string TrimBlanks(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // Leading blanks that centre a line on a terminal without cursor positioning:
 // half of what is left of 80 columns, halves going to the even neighbour.
@@ -84,20 +74,6 @@ void WriteDropFileBack() {
 
 }  // namespace
 
-bool CommandLineSaysLocal() {
-  const std::string& line = session.commandLine;
-  std::size_t pos = 0;
-  while (pos < line.size()) {
-    const auto start = line.find_first_not_of(" \t", pos);
-    if (start == std::string::npos) break;
-    auto end = line.find_first_of(" \t", start);
-    if (end == std::string::npos) end = line.size();
-    if (Upper(line.substr(start, end - start)) == "LOCAL") return true;
-    pos = end;
-  }
-  return false;
-}
-
 void DoorExit(const std::string& mode) {
   // From here on the run is ending: a carrier drop while saying goodbye must not
   // start a second exit (and a second write-back) from inside this one.
@@ -108,7 +84,7 @@ void DoorExit(const std::string& mode) {
     console.Print("Returning you to DOS");
     console.NewLine();
   } else {
-    if (Upper(mode) == "Y") SayGoodbye();
+    if (UpperAscii(mode) == "Y") SayGoodbye();
     WriteDropFileBack();
   }
   if (session.localMode == 0) PortClose();

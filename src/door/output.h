@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+// DoorWaitOrLocalKey, for messages of the local screen alone.
+#include "platform/local_wait.h"
+
 namespace ct {
 
 void DoorAnsiColor(int fg, int bg, std::string& fgPart, std::string& bgPart);
@@ -33,9 +36,6 @@ void DoorRestoreScreen(const ScreenImage& image);
 
 // Waits whole seconds (18 ticks each), sleeping; carrier loss is still noticed.
 void DoorDelay(int seconds);
-// Waits up to seconds, sleeping, or until the sysop presses a local key (the caller's
-// bytes do not end it): for messages of the local screen alone, such as the trap's.
-void DoorWaitOrLocalKey(int seconds);
 
 // Sends to the caller only / to the local screen only, honouring localMode and displayOn.
 void DoorSendRemote(const std::string& bytes);

@@ -3,10 +3,10 @@
 
 #include <string>
 
+#include "base/fault.h"
 #include "bbs/door_session.h"
 #include "bbs/serial_port.h"
 #include "door/exit.h"
-#include "door/fault.h"
 #include "door/output.h"
 #include "platform/local_console.h"
 #include "platform/platform.h"
@@ -87,6 +87,10 @@ void DoorCheckTime(std::int32_t lastActivity) {
 
   const bool localRun = session.localMode != 0 && session.connectSpeedText == "LOCAL";
   if (!localRun && InRefreshWindow(idle)) RefreshLine();
+}
+
+void ArmCarrierNotification() {
+  ArmCarrierEvent(DoorCarrierLost);
 }
 
 void DoorCarrierLost() {

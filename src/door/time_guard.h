@@ -8,5 +8,7 @@ namespace ct {
 std::int32_t DoorSecondsOfDay();
 void DoorCheckTime(std::int32_t lastActivity);
 [[noreturn]] void DoorCarrierLost();
+// Arms the carrier-loss notification with DoorCarrierLost as its action.
+void ArmCarrierNotification();
 
 }  // namespace ct

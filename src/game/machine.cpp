@@ -5,13 +5,15 @@
 #include <string>
 #include <utility>
 
+#include "base/ascii_text.h"
+#include "base/money.h"
 #include "bbs/door_session.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/prompts.h"
 #include "game/main_flow.h"
-#include "game/money.h"
 #include "game/payout.h"
+#include "game/player_files.h"
 #include "game/screens.h"
 #include "platform/platform.h"
 #include "records/jackpot.h"
@@ -82,19 +84,6 @@ void FlashMessage(GameMessage message) {
   BlankMessage(message);
 }
 
-std::string Trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
-
 // ---- one pass -----------------------------------------------------------------------
 
 enum class BetAnswer { Accepted, Refresh };
@@ -105,7 +94,7 @@ BetAnswer ReadBet(GameState& game) {
     DoorInput(10, 0, 15, 0, 0, "", 13, 0, kBetRow, kBetCol, 1);
     const std::string answer = session.lastInput;
     if (answer.empty()) continue;
-    const std::string command = Upper(Trimmed(answer));
+    const std::string command = UpperAscii(TrimBlanks(answer));
     if (command == "Q") {
       SavePlayer(game);
       RunExitSequence(game);

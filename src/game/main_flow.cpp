@@ -8,16 +8,18 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/ascii_text.h"
+#include "base/fault.h"
 #include "bbs/door_session.h"
-#include "bbs/startup.h"
-#include "door/error_trap.h"
+#include "bbs/error_trap.h"
 #include "door/exit.h"
-#include "door/fault.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/prompts.h"
+#include "door/startup.h"
 #include "door/terminal_detect.h"
 #include "game/machine.h"
+#include "game/player_files.h"
 #include "game/screens.h"
 #include "game/setup_file.h"
 #include "records/bulletins.h"
@@ -52,13 +54,7 @@ constexpr QuestionLine kGraphicsQuestion[] = {
 };
 
 std::string UpperTrimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  std::string t = s.substr(first, s.find_last_not_of(' ') - first + 1);
-  for (char& c : t) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return t;
+  return UpperAscii(TrimBlanks(s));
 }
 
 // The terminal must speak ANSI; a caller whose BBS says "no colour" is asked.

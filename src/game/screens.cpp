@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "door/art_canvas.h"
 #include "door/output.h"
-#include "game/art_canvas.h"
 #include "game/payout.h"
 
 namespace ct {

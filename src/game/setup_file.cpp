@@ -6,7 +6,8 @@
 #include <memory>
 #include <optional>
 
-#include "door/fault.h"
+#include "base/ascii_text.h"
+#include "base/fault.h"
 
 namespace ct {
 
@@ -35,12 +36,6 @@ std::optional<std::string> ReadLine(std::FILE* f, const std::string& path) {
   return line;
 }
 
-std::string Trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 }  // namespace
 
 void ReadSetupFile(const std::string& path, SetupFile& setup) {
@@ -55,9 +50,9 @@ void ReadSetupFile(const std::string& path, SetupFile& setup) {
       line = std::move(*next);
     }
   }
-  setup.dataPath = Trimmed(lines[0]);
-  setup.ansiBulletinCopyTo = Trimmed(lines[2]);
-  setup.asciiBulletinCopyTo = Trimmed(lines[3]);
+  setup.dataPath = TrimBlanks(lines[0]);
+  setup.ansiBulletinCopyTo = TrimBlanks(lines[2]);
+  setup.asciiBulletinCopyTo = TrimBlanks(lines[3]);
 }
 
 }  // namespace ct

@@ -17,14 +17,12 @@
 #include <functional>
 #include <vector>
 
-#include "bbs/door_session.h"
-#include "bbs/serial_port.h"
+#include "platform/carrier_event.h"
 #include "platform/key_decoder.h"
 #include "platform/local_console.h"
-#include "platform/monitor_link.h"
-#include "platform/monitor_server.h"
 #include "platform/posix_serial_line.h"
 #include "platform/posix_terminal.h"
+#include "platform/screen_watch.h"
 #include "platform/shell_command.h"
 #include "platform/signals.h"
 
@@ -78,7 +76,7 @@ class PosixClock : public Clock {
     }
   }
   std::function<void()> onWake;
-  MonitorServer* monitor = nullptr;
+  ScreenWatch* monitor = nullptr;
 };
 
 // The sysop's keys: raw bytes from the terminal, decoded into PC key strings.
@@ -91,7 +89,7 @@ class TerminalKeyboard : public LocalKeyboard {
   }
   int fd() const { return fd_; }
   // The keys of the monitor that holds the node's keyboard come after the terminal's own.
-  void SetMonitor(MonitorServer* monitor) { monitor_ = monitor; }
+  void SetMonitor(ScreenWatch* monitor) { monitor_ = monitor; }
   bool Pending() const {
     return decoder_.Pending() || (monitor_ != nullptr && monitor_->KeyPending());
   }
@@ -139,7 +137,7 @@ class TerminalKeyboard : public LocalKeyboard {
   int fd_ = -1;
   std::function<void()> onGone_;
   KeyDecoder decoder_;
-  MonitorServer* monitor_ = nullptr;
+  ScreenWatch* monitor_ = nullptr;
   bool lastFromMonitor_ = false;
 };
 
@@ -160,7 +158,8 @@ struct PosixPlatform::Impl {
   TerminalKeyboard keyboard;
   PosixSerialLine line;
   LocalConsole console;
-  MonitorServer monitor{console};
+  ScreenWatchOffer offer;
+  ScreenWatch* monitor = nullptr;
   std::unique_ptr<PosixTerminal> terminal;
   bool attached = false;
   bool callerOwnsStdio = false;
@@ -169,13 +168,13 @@ struct PosixPlatform::Impl {
     if (DrainSignalWake() && terminal) console.Repaint();
   }
 
-  // A caller run offers its local screen to monitors; without a usable runtime directory
-  // it simply runs unwatched (the monitor command says why).
+  // The local screen goes to the watch the offer gives (main's: the monitor, for a caller
+  // run); without one the run simply goes unwatched (the monitor command says why).
   void OfferMonitor() {
-    std::string error;
-    if (!monitor.Start(MonitorDirectory(), session.nodeNumber, session.userName, error)) return;
-    keyboard.SetMonitor(&monitor);
-    clock.monitor = &monitor;
+    monitor = offer ? offer() : nullptr;
+    if (monitor == nullptr) return;
+    keyboard.SetMonitor(monitor);
+    clock.monitor = monitor;
   }
 
   // The shell the monitor's sysop asked for runs on the monitor's terminal. The wait ends
@@ -184,7 +183,7 @@ struct PosixPlatform::Impl {
     const int lineFd = line.inputFd();
     std::vector<pollfd> extra{{SignalWakeFd(), POLLIN, 0}};
     if (lineFd >= 0) extra.push_back({lineFd, 0, 0});
-    const int status = monitor.RunShellOnMonitor(extra, [&] {
+    const int status = monitor->RunShellOnMonitor(extra, [&] {
       HandleWake();
       if (CarrierLossPending()) return true;
       pollfd p{lineFd, 0, 0};
@@ -232,6 +231,9 @@ SerialLine& PosixPlatform::line() {
 LocalConsole& PosixPlatform::console() {
   return impl_->console;
 }
+void PosixPlatform::OfferLocalScreen(ScreenWatchOffer offer) {
+  impl_->offer = std::move(offer);
+}
 bool PosixPlatform::CallerOwnsStdio() const {
   return impl_->callerOwnsStdio;
 }
@@ -255,7 +257,7 @@ void PosixPlatform::AttachLocalScreen(bool lineOwnsStdio) {
   if (im.attached) return;
   im.attached = true;
   im.callerOwnsStdio = lineOwnsStdio;
-  if (session.localMode == 0) im.OfferMonitor();
+  im.OfferMonitor();
   if (!lineOwnsStdio) {
     const int keys = isatty(STDIN_FILENO) ? STDIN_FILENO : -1;
     const int screen = isatty(STDOUT_FILENO) ? STDOUT_FILENO : -1;
@@ -303,7 +305,7 @@ void PosixPlatform::WaitForInput(int ms) {
   const std::size_t wakeIndex = p.size();
   p.push_back({SignalWakeFd(), POLLIN, 0});
   const std::size_t monitorIndex = p.size();
-  im.monitor.AddPollFds(p);
+  if (im.monitor != nullptr) im.monitor->AddPollFds(p);
   if (poll(p.data(), p.size(), timeout) <= 0) return;
   if (p[wakeIndex].revents != 0) im.HandleWake();
   if (keyFd >= 0 && (p[keyIndex].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
@@ -311,7 +313,7 @@ void PosixPlatform::WaitForInput(int ms) {
   }
   for (std::size_t i = monitorIndex; i < p.size(); ++i) {
     if (p[i].revents != 0) {
-      im.monitor.Service();
+      im.monitor->Service();
       break;
     }
   }
@@ -320,7 +322,7 @@ void PosixPlatform::WaitForInput(int ms) {
 int PosixPlatform::RunShell() {
   Impl& im = *impl_;
   // The shell key came from a monitor: the shell is for that sysop's terminal.
-  if (im.keyboard.LastFromMonitor() && im.monitor.LastKeyFromMonitor()) {
+  if (im.keyboard.LastFromMonitor() && im.monitor != nullptr && im.monitor->LastKeyFromMonitor()) {
     return im.RunShellOnMonitor();
   }
   if (!im.terminal || im.terminal->screenFd() < 0) return -1;  // no local terminal to run it on
@@ -345,7 +347,8 @@ void PosixPlatform::Shutdown() {
   }
   im.keyboard.SetMonitor(nullptr);
   im.clock.monitor = nullptr;
-  im.monitor.Stop();
+  if (im.monitor != nullptr) im.monitor->Stop();
+  im.monitor = nullptr;
   im.line.Close();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/screen_watch.h"
 
 namespace ct {
 
@@ -27,12 +28,14 @@ class PosixPlatform : public Platform {
   // A local session or a directly driven port: the local screen is this process's terminal.
   // A FOSSIL-mode caller run: the model alone, mirrored to $CHERRY_LOCAL_TTY when it names
   // a terminal, whose keyboard is then the sysop's.
-  // Every caller run also offers the local screen to `cherrytumbler --monitor`.
+  // Then it offers the screen as OfferLocalScreen says (main offers it to `--monitor`).
   void AttachLocalScreen(bool lineOwnsStdio) override;
   // An inherited socket as the caller's line (checked to be one), and whether the line is one.
   bool UseCallerSocket(int fd) override;
   bool CallerLineIsSocket() override;
 
+  // Who may watch the local screen of a caller run: asked when the screen attaches.
+  void OfferLocalScreen(ScreenWatchOffer offer);
   // True once start-up said that the standard streams are the caller's line.
   bool CallerOwnsStdio() const;
   // Leaves the sysop's terminal as it was found and closes the line; also done at destruction.

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "bbs/serial_port.h"
+#include "platform/carrier_event.h"
 #include "platform/emergency_restore.h"
 
 namespace ct {

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <string_view>
 
-#include "door/fault.h"
+#include "base/fault.h"
+#include "base/money.h"
+#include "base/record_text.h"
 #include "door/output.h"
-#include "game/money.h"
 #include "platform/file_copy.h"
 #include "platform/file_replace.h"
-#include "records/record_text.h"
 #include "records/score_list.h"
 
 namespace ct {
@@ -104,13 +104,13 @@ void WriteAndCopy(const BulletinStyle& style, const std::string& dataPath,
 
 }  // namespace
 
-void WriteBulletins(GameState& game) {
+void WriteBulletins(const BulletinPlaces& places) {
   scoreList.bulletinMode = true;
-  LoadScoreList(game, ListKind::HighScores);
+  LoadScoreList(places.playersPath, ListKind::HighScores);
   if (!scoreList.hasEntries) return;
-  const std::string dataPath = TrimBlanks(game.setup.dataPath);
-  WriteAndCopy(kAnsi, dataPath, game.setup.ansiBulletinCopyTo);
-  WriteAndCopy(kAscii, dataPath, game.setup.asciiBulletinCopyTo);
+  const std::string dataPath = TrimBlanks(places.dataPath);
+  WriteAndCopy(kAnsi, dataPath, places.ansiCopyTo);
+  WriteAndCopy(kAscii, dataPath, places.asciiCopyTo);
 }
 
 }  // namespace ct

@@ -1,10 +1,19 @@
 // The top-15 bulletins HIGH15.ANS and HIGH15.ASC, written at every orderly quit.
 #pragma once
 
-#include "game/game_state.h"
+#include <string>
 
 namespace ct {
 
-void WriteBulletins(GameState& game);
+// Where the bulletins come from and go: the ledger they list, the data directory they are
+// written in, and the BBS's copies (blank for none).
+struct BulletinPlaces {
+  std::string playersPath;
+  std::string dataPath;
+  std::string ansiCopyTo;
+  std::string asciiCopyTo;
+};
+
+void WriteBulletins(const BulletinPlaces& places);
 
 }  // namespace ct

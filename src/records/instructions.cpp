@@ -4,10 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii_text.h"
 #include "bbs/door_session.h"
+#include "door/art_canvas.h"
 #include "door/output.h"
 #include "door/prompts.h"
-#include "game/art_canvas.h"
 
 namespace ct {
 
@@ -162,11 +163,7 @@ void PayoffTablePage() {
 void ShowInstructions() {
   HowToPlayPage();
   DoorPressEnterOrExit();
-  std::string key = session.lastInput;
-  for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  if (key == "E") return;
+  if (UpperAscii(session.lastInput) == "E") return;
   PayoffTablePage();
   DoorPressEnterOrExit();
 }

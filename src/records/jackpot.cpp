@@ -3,10 +3,11 @@
 
 #include <optional>
 
-#include "game/money.h"
+#include "base/money.h"
+#include "base/record_text.h"
 #include "platform/platform.h"
 #include "records/record_file.h"
-#include "records/record_text.h"
+#include "records/record_layouts.h"
 
 namespace ct {
 
@@ -40,10 +41,10 @@ std::string WithoutBlanks(std::string_view text) {
 
 // Winners' files only grow: the entry goes after the last record, counted under the lock so
 // that two nodes appending at once never pick the same number.
-void AppendWinner(const std::string& path, const GameState& game, double amount, int location) {
+void AppendWinner(const std::string& path, const std::string& name, double amount, int location) {
   std::string record;
   record.reserve(wr::kSize);
-  record += FixedField(game.player.name, wr::kName.width);
+  record += FixedField(name, wr::kName.width);
   record += FixedField(PlainMoneyText(amount), wr::kAmount.width);
   record += FixedField(DateText(), wr::kDate.width);
   AppendRecord(path, wr::kSize, record, location);
@@ -89,38 +90,33 @@ void ScrambleText(const std::string& key, std::string& text) {
   }
 }
 
-void LoadJackpot(GameState& game) {
-  const LockedRecordFile file(game.jackpotPath, jr::kSize, RecordAccess::Read, kLoadLocation);
-  if (const std::optional<double> stored = StoredJackpot(file)) game.jackpot = *stored;
-  game.jackpotBase = game.jackpot;
+void LoadJackpot(const std::string& jackpotPath, double& jackpot, std::optional<double>& base) {
+  const LockedRecordFile file(jackpotPath, jr::kSize, RecordAccess::Read, kLoadLocation);
+  if (const std::optional<double> stored = StoredJackpot(file)) jackpot = *stored;
+  base = jackpot;
 }
 
-void SaveJackpot(GameState& game) {
-  LockedRecordFile file(game.jackpotPath, jr::kSize, RecordAccess::Write, kSaveLocation);
-  double amount = game.jackpot;
-  if (game.jackpotBase) {
+void SaveJackpot(const std::string& jackpotPath, double jackpot, std::optional<double>& base) {
+  LockedRecordFile file(jackpotPath, jr::kSize, RecordAccess::Write, kSaveLocation);
+  double amount = jackpot;
+  if (base) {
     // Without a readable amount on file there is nothing to add to; this node's own view
     // is then all there is to keep.
-    const double change = game.jackpot - *game.jackpotBase;
-    amount = StoredJackpot(file).value_or(*game.jackpotBase) + change;
+    const double change = jackpot - *base;
+    amount = StoredJackpot(file).value_or(*base) + change;
   }
   file.Write(1, JackpotRecordText(amount));
-  game.jackpotBase = game.jackpot;
+  base = jackpot;
 }
 
-void ResetJackpot(GameState& game) {
-  game.jackpot = kJackpotAfterWin;
-  game.jackpotBase.reset();
+void AddHighRoller(const std::string& highRollPath, const std::string& name, double& jackpot) {
+  if (jackpot > kLargestListed) jackpot = kLargestListed;
+  AppendWinner(highRollPath, name, jackpot, kHighRollerLocation);
 }
 
-void AddHighRoller(GameState& game) {
-  if (game.jackpot > kLargestListed) game.jackpot = kLargestListed;
-  AppendWinner(game.highRollPath, game, game.jackpot, kHighRollerLocation);
-}
-
-void AddBrokeTheBank(GameState& game) {
-  game.bank = kBrokeTheBank;
-  AppendWinner(game.brokeBankPath, game, game.bank, kBrokeTheBankLocation);
+void AddBrokeTheBank(const std::string& brokeBankPath, const std::string& name, double& bank) {
+  bank = kBrokeTheBank;
+  AppendWinner(brokeBankPath, name, bank, kBrokeTheBankLocation);
 }
 
 }  // namespace ct

@@ -1,10 +1,9 @@
 // The progressive jackpot in JACKPOT.DAT and the winners' files HIGHROLL.DAT and BROKEBNK.DAT.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
-
-#include "game/game_state.h"
 
 namespace ct {
 
@@ -18,18 +17,19 @@ std::string JackpotKey();
 
 // Exclusive-or with the key repeated; its own inverse. The text keeps its length.
 void ScrambleText(const std::string& key, std::string& text);
-// Sets the jackpot this node shows from JACKPOT.DAT, and counts this game's change from it.
-void LoadJackpot(GameState& game);
-// Under the file's lock: what is stored now plus this game's change since the load or the
-// last save, so that growth saved by other nodes meanwhile is kept and a jackpot another node
-// has paid out is not brought back. After this game's own win (ResetJackpot), or in a game
-// that never loaded the jackpot, the jackpot it holds is stored as it stands. The shown
-// jackpot is left as this node's own.
-void SaveJackpot(GameState& game);
-// This game's caller has won: the jackpot starts again at 1,000,000, and the next save
-// replaces the jackpot that was paid, with whatever other nodes added to it meanwhile.
-void ResetJackpot(GameState& game);
-void AddHighRoller(GameState& game);
-void AddBrokeTheBank(GameState& game);
+// The jackpot of JACKPOT.DAT into jackpot (a file without a jackpot record leaves it as it is);
+// base receives the figure this game's own change is counted from.
+void LoadJackpot(const std::string& jackpotPath, double& jackpot, std::optional<double>& base);
+// Under the file's lock: what is stored now plus this game's change since base (the load or
+// the last save), so that growth saved by other nodes meanwhile is kept and a jackpot another
+// node has paid out is not brought back. Without a base (after this game's own win, or in a
+// game that never loaded the jackpot) the jackpot is stored as it stands. base then holds the
+// jackpot just saved.
+void SaveJackpot(const std::string& jackpotPath, double jackpot, std::optional<double>& base);
+// The winner of the jackpot into HIGHROLL.DAT; a jackpot above the lists' largest amount is
+// lowered to it first.
+void AddHighRoller(const std::string& highRollPath, const std::string& name, double& jackpot);
+// The player who broke the bank into BROKEBNK.DAT, with the bank set to the lists' largest amount.
+void AddBrokeTheBank(const std::string& brokeBankPath, const std::string& name, double& bank);
 
 }  // namespace ct

@@ -3,12 +3,13 @@
 
 #include <algorithm>
 
+#include "base/money.h"
+#include "base/record_text.h"
 #include "bbs/door_session.h"
-#include "game/money.h"
 #include "platform/platform.h"
 #include "records/jackpot.h"
 #include "records/record_file.h"
-#include "records/record_text.h"
+#include "records/record_layouts.h"
 
 namespace ct {
 
@@ -29,13 +30,13 @@ bool HoldsName(const std::string& record, const std::string& key) {
   return NameKey(FieldText(record, pr::kName)) == key;
 }
 
-std::string BuildRecord(const GameState& game) {
+std::string BuildRecord(const PlayerRecord& player) {
   std::string record;
   record.reserve(pr::kSize);
-  record += FixedField(game.player.name, pr::kName.width);
-  record += FixedField(PlainMoneyText(game.totalWinnings), pr::kTotalWinnings.width);
-  record += FixedField(PlainMoneyText(game.totalLosses), pr::kTotalLosses.width);
-  record += FixedField(PlainMoneyText(game.bank), pr::kBank.width);
+  record += FixedField(player.name, pr::kName.width);
+  record += FixedField(PlainMoneyText(player.totalWinnings), pr::kTotalWinnings.width);
+  record += FixedField(PlainMoneyText(player.totalLosses), pr::kTotalLosses.width);
+  record += FixedField(PlainMoneyText(player.bank), pr::kBank.width);
   record += FixedField(DateText(), pr::kLastPlayed.width);
   return record;
 }
@@ -44,10 +45,10 @@ std::string BuildRecord(const GameState& game) {
 // one was loaded; records are never moved, so anything at or after the number given at load
 // is new. The player's own name there (the same caller on another node) is his record;
 // otherwise he goes after the last record.
-std::int32_t PlaceNewPlayer(const LockedRecordFile& file, const GameState& game) {
-  const std::string key = NameKey(FixedField(game.player.name, pr::kName.width));
+std::int32_t PlaceNewPlayer(const LockedRecordFile& file, const PlayerRecord& player) {
+  const std::string key = NameKey(FixedField(player.name, pr::kName.width));
   const std::int32_t count = file.Count();
-  for (std::int32_t n = std::max<std::int32_t>(game.player.recordNumber, 1); n <= count; ++n) {
+  for (std::int32_t n = std::max<std::int32_t>(player.recordNumber, 1); n <= count; ++n) {
     if (HoldsName(file.Read(n), key)) return n;
   }
   return count + 1;
@@ -55,13 +56,13 @@ std::int32_t PlaceNewPlayer(const LockedRecordFile& file, const GameState& game)
 
 }  // namespace
 
-void LoadPlayer(GameState& game) {
-  CurrentPlayer& player = game.player;
+PlayerRecord LoadPlayer(const std::string& playersPath) {
+  PlayerRecord player;
   player.isNewPlayer = false;
   bool found = false;
   std::int32_t count = 0;
   {
-    const LockedRecordFile file(game.playersPath, pr::kSize, RecordAccess::Read, kLoadLocation);
+    const LockedRecordFile file(playersPath, pr::kSize, RecordAccess::Read, kLoadLocation);
     count = file.Count();
     const std::string key = CallerKey();
     for (std::int32_t n = 1; n <= count && !found; ++n) {
@@ -69,37 +70,38 @@ void LoadPlayer(GameState& game) {
       if (!HoldsName(record, key)) continue;
       found = true;
       player.name = std::string(FieldText(record, pr::kName));
-      game.bank = TextToNumber(FieldText(record, pr::kBank));
-      if (game.bank == 0) game.bank = kStartingBank;
-      game.totalWinnings = TextToNumber(FieldText(record, pr::kTotalWinnings));
-      game.totalLosses = TextToNumber(FieldText(record, pr::kTotalLosses));
+      player.bank = TextToNumber(FieldText(record, pr::kBank));
+      if (player.bank == 0) player.bank = kStartingBank;
+      player.totalWinnings = TextToNumber(FieldText(record, pr::kTotalWinnings));
+      player.totalLosses = TextToNumber(FieldText(record, pr::kTotalLosses));
       player.lastPlayed = std::string(FieldText(record, pr::kLastPlayed));
       player.recordNumber = n;
     }
   }
-  if (found) return;
+  if (found) return player;
   player.isNewPlayer = true;
   player.name = session.userName;
-  game.bank = kStartingBank;
-  game.totalWinnings = 0;
-  game.totalLosses = 0;
+  player.bank = kStartingBank;
+  player.totalWinnings = 0;
+  player.totalLosses = 0;
   player.lastPlayed = DateText();
   player.recordNumber = count + 1;
+  return player;
 }
 
-void CheckPlayedToday(GameState& game) {
-  CurrentPlayer& player = game.player;
-  player.playedToday =
-      !player.isNewPlayer && TrimBlanks(DateText()) == TrimBlanks(player.lastPlayed);
+bool PlayedToday(const PlayerRecord& player) {
+  return !player.isNewPlayer && TrimBlanks(DateText()) == TrimBlanks(player.lastPlayed);
 }
 
-void SavePlayer(GameState& game) {
+void SavePlayer(const std::string& playersPath, PlayerRecord& player,
+                const std::string& jackpotPath, double jackpot,
+                std::optional<double>& jackpotBase) {
   {
-    LockedRecordFile file(game.playersPath, pr::kSize, RecordAccess::Write, kSaveLocation);
-    if (game.player.isNewPlayer) game.player.recordNumber = PlaceNewPlayer(file, game);
-    file.Write(game.player.recordNumber, BuildRecord(game));
+    LockedRecordFile file(playersPath, pr::kSize, RecordAccess::Write, kSaveLocation);
+    if (player.isNewPlayer) player.recordNumber = PlaceNewPlayer(file, player);
+    file.Write(player.recordNumber, BuildRecord(player));
   }
-  SaveJackpot(game);
+  SaveJackpot(jackpotPath, jackpot, jackpotBase);
 }
 
 }  // namespace ct

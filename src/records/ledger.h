@@ -1,13 +1,30 @@
 // The player ledger PLAYERS.DAT: finding, creating and saving the caller's record.
 #pragma once
 
-#include "game/game_state.h"
+#include <cstdint>
+#include <optional>
+#include <string>
 
 namespace ct {
 
-void LoadPlayer(GameState& game);
-void CheckPlayedToday(GameState& game);
-// Writes the player's record, then the jackpot.
-void SavePlayer(GameState& game);
+// The caller's entry in the ledger, as it is found and as it is taken back.
+struct PlayerRecord {
+  std::string name;        // as stored (30 characters with padding) or the caller's name
+  std::string lastPlayed;  // as stored, or today's date for a new player
+  std::int32_t recordNumber = 0;
+  bool isNewPlayer = false;
+  double bank = 0;
+  double totalWinnings = 0;
+  double totalLosses = 0;
+};
+
+// The record of the caller (session.userName), or a new player's with the starting bank.
+PlayerRecord LoadPlayer(const std::string& playersPath);
+// True for a player of the ledger whose last game was today.
+bool PlayedToday(const PlayerRecord& player);
+// Writes the player's record (a new player is placed first, which sets recordNumber), then the
+// jackpot (as SaveJackpot does).
+void SavePlayer(const std::string& playersPath, PlayerRecord& player,
+                const std::string& jackpotPath, double jackpot, std::optional<double>& jackpotBase);
 
 }  // namespace ct

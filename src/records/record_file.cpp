@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "door/fault.h"
+#include "base/fault.h"
 
 namespace ct {
 

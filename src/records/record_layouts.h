@@ -3,13 +3,9 @@
 
 #include <cstddef>
 
-namespace ct {
+#include "base/record_text.h"
 
-// One field of a record: where it starts and how wide it is.
-struct FieldSpan {
-  std::size_t offset;
-  std::size_t width;
-};
+namespace ct {
 
 // PLAYERS.DAT: one record per player.
 namespace player_record {

@@ -6,13 +6,13 @@
 #include <string_view>
 #include <utility>
 
+#include "base/money.h"
+#include "base/record_text.h"
 #include "bbs/door_session.h"
 #include "door/output.h"
 #include "door/prompts.h"
-#include "game/money.h"
 #include "records/record_file.h"
 #include "records/record_layouts.h"
-#include "records/record_text.h"
 
 namespace ct {
 
@@ -24,7 +24,6 @@ constexpr int kLoadLocation = 2410;
 
 // Everything that differs between the three listings.
 struct ListInfo {
-  std::string GameState::*path;
   std::size_t recordSize;
   FieldSpan name;
   FieldSpan amount;
@@ -38,14 +37,13 @@ struct ListInfo {
 };
 
 constexpr ListInfo kLists[] = {
-    {&GameState::playersPath, player_record::kSize, player_record::kName, player_record::kBank,
-     player_record::kLastPlayed, "H i g h   S c o r e s", 29, "Bank",
-     "No player scores have been recorded.", 23, 36},
-    {&GameState::highRollPath, winner_record::kSize, winner_record::kName, winner_record::kAmount,
-     winner_record::kDate, "H i g h   R o l l e r   L i s t", 26, "Jackpot",
+    {player_record::kSize, player_record::kName, player_record::kBank, player_record::kLastPlayed,
+     "H i g h   S c o r e s", 29, "Bank", "No player scores have been recorded.", 23, 36},
+    {winner_record::kSize, winner_record::kName, winner_record::kAmount, winner_record::kDate,
+     "H i g h   R o l l e r   L i s t", 26, "Jackpot",
      "Nobody has ever been a High Roller.  Will you be the first?", 11, 59},
-    {&GameState::brokeBankPath, winner_record::kSize, winner_record::kName, winner_record::kAmount,
-     winner_record::kDate, "B r o k e   T h e   B a n k   L i s t", 23, "Winnings",
+    {winner_record::kSize, winner_record::kName, winner_record::kAmount, winner_record::kDate,
+     "B r o k e   T h e   B a n k   L i s t", 23, "Winnings",
      "Nobody has ever broke the bank.  Will you be the first?", 13, 56},
 };
 
@@ -157,13 +155,12 @@ std::string ScoreEntryDate(const std::string& entry) {
   return Printable(std::string_view(entry).substr(kDatePos));
 }
 
-void LoadScoreList(GameState& game, ListKind kind) {
+void LoadScoreList(const std::string& path, ListKind kind) {
   const ListInfo& info = InfoFor(kind);
   scoreList.entries.clear();
   scoreList.hasEntries = false;
   {
-    const LockedRecordFile file(game.*info.path, info.recordSize, RecordAccess::Read,
-                                kLoadLocation);
+    const LockedRecordFile file(path, info.recordSize, RecordAccess::Read, kLoadLocation);
     const std::int32_t count = file.Count();
     for (std::int32_t n = 1; n <= count; ++n) {
       const std::string record = file.Read(n);

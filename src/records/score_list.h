@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "game/game_state.h"
-
 namespace ct {
 
 enum class ListKind { HighScores, HighRollers, BrokeTheBank };
@@ -22,7 +20,7 @@ extern ScoreList scoreList;
 // Builds the list afresh from the kind's file (every record with a nonzero amount), best
 // first; an empty list shows its message on the menu screen, except for the high scores
 // once bulletinMode is set.
-void LoadScoreList(GameState& game, ListKind kind);
+void LoadScoreList(const std::string& path, ListKind kind);
 void ShowScoreList(ListKind kind);
 
 // The pieces of an entry as the listing and the bulletins show them: the name with its two

@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "base/fault.h"
 #include "bbs/door_session.h"
-#include "bbs/startup.h"
 #include "bbs/write_back.h"
-#include "door/fault.h"
+#include "door/startup.h"
 #include "expect_fields.h"
 #include "platform/posix_serial_line.h"
 #include "support/visit.h"

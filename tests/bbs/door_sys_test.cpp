@@ -6,9 +6,9 @@
 #include <random>
 #include <string>
 
+#include "base/fault.h"
 #include "bbs/door_session.h"
 #include "bbs/drop_lines.h"
-#include "door/fault.h"
 #include "expect_fields.h"
 #include "support/visit.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/fault.h"
 #include "bbs/door_session.h"
-#include "door/fault.h"
 #include "support/visit.h"
 
 namespace ct {

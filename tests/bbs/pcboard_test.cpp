@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "base/fault.h"
 #include "bbs/door_session.h"
-#include "door/fault.h"
 #include "expect_fields.h"
 #include "pcboard_fixture.h"
 #include "support/fixed_text.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/fault.h"
 #include "bbs/door_session.h"
 #include "bbs/drop_lines.h"
-#include "door/fault.h"
 #include "drop_fixture.h"
 #include "expect_fields.h"
 #include "support/visit.h"

@@ -9,13 +9,13 @@
 #include <set>
 #include <string>
 
+#include "base/fault.h"
 #include "bbs/callinfo_dorinfo.h"
 #include "bbs/door_session.h"
 #include "bbs/door_sys.h"
 #include "bbs/pcboard.h"
 #include "bbs/pcboard_writers.h"
 #include "bbs/sfdoors_gtuser_tribbs.h"
-#include "door/fault.h"
 #include "pcboard_fixture.h"
 #include "support/visit.h"
 

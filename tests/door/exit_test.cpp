@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bbs/command_line.h"
 #include "bbs/door_session.h"
 #include "remote_caller.h"
 #include "support/visit.h"

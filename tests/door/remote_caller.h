@@ -5,9 +5,10 @@
 #include <cmath>
 #include <string>
 
+#include "base/fault.h"
 #include "bbs/door_session.h"
 #include "bbs/serial_port.h"
-#include "door/fault.h"
+#include "door/time_guard.h"
 #include "support/visit.h"
 
 namespace ct::test {

@@ -18,7 +18,7 @@
 #include <random>
 #include <sstream>
 
-#include "platform/monitor_link.h"
+#include "monitor/monitor_link.h"
 #include "support/pty_process.h"
 
 namespace ct::test {

@@ -17,6 +17,7 @@
 #include "game/game_state.h"
 #include "game/machine.h"
 #include "game/payout.h"
+#include "game/player_files.h"
 #include "platform/platform.h"
 #include "records/jackpot.h"
 #include "support/fixed_text.h"

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "game/game_fixture.h"
+#include "game/player_files.h"
 #include "records/jackpot.h"
 
 namespace ct {

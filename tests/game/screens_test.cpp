@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "bbs/serial_port.h"
+#include "door/art_canvas.h"
 #include "door/output.h"
-#include "game/art_canvas.h"
 #include "game/game_fixture.h"
 
 namespace ct {

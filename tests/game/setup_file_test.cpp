@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "door/fault.h"
+#include "base/fault.h"
 #include "support/visit.h"
 
 namespace ct {

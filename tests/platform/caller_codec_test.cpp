@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bbs/door_session.h"
-#include "bbs/startup.h"
+#include "door/startup.h"
 #include "platform/cp437.h"
 #include "platform/screen_model.h"
 #include "support/fake_platform.h"

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "game/player_files.h"
 #include "records/score_list.h"
 #include "records_fixture.h"
 

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/money.h"
 #include "game/machine.h"
-#include "game/money.h"
+#include "game/player_files.h"
 #include "records/jackpot.h"
 #include "records/ledger.h"
 #include "records_fixture.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/machine.h"
+#include "game/player_files.h"
 #include "records/ledger.h"
 #include "records_fixture.h"
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/player_files.h"
 #include "records/jackpot.h"
 #include "records_fixture.h"
 

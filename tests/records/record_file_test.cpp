@@ -9,7 +9,7 @@
 
 #include <csignal>
 
-#include "door/fault.h"
+#include "base/fault.h"
 #include "records_fixture.h"
 
 namespace ct::test {

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "bbs/door_session.h"
+#include "game/player_files.h"
 #include "records_fixture.h"
 
 namespace ct::test {

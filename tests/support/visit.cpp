@@ -5,8 +5,8 @@
 #include <random>
 #include <sstream>
 
+#include "base/fault.h"
 #include "bbs/door_session.h"
-#include "door/fault.h"
 #include "game/main_flow.h"
 #include "platform/platform.h"
 

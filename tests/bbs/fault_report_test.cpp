@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bbs/door_session.h"
-#include "door/error_trap.h"
+#include "bbs/error_trap.h"
 
 namespace ct::test {
 namespace {

@@ -1,9 +1,9 @@
 // Money values: rounding, the comma form, the stored text form and reading typed amounts.
-#include "game/money.h"
+#include "base/money.h"
 
 #include <gtest/gtest.h>
 
-#include "door/fault.h"
+#include "base/fault.h"
 
 namespace ct {
 namespace {

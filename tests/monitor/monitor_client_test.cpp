@@ -1,5 +1,5 @@
 // What a monitor paints from a node's screen frames: the node's cells and nothing else.
-#include "platform/monitor_client.h"
+#include "monitor/monitor_client.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The fatal-error trap: its texts, the banner on the local screen, the log, the end of the run.
-#include "door/error_trap.h"
+#include "bbs/error_trap.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
+#include "bbs/big_font.h"
 #include "bbs/door_session.h"
-#include "door/big_font.h"
-#include "remote_caller.h"
+#include "door/remote_caller.h"
 #include "support/visit.h"
 
 namespace ct::test {

@@ -15,9 +15,9 @@
 #include <random>
 #include <thread>
 
+#include "monitor/monitor_link.h"
+#include "monitor/monitor_server.h"
 #include "platform/local_console.h"
-#include "platform/monitor_link.h"
-#include "platform/monitor_server.h"
 #include "platform/screen_model.h"
 
 namespace ct::test {

@@ -1,5 +1,5 @@
 // The monitor command: finds the nodes' sockets, shows a node's screen, sends the sysop's keys.
-#include "platform/monitor_client.h"
+#include "monitor/monitor_client.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -18,10 +18,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "bbs/serial_port.h"
+#include "monitor/monitor_link.h"
+#include "platform/carrier_event.h"
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
-#include "platform/monitor_link.h"
 #include "platform/posix_terminal.h"
 #include "platform/shell_command.h"
 #include "platform/signals.h"

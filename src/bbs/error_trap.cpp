@@ -1,5 +1,5 @@
 // The fatal-error trap: the banner on the local screen, the log line, the end of the run.
-#include "door/error_trap.h"
+#include "bbs/error_trap.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "base/fault.h"
+#include "bbs/command_line.h"
 #include "bbs/door_session.h"
-#include "door/exit.h"
-#include "door/fault.h"
-#include "door/output.h"
 #include "platform/local_console.h"
+#include "platform/local_wait.h"
 #include "platform/platform.h"
 
 namespace ct {
@@ -67,30 +67,6 @@ std::vector<std::string>& HeldReports() {
   return held;
 }
 
-bool IsDigits(std::string_view text) {
-  return !text.empty() && text.size() <= 9 &&
-         text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-// The descriptor a SOCKET=<n> word of the command line names (any case), else -1.
-int SocketWordDescriptor() {
-  constexpr std::string_view kWord = "SOCKET=";
-  const std::string& line = session.commandLine;
-  std::size_t pos = 0;
-  while ((pos = line.find_first_not_of(" \t", pos)) != std::string::npos) {
-    const std::size_t end = std::min(line.find_first_of(" \t", pos), line.size());
-    const std::string_view word = std::string_view(line).substr(pos, end - pos);
-    pos = end;
-    if (word.size() <= kWord.size()) continue;
-    std::string head(word.substr(0, kWord.size()));
-    for (char& c : head) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    if (head == kWord && IsDigits(word.substr(kWord.size()))) {
-      return std::stoi(std::string(word.substr(kWord.size())));
-    }
-  }
-  return -1;
-}
-
 // One terminal (by its device, whatever node it was opened through) or one open file.
 bool SameFile(int a, int b) {
   struct stat sa {
@@ -107,7 +83,7 @@ bool SameFile(int a, int b) {
 bool StandardErrorIsCallersLine() {
   if (CommandLineSaysLocal()) return false;
   const bool door32 = session.dropFileKind == DropFileKind::Door32Sys;
-  int socket = SocketWordDescriptor();
+  int socket = CommandLineSocketWord().value_or(-1);
   if (socket < 0 && door32) socket = session.callerHandle;
   if (socket >= 0) return socket == STDERR_FILENO || SameFile(STDERR_FILENO, socket);
   if (session.useFossil != 1 && !door32) return false;

@@ -1,5 +1,5 @@
 // Door start-up: the command line, the door configuration file, the drop file, the line.
-#include "bbs/startup.h"
+#include "door/startup.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,16 +10,17 @@
 #include <system_error>
 #include <vector>
 
+#include "base/fault.h"
 #include "bbs/callinfo_dorinfo.h"
+#include "bbs/command_line.h"
 #include "bbs/door32.h"
 #include "bbs/door_session.h"
 #include "bbs/door_sys.h"
 #include "bbs/drop_lines.h"
+#include "bbs/error_trap.h"
 #include "bbs/pcboard.h"
 #include "bbs/serial_port.h"
 #include "bbs/sfdoors_gtuser_tribbs.h"
-#include "door/error_trap.h"
-#include "door/fault.h"
 #include "door/output.h"
 #include "door/status_bar.h"
 #include "door/time_guard.h"
@@ -46,33 +47,6 @@ constexpr const char* kConfigErrorLines[] = {
     "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, or TRIBBS.SYS.",
 };
 constexpr const char* kFossilText = "Fossil driver not initialized!";
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-// The words of the command line, split at blanks.
-std::vector<std::string_view> Words(std::string_view line) {
-  std::vector<std::string_view> words;
-  std::size_t pos = 0;
-  while (pos < line.size()) {
-    while (pos < line.size() && IsBlank(line[pos])) ++pos;
-    const std::size_t start = pos;
-    while (pos < line.size() && !IsBlank(line[pos])) ++pos;
-    if (pos > start) words.push_back(line.substr(start, pos - start));
-  }
-  return words;
-}
-
-std::optional<int> SocketWord();
-
-// Whether the standard streams may be the caller's line: a run with /FD, SOCKET= or
-// DOOR32.SYS never takes them as the sysop's terminal, whatever the drop file says.
-bool StreamsMayBeCallers() {
-  if (CommandLineHasWord("LOCAL")) return false;
-  return session.useFossil == 1 || SocketWord().has_value() ||
-         session.dropFileKind == DropFileKind::Door32Sys;
-}
 
 bool ContainsNoCase(const std::string& text, const std::string& part) {
   return !part.empty() && UpperAscii(text).find(UpperAscii(part)) != std::string::npos;
@@ -305,28 +279,6 @@ const DropRule* RuleFor(const std::string& path) {
   return nullptr;
 }
 
-// SOCKET=<descriptor>, a word of its own in any case: the caller's connection for any kind
-// of drop file, as BBS software passes it that runs its doors with standard input on the
-// null device.
-constexpr std::string_view kSocketWord = "SOCKET=";
-constexpr std::size_t kMostDescriptorDigits = 9;
-
-std::optional<int> SocketWord() {
-  for (std::string_view w : Words(session.commandLine)) {
-    if (w.size() <= kSocketWord.size() ||
-        UpperAscii(w.substr(0, kSocketWord.size())) != kSocketWord) {
-      continue;
-    }
-    const std::string_view digits = w.substr(kSocketWord.size());
-    if (digits.size() > kMostDescriptorDigits ||
-        digits.find_first_not_of("0123456789") != std::string_view::npos) {
-      continue;
-    }
-    return static_cast<int>(NumericValue(digits));
-  }
-  return std::nullopt;
-}
-
 // The caller's terminal is UTF-8: the word UTF8 on the command line, or the environment
 // variable CHERRY_CALLER_UTF8 set to anything but empty or 0 (a BBS sets it per door).
 bool CallerWantsUtf8() {
@@ -339,7 +291,7 @@ bool CallerWantsUtf8() {
 // DOOR32.SYS) once the platform has found it is one; the standard streams otherwise, or the
 // port when neither names a socket. A socket may carry raw telnet.
 void ChooseCallerLine() {
-  std::optional<int> handle = SocketWord();
+  std::optional<int> handle = CommandLineSocketWord();
   const bool door32 = session.dropFileKind == DropFileKind::Door32Sys;
   if (!handle && door32 && session.callerHandle >= 0) handle = session.callerHandle;
   if (handle || door32) session.useFossil = 1;
@@ -366,20 +318,6 @@ void OpenCallerLine() {
 }
 
 }  // namespace
-
-void ShowStartupFault() {
-  // No caller is served from here on; a local run offers nothing to monitors either.
-  session.localMode = 1;
-  Plat().AttachLocalScreen(StreamsMayBeCallers());
-}
-
-bool CommandLineHasWord(const char* word) {
-  const std::string wanted = UpperAscii(word);
-  for (std::string_view w : Words(session.commandLine)) {
-    if (UpperAscii(w) == wanted) return true;
-  }
-  return false;
-}
 
 void DoorStartup() {
   ConfigFile config;

@@ -1,5 +1,5 @@
 // The monitor socket's directory rules, peer checks, file names and message frames.
-#include "platform/monitor_link.h"
+#include "monitor/monitor_link.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,5 +1,5 @@
 // The node's monitor socket: non-blocking accept, read and write, one mirror per monitor.
-#include "platform/monitor_server.h"
+#include "monitor/monitor_server.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,9 +11,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "monitor/monitor_link.h"
 #include "platform/key_decoder.h"
 #include "platform/local_console.h"
-#include "platform/monitor_link.h"
 
 namespace ct {
 

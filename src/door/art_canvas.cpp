@@ -1,6 +1,6 @@
 // Pictures for the screen as rows of text that carry their own colour and cursor-forward
 // sequences, painted cell by cell from box and block characters.
-#include "game/art_canvas.h"
+#include "door/art_canvas.h"
 
 #include "door/output.h"
 

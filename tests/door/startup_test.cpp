@@ -1,5 +1,5 @@
 // Door start-up: the command-line words, the configuration file, the dispatch, the failures.
-#include "bbs/startup.h"
+#include "door/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "bbs/command_line.h"
 #include "bbs/door_session.h"
-#include "expect_fields.h"
+#include "bbs/expect_fields.h"
 #include "support/visit.h"
 
 namespace ct {

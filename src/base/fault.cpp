@@ -1,5 +1,5 @@
 // Raising faults, and the mapping from errno to the trap's error codes.
-#include "door/fault.h"
+#include "base/fault.h"
 
 #include <cerrno>
 

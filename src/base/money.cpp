@@ -1,11 +1,11 @@
 // Dollar amounts: rounding, the comma form shown on screens, and the text form stored in files.
-#include "game/money.h"
+#include "base/money.h"
 
 #include <charconv>
 #include <cmath>
 #include <system_error>
 
-#include "door/fault.h"
+#include "base/fault.h"
 
 namespace ct {
 

@@ -1,10 +1,10 @@
 // The door's own 8x8 font and the large-letter banner drawn with it on the local screen.
-#include "door/big_font.h"
+#include "bbs/big_font.h"
 
 #include <cstddef>
 #include <string_view>
 
-#include "door/error_trap.h"
+#include "bbs/error_trap.h"
 #include "platform/local_console.h"
 #include "platform/platform.h"
 #include "platform/screen_model.h"

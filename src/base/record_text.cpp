@@ -1,7 +1,7 @@
 // Field texts of the record files: fixed widths, trimming, matching and stored amounts.
-#include "records/record_text.h"
+#include "base/record_text.h"
 
-#include "game/money.h"
+#include "base/money.h"
 
 namespace ct {
 
@@ -13,21 +13,6 @@ std::string FixedField(std::string_view text, std::size_t width) {
 
 std::string_view FieldText(std::string_view record, FieldSpan span) {
   return record.substr(span.offset, span.width);
-}
-
-std::string TrimBlanks(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
-
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
 }
 
 std::string NameKey(std::string_view text) {

@@ -1,0 +1,22 @@
+// The words of the door's command line, and where a run's local screen may live.
+#pragma once
+
+#include <optional>
+
+namespace ct {
+
+// True when the command line holds word (separated by blanks, any case).
+bool CommandLineHasWord(const char* word);
+// True when the command line holds the word LOCAL (a word of its own, any case).
+bool CommandLineSaysLocal();
+// The descriptor of a SOCKET=<n> word (any case, at most nine digits), else nothing.
+std::optional<int> CommandLineSocketWord();
+// Whether the standard streams may be the caller's line: a run with /FD, SOCKET= or
+// DOOR32.SYS never takes them as the sysop's terminal, whatever the drop file says.
+bool StreamsMayBeCallers();
+// A start-up failure is about to be shown: the local screen goes to the sysop's terminal now
+// if start-up has not attached it yet (the process's own terminal when the standard streams
+// cannot be the caller's, else CHERRY_LOCAL_TTY), and no caller is served from here on.
+void ShowStartupFault();
+
+}  // namespace ct

@@ -1,0 +1,92 @@
+// The game's state handed to the record files and taken back from them.
+#include "game/player_files.h"
+
+#include "base/money.h"
+#include "records/bulletins.h"
+#include "records/jackpot.h"
+#include "records/ledger.h"
+
+namespace ct {
+
+namespace {
+
+PlayerRecord RecordOf(const GameState& game) {
+  PlayerRecord record;
+  record.name = game.player.name;
+  record.lastPlayed = game.player.lastPlayed;
+  record.recordNumber = game.player.recordNumber;
+  record.isNewPlayer = game.player.isNewPlayer;
+  record.bank = game.bank;
+  record.totalWinnings = game.totalWinnings;
+  record.totalLosses = game.totalLosses;
+  return record;
+}
+
+const std::string& ListPath(const GameState& game, ListKind kind) {
+  switch (kind) {
+    case ListKind::HighRollers:
+      return game.highRollPath;
+    case ListKind::BrokeTheBank:
+      return game.brokeBankPath;
+    case ListKind::HighScores:
+      break;
+  }
+  return game.playersPath;
+}
+
+}  // namespace
+
+void LoadPlayer(GameState& game) {
+  // A ledger that cannot be read leaves the player marked as found, as it always has.
+  game.player.isNewPlayer = false;
+  const PlayerRecord record = LoadPlayer(game.playersPath);
+  game.player.name = record.name;
+  game.player.lastPlayed = record.lastPlayed;
+  game.player.recordNumber = record.recordNumber;
+  game.player.isNewPlayer = record.isNewPlayer;
+  game.bank = record.bank;
+  game.totalWinnings = record.totalWinnings;
+  game.totalLosses = record.totalLosses;
+}
+
+void CheckPlayedToday(GameState& game) {
+  game.player.playedToday = PlayedToday(RecordOf(game));
+}
+
+void SavePlayer(GameState& game) {
+  PlayerRecord record = RecordOf(game);
+  SavePlayer(game.playersPath, record, game.jackpotPath, game.jackpot, game.jackpotBase);
+  game.player.recordNumber = record.recordNumber;
+}
+
+void LoadJackpot(GameState& game) {
+  LoadJackpot(game.jackpotPath, game.jackpot, game.jackpotBase);
+}
+
+void SaveJackpot(GameState& game) {
+  SaveJackpot(game.jackpotPath, game.jackpot, game.jackpotBase);
+}
+
+void ResetJackpot(GameState& game) {
+  game.jackpot = kJackpotAfterWin;
+  game.jackpotBase.reset();
+}
+
+void AddHighRoller(GameState& game) {
+  AddHighRoller(game.highRollPath, game.player.name, game.jackpot);
+}
+
+void AddBrokeTheBank(GameState& game) {
+  AddBrokeTheBank(game.brokeBankPath, game.player.name, game.bank);
+}
+
+void LoadScoreList(GameState& game, ListKind kind) {
+  LoadScoreList(ListPath(game, kind), kind);
+}
+
+void WriteBulletins(GameState& game) {
+  WriteBulletins(BulletinPlaces{game.playersPath, game.setup.dataPath,
+                                game.setup.ansiBulletinCopyTo, game.setup.asciiBulletinCopyTo});
+}
+
+}  // namespace ct
