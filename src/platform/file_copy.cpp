@@ -56,7 +56,7 @@ bool CopyFileNative(const std::string& from, const std::string& to) {
 
   std::string content;
   if (!ReadWhole(in.fd, content)) return false;
-  return ReplaceFileContents(target.string(), content).err == 0;
+  return !ReplaceFileContents(target.string(), content).failed();
 }
 
 }  // namespace ct

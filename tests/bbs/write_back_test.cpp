@@ -305,7 +305,7 @@ TEST(WriteBackTest, FailedWriteIsAFaultAndLeavesNoTemporaryFile) {
 // What sits at the drop file's name when the visit ends, put there after it was read.
 struct HostileCase {
   const char* name;
-  bool needsNobody;
+  bool rootOnly;
   int code;  // the fault the write-back ends in
   // Puts it in place of dir/TRIBBS.SYS; returns the path whose file must stay as it was.
   std::function<fs::path(const fs::path& dir, std::optional<test::OtherUser> nobody)> plant;
@@ -315,10 +315,13 @@ struct HostileCase {
 TEST(WriteBackTest, ALinkOfAnotherUserOrAFileThatIsNoRegularFileIsNeverWritten) {
   const std::optional<test::OtherUser> nobody = test::NobodyWhenRoot();
   const HostileCase cases[] = {
-      {"link to a character device", false, fault::kPathFileAccess,
+      {"link to a character device", true, fault::kPathFileAccess,
        [](const fs::path& dir, auto) {
-         test::PlantLink("/dev/null", dir / "TRIBBS.SYS");
-         return fs::path("/dev/null");
+         // The test's own device beside the node directory.
+         const fs::path device = dir.parent_path() / "null";
+         EXPECT_TRUE(test::MakeNullDevice(device));
+         test::PlantLink(device, dir / "TRIBBS.SYS");
+         return device;
        },
        [](const fs::path& p) { return fs::is_character_file(p); }},
       {"FIFO", false, fault::kPathFileAccess,
@@ -345,7 +348,7 @@ TEST(WriteBackTest, ALinkOfAnotherUserOrAFileThatIsNoRegularFileIsNeverWritten) 
        [](const fs::path& p) { return test::FileBytes(p.string()) == "secret\n"; }},
   };
   for (const HostileCase& c : cases) {
-    if (c.needsNobody && !nobody) continue;
+    if (c.rootOnly && !nobody) continue;
     test::Visit visit;
     const fs::path node = visit.dir / "node1";
     visit.WriteFile("node1/TRIBBS.SYS", FileBytes(kWriteBackFixtures + "TRIBBS.SYS"));

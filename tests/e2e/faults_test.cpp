@@ -211,6 +211,10 @@ struct DiskRoom {
   bool bbsIgnoresSignal;  // else the file-size limit's SIGXFSZ is at its default, killing
 };
 
+void PrintTo(const DiskRoom& room, std::ostream* os) {
+  *os << room.bytes << " bytes" << (room.bbsIgnoresSignal ? ", SIGXFSZ ignored by the BBS" : "");
+}
+
 class FullDisk : public DataDirTest, public ::testing::WithParamInterface<DiskRoom> {};
 
 // A file-size limit (ulimit -f) is the full disk: the door gets EFBIG, not a fatal SIGXFSZ.

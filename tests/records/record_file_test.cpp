@@ -111,9 +111,12 @@ TEST_F(RecordFileTest, ARecordFileOpensOnlyAsARegularFileAndThroughNoStrangersLi
        [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); }},
       {"directory", fault::kPathFileAccess,
        [](const std::string& p) { std::filesystem::create_directories(p); }},
-      {"link to a device", fault::kPathFileAccess,
-       [](const std::string& p) { ASSERT_TRUE(PlantLink("/dev/zero", p)); }},
   };
+  // The test's own device: a node that wrote into it would harm no device of the system.
+  if (test::MakeNullDevice(visit.dir / "null")) {
+    cases.push_back({"link to a device", fault::kPathFileAccess,
+                     [&](const std::string& p) { ASSERT_TRUE(PlantLink(visit.dir / "null", p)); }});
+  }
   if (nobody) {
     cases.push_back({"nobody's link", fault::kPermissionDenied,
                      [&](const std::string& p) { ASSERT_TRUE(PlantLink(secret, p, nobody)); }});

@@ -4,6 +4,7 @@
 
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -30,6 +31,12 @@ inline bool PlantLink(const std::filesystem::path& target, const std::filesystem
                       std::optional<OtherUser> owner = std::nullopt) {
   if (::symlink(target.c_str(), link.c_str()) != 0) return false;
   return !owner || ::lchown(link.c_str(), owner->uid, owner->gid) == 0;
+}
+
+// A character device of the test's own with the null device's numbers: a door that wrongly
+// replaced or wrote it harms no device of the system. False where mknod is not allowed.
+inline bool MakeNullDevice(const std::filesystem::path& p) {
+  return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
 }
 
 inline bool IsLink(const std::filesystem::path& p) {
