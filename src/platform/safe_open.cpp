@@ -136,7 +136,14 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode, FileFailure
   };
   // Refused before the open as well: opening a device can do something by itself.
   struct stat st {};
-  if (::lstat(resolved.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return notRegular(st.st_mode);
+  if (::lstat(resolved.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    // A link here now was put there after the check: it is not followed.
+    if (S_ISLNK(st.st_mode)) {
+      failed = {EACCES, false, "will not follow the link " + resolved};
+      return -1;
+    }
+    return notRegular(st.st_mode);
+  }
   int fd;
   do {
     fd = ::open(resolved.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
