@@ -153,10 +153,10 @@ TEST_F(SafeOpen, AWriteFollowsOnlyTheLinksTheRuleAllows) {
 
 TEST_F(SafeOpen, NothingButARegularFileIsEverReplacedOrWritten) {
   const fs::path fifo = dir / "FIFO.SYS";
-  // The device is the test's own, and a link to it stands in the drop file's place.
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
   const fs::path directory = dir / "DIR.SYS";
   fs::create_directories(directory);
+  // The device is the test's own, and a link to it stands in the drop file's place.
   const fs::path device = dir / "DEVICE.SYS";
   const bool haveDevice = test::MakeNullDevice(dir / "null") && PlantLink(dir / "null", device);
 
@@ -169,6 +169,7 @@ TEST_F(SafeOpen, NothingButARegularFileIsEverReplacedOrWritten) {
       {device, [](const fs::path& p) { return fs::is_character_file(p); }},
   };
   for (const auto& c : cases) {
+    if (c.path == device && !haveDevice) continue;
     const ReplaceFailure replaced =
         ReplaceFileContents(c.path.string(), "written\r\n", LockedDirectory::RewriteInPlace);
     EXPECT_TRUE(replaced.notRegular) << c.path << ": " << replaced.what;
