@@ -1,6 +1,9 @@
 // The shared reading rules of the drop-file readers: finding, checking and splitting a file.
 #include "bbs/drop_lines.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -15,6 +18,7 @@
 #include "base/fault.h"
 #include "bbs/command_line.h"
 #include "bbs/door_session.h"
+#include "bbs/drop_file_io.h"
 #include "bbs/error_trap.h"
 #include "platform/local_console.h"
 #include "platform/local_wait.h"
@@ -125,10 +129,10 @@ class LineSplitter {
   std::vector<std::string> lines_;
 };
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
+struct FdCloser {
+  int fd;
+  ~FdCloser() { ::close(fd); }
 };
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 double RoundHalfEven(double value) {
   if (!std::isfinite(value)) return value;
@@ -248,18 +252,20 @@ std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bo
                                        int& present) {
   try {
     const std::string resolved = ResolveDropPath(path);
-    FileHandle file(std::fopen(resolved.c_str(), "rb"));
-    if (!file) RaiseErrnoFault(errno, place, "cannot open " + resolved);
+    FileFailure failed;
+    const int fd = OpenRegularFile(resolved, O_RDONLY, 0, failed);
+    if (fd < 0) RaiseFileFailure(failed, place);
+    const FdCloser closer{fd};
     LineSplitter splitter(maxLines, trim);
     std::array<char, 65536> buffer;
     for (std::size_t total = 0; total < kMaxDropFileBytes;) {
-      const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
-      total += got;
-      if (got > 0 && !splitter.Feed(std::string_view(buffer.data(), got))) break;
-      if (got < buffer.size()) {
-        if (std::ferror(file.get())) RaiseErrnoFault(errno, place, "cannot read " + resolved);
-        break;
-      }
+      EndStartupReadOnHangUp();
+      const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) RaiseErrnoFault(errno, place, "cannot read " + resolved);
+      if (got == 0) break;
+      total += static_cast<std::size_t>(got);
+      if (!splitter.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) break;
     }
     splitter.Finish();
     return splitter.Take(present);

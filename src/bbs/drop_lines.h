@@ -39,8 +39,9 @@ void ReportToStandardError(std::string_view line);
 // Reads up to maxLines lines (CR LF, LF or CR; a last line without an end counts;
 // Ctrl-Z ends the file). Missing lines are empty. trim: leading and trailing blanks removed.
 // The path is looked up as ResolveDropPath does.
-// A file that cannot be read raises the fault for its errno with place; bytes past the first
-// 64 MiB (a device or a runaway file named as a drop file) are not read.
+// A file that cannot be read raises the fault for its errno with place, a path that is no
+// regular file (a device, a FIFO, a directory) fault 75; bytes past the first 64 MiB of a
+// runaway file are not read. A hang-up or an end signal while it reads ends the run.
 std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bool trim, int place);
 // The same; present receives how many of the maxLines lines the file really has.
 std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bool trim, int place,

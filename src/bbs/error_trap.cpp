@@ -1,6 +1,7 @@
 // The fatal-error trap: the banner on the local screen, the log line, the end of the run.
 #include "bbs/error_trap.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "platform/local_console.h"
 #include "platform/local_wait.h"
 #include "platform/platform.h"
+#include "platform/safe_open.h"
 
 namespace ct {
 
@@ -124,8 +126,13 @@ void AppendLogLine(int code, int location) {
     const std::string line = "Jambwerk: ERROR # " + PrintedNumber(code) + " in Line" +
                              PrintedNumber(location) + " ON " + DateText() + " AT " + TimeText() +
                              "\r\n";
-    std::ofstream log(kErrorLogName, std::ios::binary | std::ios::app);
-    if (log) log.write(line.data(), static_cast<std::streamsize>(line.size()));
+    // Appended through the same link and file-kind checks as every other write.
+    FileFailure failed;
+    const int fd = OpenRegularFile(kErrorLogName, O_WRONLY | O_APPEND | O_CREAT, 0644, failed);
+    if (fd < 0) return;
+    const ssize_t written = ::write(fd, line.data(), line.size());
+    (void)written;  // nothing more can be done about a log line that does not fit
+    ::close(fd);
   } catch (...) {
   }
 }

@@ -2,13 +2,16 @@
 #include "bbs/error_trap.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "bbs/big_font.h"
 #include "bbs/door_session.h"
 #include "door/remote_caller.h"
+#include "support/planted_link.h"
 #include "support/visit.h"
 
 namespace ct::test {
@@ -163,6 +166,28 @@ TEST(DoorErrorTrap, TwoFaultsInTwoRunsAppendTwoLinesOldestFirst) {
             "an older line\r\n"
             "Jambwerk: ERROR #  53  in Line 30  ON 03-17-1996 AT 09:15:00\r\n"
             "Jambwerk: ERROR #  57  in Line 0  ON 03-18-1996 AT 14:02:03\r\n");
+}
+
+// A game directory anyone may write in: a stranger's link named JAMBWERK.ERR does not point
+// the log line at a file of the door's user, and the door's own link still works.
+TEST(DoorErrorTrap, TheLogFollowsOnlyLinksItsOwnUserCouldHavePlanted) {
+  const std::optional<OtherUser> nobody = NobodyWhenRoot();
+  if (!nobody) GTEST_SKIP() << "needs root and the user nobody";
+  for (const bool stranger : {true, false}) {
+    Visit v;
+    ::chmod(v.dir.c_str(), 0777);
+    v.WriteFile("secret", "root only\n");
+    ASSERT_TRUE(
+        PlantLink(v.dir / "secret", v.dir / "JAMBWERK.ERR", stranger ? nobody : std::nullopt));
+    v.fake.keyboardImpl.keys.push_back("x");
+    EXPECT_EQ(v.RunCode([] { DoorErrorTrap(53, 0); }), 1);
+    const std::string secret = v.ReadFile("secret");
+    if (stranger) {
+      EXPECT_EQ(secret, "root only\n");
+    } else {
+      EXPECT_EQ(secret.substr(0, 37), "root only\nJambwerk: ERROR #  53  in L");
+    }
+  }
 }
 
 TEST(DoorErrorTrap, LogThatCannotBeWrittenStillEndsTheRunCleanly) {
