@@ -29,6 +29,9 @@ void ArmCarrierNotification() {
 void DisarmCarrierNotification() {
   armed = false;
 }
+bool CarrierNotificationArmed() {
+  return armed;
+}
 void RaiseCarrierLoss() {
   raised = 1;
 }
