@@ -310,7 +310,7 @@ bool CallerOnStreams() {
   std::string problem = Plat().line().OpenProblem();
   if (problem.empty()) problem = "the line cannot be opened";
   const std::string text =
-      "Cannot open the caller's line (port " + std::to_string(session.commPort) + "): " + problem;
+      "Cannot open the caller's line COM" + std::to_string(session.commPort) + ": " + problem;
   ReportToStandardError(text);
   LocalConsole& local = Plat().console();
   local.NewLine();
