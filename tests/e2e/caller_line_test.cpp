@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -167,6 +168,49 @@ TEST(SerialLine, APortThatCannotBeOpenedEndsTheStartUpNamingTheDevice) {
     EXPECT_NE(door.output().find("No such file or directory"), std::string::npos)
         << door.ScreenDump();
     EXPECT_NE(ReadBytes(node.dir / "JAMBWERK.ERR").find("ERROR #  68 "), std::string::npos);
+  }
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
+// The minutes left that the sysop's status bar shows (row 25, columns 70 to 73).
+int MinutesLeftShown(const BbsNode& node) {
+  return std::atoi(node.local().screen.RowText(25).substr(69, 4).c_str());
+}
+
+// A caller on a directly driven port pauses the door's output with Ctrl-S for longer than
+// any send used to be given: the visit goes on, the sysop's keys act meanwhile, and Ctrl-Q
+// lets the output go on where it stopped.
+TEST(SerialLine, ACallerPausingWithCtrlSIsNoHangUp) {
+  const fs::path root = FreshTempDir("cherry-xoff");
+  NodeOptions options;
+  options.node = MakeNodeDir(root / "node1", root / "data", DropKind::DoorSys);
+  options.line = LineKind::Uart;
+  {
+    BbsNode node(options);
+    std::string why;
+    ASSERT_TRUE(ReachMenu(node, why)) << why;
+    const int minutesBefore = MinutesLeftShown(node);
+    ASSERT_GT(minutesBefore, 0) << node.LocalDump();
+
+    node.Send("\x13");
+    node.WaitFor([] { return false; }, 200);  // the line discipline takes the pause first
+    node.Send("Q");
+    node.WaitFor([] { return false; }, 4500);
+    ASSERT_FALSE(node.Exited()) << "the pause ended the visit:\n" << node.LocalDump();
+    EXPECT_FALSE(node.CallerShows("Thank you for playing!"));
+
+    node.SendLocal("\x1b[A");  // Up: five minutes more
+    EXPECT_TRUE(node.WaitFor([&] { return MinutesLeftShown(node) >= minutesBefore + 4; }, kStepMs))
+        << node.LocalDump();
+
+    node.Send("\x11");
+    ASSERT_TRUE(node.WaitForPrompt("Thank you for playing!", kStepMs)) << node.CallerDump();
+    node.Send("\r");
+    const std::optional<int> status = node.WaitExit(kStepMs);
+    ASSERT_TRUE(status.has_value()) << node.CallerDump();
+    EXPECT_EQ(ExitCode(*status), 0);
+    EXPECT_TRUE(node.CallerShows("Thank you for using")) << node.CallerDump();
   }
   std::error_code ec;
   fs::remove_all(root, ec);
