@@ -147,6 +147,41 @@ TEST_P(CallerLine, ALocalClaimOnTheCallersStreamsGivesNoSysopKeyAndNoStatusBar) 
 INSTANTIATE_TEST_SUITE_P(EachLocalClaim, CallerLine, ::testing::ValuesIn(kLocalClaims),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A sysop's terminal named by CHERRY_LOCAL_TTY that is in truth the caller's own line (here
+// the door's standard input) is no sysop's terminal.
+TEST(CallerLineAlone, ALocalTerminalThatIsTheCallersLineIsRefused) {
+  const fs::path root = FreshTempDir("cherry-samepty");
+  const fs::path marker = root / "shell-ran";
+  const fs::path shell = root / "shell.sh";
+  WriteBytes(shell, "#!/bin/sh\ntouch '" + marker.string() + "'\n");
+  chmod(shell.c_str(), 0755);
+  NodeOptions options;
+  options.node = MakeNodeDir(root / "node1", root / "data", DropKind::DoorSys);
+  options.env["SHELL"] = shell.string();
+  options.env["CHERRY_LOCAL_TTY"] = "/dev/stdin";
+  {
+    BbsNode node(options);
+    std::string why;
+    ASSERT_TRUE(ReachMenu(node, why)) << why;
+    for (const auto& [name, bytes] : kSysopKeySequences) {
+      if (std::string(name) == "F8") continue;
+      node.Send(bytes);
+      ASSERT_TRUE(node.WaitForQuiet(300, kStepMs)) << name;
+      ASSERT_FALSE(node.Exited()) << name;
+    }
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_EQ(node.caller().output.find(kStatusBarMark), std::string::npos) << node.CallerDump();
+    node.Send("Q");
+    ASSERT_TRUE(node.WaitForPrompt("Thank you for playing!", kStepMs)) << node.CallerDump();
+    node.Send("\r");
+    const std::optional<int> status = node.WaitExit(kStepMs);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(ExitCode(*status), 0);
+  }
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
 // Without /FD the drop file's port is a device; one that cannot be opened is no console.
 TEST(SerialLine, APortThatCannotBeOpenedEndsTheStartUpNamingTheDevice) {
   const fs::path root = FreshTempDir("cherry-noport");
