@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -177,6 +178,34 @@ TEST(CallerLineAlone, ALocalTerminalThatIsTheCallersLineIsRefused) {
     const std::optional<int> status = node.WaitExit(kStepMs);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(ExitCode(*status), 0);
+  }
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
+// A caller sends spaces without pause at the menu (which reads again on any key it does not
+// know) while the sysop presses F8 on their own terminal: the sysop's key acts at once.
+TEST(CallerLineAlone, AFloodingCallerNeverStarvesTheSysopsF8) {
+  const fs::path root = FreshTempDir("cherry-starve");
+  NodeOptions options;
+  options.node = MakeNodeDir(root / "node1", root / "data", DropKind::DoorSys);
+  options.localTerminal = true;
+  {
+    BbsNode node(options);
+    std::string why;
+    ASSERT_TRUE(ReachMenu(node, why)) << why;
+    const std::string spaces(512, ' ');
+    for (int i = 0; i < 8; ++i) node.Send(spaces);
+    node.SendLocal("\x1b[19~");
+    // The flood goes on until the door has ended, for far longer than F8 needs however
+    // loaded the machine; nothing is written once the door is gone.
+    const auto gone = [&] { return node.Exited(); };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until && !node.WaitFor(gone, 5)) node.Send(spaces);
+    const std::optional<int> status = node.WaitExit(kStepMs);
+    ASSERT_TRUE(status.has_value()) << "F8 never acted:\n" << node.LocalDump();
+    EXPECT_EQ(ExitCode(*status), 0);
+    EXPECT_TRUE(node.CallerShows("Thank you for using")) << node.CallerDump();
   }
   std::error_code ec;
   fs::remove_all(root, ec);
