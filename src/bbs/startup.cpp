@@ -312,10 +312,14 @@ bool CallerOnStreams() {
   const std::string text =
       "Cannot open the caller's line COM" + std::to_string(session.commPort) + ": " + problem;
   ReportToStandardError(text);
+  // Long enough to be read on the local screen before the trap's banner replaces it.
   LocalConsole& local = Plat().console();
+  local.Bell();
+  local.SetColour(12, 0);
   local.NewLine();
   local.Print(text);
   local.NewLine();
+  DoorWaitOrLocalKey(3);
   RaiseFault(kDeviceUnavailable, kStartupPlace, text);
 }
 

@@ -222,6 +222,10 @@ TEST(SerialLine, APortThatCannotBeOpenedEndsTheStartUpNamingTheDevice) {
   options.env["CHERRY_COM1"] = device.string();
   {
     PtyProcess door(CHERRY_BINARY, options);
+    // Shown on the sysop's screen, then the trap's banner.
+    EXPECT_TRUE(door.WaitForText("Cannot open the caller's line COM1: ", kStepMs))
+        << door.ScreenDump();
+    EXPECT_TRUE(door.WaitForText("Device unavailable", kStepMs)) << door.ScreenDump();
     const std::optional<int> status = door.WaitExit(kStepMs);
     ASSERT_TRUE(status.has_value()) << door.ScreenDump();
     EXPECT_EQ(ExitCode(*status), 1) << door.ScreenDump();
