@@ -219,8 +219,13 @@ void DoorInput(int maxLen, int timeoutSecs, int echoFg, int echoBg, int autoRetu
     }
 
     if (session.localMode == 0 && PortCarrierLost() != 0) DoorCarrierLost();
-    const std::string remote = ReadRemoteKey();
+    // The sysop's keyboard is read first on every pass, and a key that is no text has the
+    // pass to itself: the caller's bytes wait in the line, so a flood can neither go
+    // first nor complete the input past a sysop key.
     const std::string local = Plat().keyboard().ReadKey();
+    const bool sysopPass =
+        !local.empty() && !Printable(local) && !IsChar(local, kBackspace) && !IsChar(local, kEnter);
+    const std::string remote = sysopPass ? std::string() : ReadRemoteKey();
 
     if (IsChar(remote, kBackspace) || IsChar(local, kBackspace)) {
       editor.Backspace();

@@ -47,6 +47,7 @@ constexpr const char* kConfigErrorLines[] = {
     "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, or TRIBBS.SYS.",
 };
 constexpr const char* kFossilText = "Fossil driver not initialized!";
+constexpr int kDeviceUnavailable = 68;  // the trap's "Device unavailable"
 
 bool ContainsNoCase(const std::string& text, const std::string& part) {
   return !part.empty() && UpperAscii(text).find(UpperAscii(part)) != std::string::npos;
@@ -301,9 +302,36 @@ void ChooseCallerLine() {
   ResetCallerCodec();
 }
 
+// The caller's line is the standard streams or a socket: /FD, SOCKET= or DOOR32.SYS. Those
+// streams are then the caller's whatever the drop file says about the session.
+bool CallerOnStreams() {
+  return session.useFossil == 1 || session.dropFileKind == DropFileKind::Door32Sys ||
+         CommandLineSocketWord().has_value();
+}
+
+// A port the drop file names that cannot be opened leaves no caller to serve: said with the
+// device and the reason, then ended as a start-up fault.
+[[noreturn]] void FailLineOpen() {
+  std::string problem = Plat().line().OpenProblem();
+  if (problem.empty()) problem = "the line cannot be opened";
+  const std::string text =
+      "Cannot open the caller's line COM" + std::to_string(session.commPort) + ": " + problem;
+  ReportToStandardError(text);
+  // Long enough to be read on the local screen before the trap's banner replaces it.
+  LocalConsole& local = Plat().console();
+  local.Bell();
+  local.SetColour(12, 0);
+  local.NewLine();
+  local.Print(text);
+  local.NewLine();
+  DoorWaitOrLocalKey(3);
+  RaiseFault(kDeviceUnavailable, kStartupPlace, text);
+}
+
 void OpenCallerLine() {
+  Plat().line().SetHeldSendWait(DoorWhileLineHeld);
   if (session.useFossil == 1) {
-    PortOpen(session.commPort, session.portStatus, 1, session.irq);
+    PortOpen(DoorLinePort(), session.portStatus, 1, session.irq);
     if (session.portStatus != kFossilAnswer) {
       ReportToStandardError(kFossilText);
       DoorClearScreen(0);
@@ -313,6 +341,7 @@ void OpenCallerLine() {
   } else {
     std::int16_t interruptLine = session.irq;
     PortOpen(session.commPort, interruptLine, 0, session.irq);
+    if (session.commPort != 0 && !Plat().line().IsOpen()) FailLineOpen();
   }
   ArmCarrierNotification();
 }
@@ -366,6 +395,9 @@ void DoorStartup() {
       if (blank != std::string::npos) session.firstName = session.userName.substr(0, blank);
     }
     session.localMode = session.connectSpeedText == "LOCAL" ? 1 : 0;
+    // A drop file cannot make the caller's own streams the sysop's console: a session it
+    // calls local is served there as any caller is.
+    if (!localRun && CallerOnStreams()) session.localMode = 0;
     if (session.localMode == 0) ChooseCallerLine();
     Plat().AttachLocalScreen(session.useFossil == 1 && session.localMode == 0);
     DoorStatusLine();

@@ -380,6 +380,42 @@ TEST(DoorSysopKey, CallerBytesOfAnyValueAreNeverSysopKeys) {
   EXPECT_TRUE(v.fake.lineImpl.open);
 }
 
+// A caller who sends spaces without pause at a one-key prompt (the menu reads again on any
+// other key): the sysop's key is served at once, not lost to a caller byte of the same pass.
+TEST(DoorSysopKey, AFloodingCallerNeverStarvesTheSysop) {
+  constexpr int kFlood = 5000;
+  const struct {
+    const char* name;
+    std::string key;
+    int status;  // of the run: 0 the caller was dumped, -1 the flood was read to its end
+    std::function<void(const Visit&)> expect;
+  } cases[] = {
+      {"F8 dumps the caller", std::string("\0B", 2), 0,
+       [](const Visit& v) {
+         EXPECT_GT(RowWith(v.callerScreen(), "Thank you for using Cherrytumbler"), 0);
+         EXPECT_GT(v.fake.lineImpl.pending.size(), kFlood - 10u);
+       }},
+      {"Up gives time", kUpKey, -1, [](const Visit&) { EXPECT_EQ(session.timeAdjust, -5); }},
+      {"F9 turns the local display off", std::string("\0C", 2), -1,
+       [](const Visit&) { EXPECT_EQ(session.displayOn, 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Visit v;
+    Start(v);
+    v.fake.lineImpl.pending = std::string(kFlood, ' ');
+    v.fake.keyboardImpl.keys = {c.key};
+    EXPECT_EQ(v.RunCode([] {
+      for (int i = 0; i < kFlood; ++i) {
+        DoorInput(1, 0, 9, 7, 1, "", 13, 0, 17, 51, 1);
+        ASSERT_EQ(session.lastInput, " ");
+      }
+    }),
+              c.status);
+    c.expect(v);
+  }
+}
+
 TEST(DoorKeyCode, FirstCharacterLowSecondHigh) {
   const struct {
     std::string key;
