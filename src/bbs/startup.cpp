@@ -302,7 +302,8 @@ void OpenCallerLine() {
     if (session.portStatus != kFossilAnswer) {
       ReportToStandardError(kFossilText);
       DoorClearScreen(0);
-      DoorWrite(kFossilText, 12, 0, 1, 0, 10, 0, 1, 1, 0, 0);
+      DoorWrite(kFossilText,
+                {.fg = 12, .blink = true, .row = 10, .newLine = true, .centre = Centring::Centred});
       DoorDelay(5);
     }
   } else {

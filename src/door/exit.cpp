@@ -53,20 +53,20 @@ void SayGoodbye() {
   DoorNewLine(1);
   const std::string thanksLine = thanks + "^" + session.programName + "^";
   if (ansi) {
-    DoorWrite(thanksLine, 14, 0, 0, 0, 0, 0, 1, 1, 0, 1);
+    DoorWrite(thanksLine, {.fg = 14, .newLine = true, .centre = Centring::Centred, .markup = true});
   } else {
-    DoorWrite(CentringBlanks(thanks.size() + session.programName.size()) + thanksLine, 14, 0, 0, 0,
-              0, 0, 1, 0, 0, 1);
+    DoorWrite(CentringBlanks(thanks.size() + session.programName.size()) + thanksLine,
+              {.fg = 14, .newLine = true, .markup = true});
   }
   DoorNewLine(1);
   const std::string waitLine = pleaseWait + "|" + bbs + "|" + reloads;
   if (ansi) {
-    DoorWrite(waitLine, 11, 0, 0, 0, 0, 0, 0, 1, 0, 1);
+    DoorWrite(waitLine, {.fg = 11, .centre = Centring::Centred, .markup = true});
   } else {
-    DoorWrite(CentringBlanks(pleaseWait.size() + bbs.size() + reloads.size()) + waitLine, 11, 0, 0,
-              0, 0, 0, 0, 0, 0, 1);
+    DoorWrite(CentringBlanks(pleaseWait.size() + bbs.size() + reloads.size()) + waitLine,
+              {.fg = 11, .markup = true});
   }
-  DoorWrite(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  DoorWrite(" ", {.newLine = true});
 }
 
 void WriteDropFileBack() {

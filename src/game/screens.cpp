@@ -21,12 +21,6 @@ constexpr int kBlack = 0, kBlue = 1, kGreen = 2, kRed = 4, kMagenta = 5, kBrown 
 constexpr std::string_view kMark = "\xfe";  // the small square of the marks (CP437)
 constexpr std::string_view kArtMark = "■";  // the same square in a picture
 
-// A single text of the game: at its place, in its colours, with a new line after.
-void WriteText(const std::string& text, int fg, int bg, int row, int col, bool blink = false,
-               bool bell = false) {
-  DoorWrite(text, fg, bg, blink ? 1 : 0, bell ? 1 : 0, row, col, 1, 0, 0, 0);
-}
-
 std::string Repeat(std::string_view s, int count) {
   std::string out;
   for (int i = 0; i < count; ++i) out += s;
@@ -249,8 +243,9 @@ ArtCanvas MachineCanvas() {
   c.Put(22, 24, kLightGreen, kGrey, "$");
   PutBracketKey(c, 22, 44, "Q", "uit to BBS");
   PutBracketKey(c, 22, 58, "R", "efresh Screen");
-  for (const FieldArea& f : kFieldAreas)
+  for (const FieldArea& f : kFieldAreas) {
     c.Fill(f.row, f.col, f.col + f.width - 1, f.fg, kGrey, " ");
+  }
   return c;
 }
 
@@ -363,8 +358,8 @@ const MessageText& MessageFor(GameMessage message) {
 
 void DrawTitleScreen() {
   WriteArtRows(TitleCanvas(), 1, 15);
-  WriteText("Cherrytumbler is a slot-machine door from the Cherrytumbler workshop.", kLightRed,
-            kBlack, 21, 10);
+  DoorWrite("Cherrytumbler is a slot-machine door from the Cherrytumbler workshop.",
+            {.fg = kLightRed, .bg = kBlack, .row = 21, .col = 10, .newLine = true});
 }
 
 void DrawMainMenuScreen() {
@@ -382,7 +377,8 @@ void DrawMachineScreen() {
 
 void DrawExitBox() {
   WriteArtRows(ExitCanvas(), 7, 16);
-  WriteText(Repeat("\xdf", 46), kDarkGrey, kBlack, 17, 19);
+  DoorWrite(Repeat("\xdf", 46),
+            {.fg = kDarkGrey, .bg = kBlack, .row = 17, .col = 19, .newLine = true});
 }
 
 void DrawJackpotAnnouncement() {
@@ -391,27 +387,39 @@ void DrawJackpotAnnouncement() {
 
 void DrawBrokeTheBankAnnouncement() {
   int row = 7;
-  for (std::string_view line : kBrokeTheBankLines)
-    WriteText(std::string(line), kYellow, kBlack, row++, 24);
+  for (std::string_view line : kBrokeTheBankLines) {
+    DoorWrite(std::string(line),
+              {.fg = kYellow, .bg = kBlack, .row = row++, .col = 24, .newLine = true});
+  }
 }
 
 void AnimateReel(int row, int col, int symbol) {
-  for (const Symbol& s : kSymbols) WriteText(std::string(s.window), s.colour, kBlack, row, col);
+  for (const Symbol& s : kSymbols) {
+    DoorWrite(std::string(s.window),
+              {.fg = s.colour, .bg = kBlack, .row = row, .col = col, .newLine = true});
+  }
   const Symbol& drawn = SymbolOf(symbol);
-  WriteText(std::string(drawn.window), drawn.colour, kBlack, row, col);
+  DoorWrite(std::string(drawn.window),
+            {.fg = drawn.colour, .bg = kBlack, .row = row, .col = col, .newLine = true});
 }
 
 void AnimateLever() {
   for (const LeverStep& step : kLeverSteps) {
     switch (step.cell) {
       case LeverCell::Blank:
-        WriteText(" ", kBlack, kBlack, step.row, kLeverColumn);
+        DoorWrite(
+            " ",
+            {.fg = kBlack, .bg = kBlack, .row = step.row, .col = kLeverColumn, .newLine = true});
         break;
       case LeverCell::Knob:
-        WriteText("\x1b[0;1;30m\xdb", kDarkGrey, kBlack, step.row, kLeverColumn);
+        DoorWrite(
+            "\x1b[0;1;30m\xdb",
+            {.fg = kDarkGrey, .bg = kBlack, .row = step.row, .col = kLeverColumn, .newLine = true});
         break;
       case LeverCell::Stick:
-        WriteText("\x1b[0;33m\xde", kBrown, kBlack, step.row, kLeverColumn);
+        DoorWrite(
+            "\x1b[0;33m\xde",
+            {.fg = kBrown, .bg = kBlack, .row = step.row, .col = kLeverColumn, .newLine = true});
         break;
     }
   }
@@ -419,45 +427,63 @@ void AnimateLever() {
 
 void ShowPaylineWin(int paylineNumber, const std::string& oddsText) {
   const int row = kPaylineRows[static_cast<std::size_t>(std::clamp(paylineNumber, 1, 3) - 1)];
-  WriteText(oddsText, 13, kBlack, row, 2);
-  for (int col : kPaylineMarkColumns) WriteText(std::string(kMark), kYellow, kGrey, row, col, true);
+  DoorWrite(oddsText, {.fg = 13, .bg = kBlack, .row = row, .col = 2, .newLine = true});
+  for (int col : kPaylineMarkColumns) {
+    DoorWrite(std::string(kMark),
+              {.fg = kYellow, .bg = kGrey, .blink = true, .row = row, .col = col, .newLine = true});
+  }
 }
 
 void ClearPullMarks(const GameState& game) {
   const bool lineCleared[3] = {game.anyLineWon, game.line2Won, game.line3Won};
   for (std::size_t i = 0; i < 3; ++i) {
     if (!lineCleared[i]) continue;
-    WriteText(std::string(7, ' '), kBlack, kBlack, kPaylineRows[i], 2);
-    for (int col : kPaylineMarkColumns)
-      WriteText(std::string(kMark), kDarkGrey, kGrey, kPaylineRows[i], col);
+    DoorWrite(std::string(7, ' '),
+              {.fg = kBlack, .bg = kBlack, .row = kPaylineRows[i], .col = 2, .newLine = true});
+    for (int col : kPaylineMarkColumns) {
+      DoorWrite(
+          std::string(kMark),
+          {.fg = kDarkGrey, .bg = kGrey, .row = kPaylineRows[i], .col = col, .newLine = true});
+    }
   }
   if (game.jackpotWon) {
     for (int row : kHeaderMarkRows) {
-      for (int col : kHeaderMarkColumns) WriteText(std::string(kMark), kDarkGrey, kGrey, row, col);
+      for (int col : kHeaderMarkColumns) {
+        DoorWrite(std::string(kMark),
+                  {.fg = kDarkGrey, .bg = kGrey, .row = row, .col = col, .newLine = true});
+      }
     }
   }
 }
 
 void ShowJackpotDisplay() {
   for (int row : kHeaderMarkRows) {
-    for (int col : kHeaderMarkColumns)
-      WriteText(std::string(kMark), kYellow, kGrey, row, col, true);
+    for (int col : kHeaderMarkColumns) {
+      DoorWrite(
+          std::string(kMark),
+          {.fg = kYellow, .bg = kGrey, .blink = true, .row = row, .col = col, .newLine = true});
+    }
   }
   for (int row : kPaylineRows) {
-    for (int col : kPaylineMarkColumns)
-      WriteText(std::string(kMark), kYellow, kGrey, row, col, true);
+    for (int col : kPaylineMarkColumns) {
+      DoorWrite(
+          std::string(kMark),
+          {.fg = kYellow, .bg = kGrey, .blink = true, .row = row, .col = col, .newLine = true});
+    }
   }
   DoorDelay(5);
 }
 
 void ShowMessage(GameMessage message) {
   const MessageText& m = MessageFor(message);
-  WriteText(std::string(m.text), m.fg, m.bg, m.row, m.col, false, m.bell);
+  DoorWrite(std::string(m.text),
+            {.fg = m.fg, .bg = m.bg, .bell = m.bell, .row = m.row, .col = m.col, .newLine = true});
 }
 
 void BlankMessage(GameMessage message) {
   const MessageText& m = MessageFor(message);
-  WriteText(std::string(m.text.size(), ' '), m.fg, m.bg, m.row, m.col);
+  DoorWrite(std::string(m.text.size(), ' '),
+            {.fg = m.fg, .bg = m.bg, .row = m.row, .col = m.col, .newLine = true});
 }
 
 }  // namespace ct

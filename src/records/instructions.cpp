@@ -119,10 +119,6 @@ constexpr TableText kPayoffTable[] = {
 
 constexpr int kBlankTableRows[] = {9, 14, 17, 18, 19, 20, 21};
 
-void WriteLine(const std::string& text, int fg, int row, int col) {
-  DoorWrite(text, fg, 0, 0, 0, row, col, 1, 0, 0, 0);
-}
-
 // Padded so that the text ends in column 79 and overwrites the whole line without wrapping.
 std::string PaddedTo79(std::string_view text, int col) {
   std::string s(text);
@@ -132,7 +128,7 @@ std::string PaddedTo79(std::string_view text, int col) {
 }
 
 void WriteHeading() {
-  WriteLine("I n s t r u c t i o n s", kLightMagenta, 1, 27);
+  DoorWrite("I n s t r u c t i o n s", {.fg = kLightMagenta, .row = 1, .col = 27, .newLine = true});
 }
 
 void HowToPlayPage() {
@@ -141,7 +137,7 @@ void HowToPlayPage() {
   for (const PageLine& line : kHowToPlay) {
     const std::string text =
         line.fg == kWhite ? PaddedTo79(line.text, line.col) : std::string(line.text);
-    WriteLine(text, line.fg, line.row, line.col);
+    DoorWrite(text, {.fg = line.fg, .row = line.row, .col = line.col, .newLine = true});
   }
 }
 
@@ -150,11 +146,15 @@ void PayoffTablePage() {
   WriteHeading();
   std::string heading = "Payoff table:";
   heading.resize(80, ' ');
-  WriteLine(heading, kYellow, 3, 1);
+  DoorWrite(heading, {.fg = kYellow, .row = 3, .col = 1, .newLine = true});
   ArtCanvas table;
   for (const TableText& t : kPayoffTable) table.Put(t.row, t.col, t.fg, 0, t.text);
-  for (int row = 5; row <= 16; ++row) WriteLine(table.RowText(row), kWhite, row, 1);
-  for (int row : kBlankTableRows) WriteLine(std::string(80, ' '), kWhite, row, 1);
+  for (int row = 5; row <= 16; ++row) {
+    DoorWrite(table.RowText(row), {.fg = kWhite, .row = row, .col = 1, .newLine = true});
+  }
+  for (int row : kBlankTableRows) {
+    DoorWrite(std::string(80, ' '), {.fg = kWhite, .row = row, .col = 1, .newLine = true});
+  }
 }
 
 }  // namespace
