@@ -16,6 +16,7 @@
 #include "bbs/pcboard.h"
 #include "bbs/serial_port.h"
 #include "bbs/sfdoors_gtuser_tribbs.h"
+#include "door/big_font.h"
 #include "door/error_trap.h"
 #include "door/fault.h"
 #include "door/output.h"
@@ -34,7 +35,6 @@ constexpr int kFailureStatus = 1;
 constexpr std::int16_t kFossilAnswer = 6484;
 constexpr int kConfigLinesRead = 6;
 constexpr int kConfigLinesRequired = 4;
-constexpr int kBannerAttribute = 207;  // blinking bright white on red
 
 constexpr const char* kNoConfigText = "No Configuration file has been specified!";
 constexpr const char* kConfigErrorLines[] = {
@@ -121,7 +121,7 @@ void FillLocalRun() {
   LocalConsole& local = Plat().console();
   local.Clear();
   local.Bell();
-  DoorBigText("ERROR!", "#", 8, 20, kBannerAttribute);
+  DoorErrorBanner();
   local.SetCursor(20, 20);
   local.Print(kNoConfigText);
   ReportToStandardError(kNoConfigText);

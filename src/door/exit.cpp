@@ -8,7 +8,7 @@
 #include "bbs/door_session.h"
 #include "bbs/serial_port.h"
 #include "bbs/write_back.h"
-#include "door/error_trap.h"
+#include "door/big_font.h"
 #include "door/fault.h"
 #include "door/output.h"
 #include "platform/local_console.h"
@@ -75,7 +75,7 @@ void WriteDropFileBack() {
   console.Bell();
   console.SetColour(7, 0);
   console.Clear();
-  DoorBigText("ERROR!", "#", 8, 20, 207);
+  DoorErrorBanner();
   console.SetCursor(20, 20);
   console.SetColour(15, 0);
   console.Print("Error writing System File!!");
