@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "bbs/door_session.h"
+#include "door/colours.h"
 #include "door/output.h"
 #include "door/prompts.h"
 #include "game/art_canvas.h"
@@ -12,8 +13,6 @@
 namespace ct {
 
 namespace {
-
-constexpr int kWhite = 7, kLightMagenta = 13, kYellow = 14;
 
 struct PageLine {
   int row;
@@ -55,8 +54,7 @@ struct TableText {
   std::string_view text;
 };
 
-constexpr int kRed = 4, kLightRed = 12, kLemon = 14, kLightBlue = 9, kLightCyan = 11, kDarkGrey = 8,
-              kBrightWhite = 15;
+constexpr int kLemon = kYellow;  // the lemon's own colour
 
 constexpr TableText kPayoffTable[] = {
     {5, 1, kRed, "■ "},
