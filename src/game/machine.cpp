@@ -245,12 +245,26 @@ int DrawReel(GameState& game, int row, int col) {
   return drawn;
 }
 
-void SettlePull(GameState& game) {
+PullSettlement WorkOutSettlement(const GameState& game) {
+  PullSettlement settled{
+      .bank = game.bank, .totalLosses = game.totalLosses, .jackpot = game.jackpot};
   if (!game.anyLineWon) {
-    game.totalLosses += game.lastBet;
-    game.bank -= game.lastBet;
+    settled.stakeLost = game.lastBet;
+    settled.totalLosses += game.lastBet;
+    settled.bank -= game.lastBet;
   }
-  if (!game.jackpotWon) game.jackpot += kJackpotGrowth;
+  if (!game.jackpotWon) {
+    settled.jackpotGrowth = kJackpotGrowth;
+    settled.jackpot += kJackpotGrowth;
+  }
+  return settled;
+}
+
+void SettlePull(GameState& game) {
+  const PullSettlement settled = WorkOutSettlement(game);
+  game.bank = settled.bank;
+  game.totalLosses = settled.totalLosses;
+  game.jackpot = settled.jackpot;
 }
 
 void RunMachine(GameState& game) {
