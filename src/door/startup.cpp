@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/fault.h"
+#include "bbs/big_font.h"
 #include "bbs/callinfo_dorinfo.h"
 #include "bbs/command_line.h"
 #include "bbs/door32.h"
@@ -37,7 +38,6 @@ constexpr int kFailureStatus = 1;
 constexpr std::int16_t kFossilAnswer = 6484;
 constexpr int kConfigLinesRead = 6;
 constexpr int kConfigLinesRequired = 4;
-constexpr int kBannerAttribute = 207;  // blinking bright white on red
 constexpr int kOutOfMemory = 7;
 
 constexpr const char* kNoConfigText = "No Configuration file has been specified!";
@@ -142,7 +142,7 @@ void FillLocalRun() {
   LocalConsole& local = Plat().console();
   local.Clear();
   local.Bell();
-  DoorBigText("ERROR!", "#", 8, 20, kBannerAttribute);
+  DoorErrorBanner();
   local.SetCursor(20, 20);
   local.Print(kNoConfigText);
   DoorReportFault(std::string(kNoConfigText) +
@@ -335,7 +335,8 @@ void OpenCallerLine() {
     if (session.portStatus != kFossilAnswer) {
       ReportToStandardError(kFossilText);
       DoorClearScreen(0);
-      DoorWrite(kFossilText, 12, 0, 1, 0, 10, 0, 1, 1, 0, 0);
+      DoorWrite(kFossilText,
+                {.fg = 12, .blink = true, .row = 10, .newLine = true, .centre = Centring::Centred});
       DoorDelay(5);
     }
   } else {

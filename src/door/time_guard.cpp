@@ -45,14 +45,15 @@ bool InRefreshWindow(std::int32_t idle) {
   DoorNewLine(2);
   DoorWrite("Keyboard timeout after " + std::to_string(limit / 60) + "." +
                 std::to_string(limit % 60 * 100 / 60) + " minutes . . .",
-            12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+            {.fg = 12, .bell = true, .newLine = true, .centre = Centring::Centred});
   DoorDelay(3);
   DoorExit("Y");
 }
 
 [[noreturn]] void EndUsedUpTime() {
   DoorNewLine(1);
-  DoorWrite("Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+  DoorWrite("Sorry, but your time has expired!",
+            {.fg = 12, .bell = true, .newLine = true, .centre = Centring::Centred});
   DoorExit("Y");
 }
 
@@ -82,7 +83,8 @@ void RefreshLine() {
   PortOpen(DoorLinePort(), session.portStatus, session.useFossil, session.irq);
   if (session.useFossil != 0 && session.portStatus != kFossilAnswered) {
     DoorClearScreen(0);
-    DoorWrite("Fossil driver not initialized!", 12, 0, 1, 0, 10, 0, 1, 1, 0, 0);
+    DoorWrite("Fossil driver not initialized!",
+              {.fg = 12, .blink = true, .row = 10, .newLine = true, .centre = Centring::Centred});
     DoorDelay(5);
   }
   if (PortCarrierLost() != 0) DoorCarrierLost();
