@@ -12,11 +12,7 @@
 #include <memory>
 #include <new>
 
-#include "bbs/door_session.h"
-#include "door/error_trap.h"
 #include "door/fault.h"
-#include "door/output.h"
-#include "platform/local_console.h"
 #include "platform/platform.h"
 
 namespace ct {
@@ -26,7 +22,6 @@ namespace {
 constexpr int kOutOfMemory = 7;
 // No drop file comes near this; it bounds what a device or a runaway file named as one costs.
 constexpr std::size_t kMaxDropFileBytes = std::size_t{64} << 20;
-constexpr const char* kMissingFileText = "Error reading System File!!";
 constexpr char kCtrlZ = 26;
 
 // The line splitter: a state per position, a class per byte, an action per pair.
@@ -222,20 +217,6 @@ void ReportToStandardError(std::string_view line) {
   std::fflush(stderr);
 }
 
-void CheckDropFile(int place) {
-  std::error_code ec;
-  if (std::filesystem::exists(ResolveDropPath(session.dropFilePath), ec)) return;
-  LocalConsole& local = Plat().console();
-  local.Clear();
-  local.Bell();
-  local.SetColour(12, 0);
-  local.SetCursor(19, 20);
-  local.Print(kMissingFileText);
-  ReportToStandardError(kMissingFileText);
-  DoorWaitOrLocalKey(3);
-  DoorErrorTrap(fault::kFileNotFound, place);
-}
-
 std::vector<std::string> SplitDropLines(std::string_view bytes, int maxLines, bool trim,
                                         int& present) {
   LineSplitter splitter(maxLines, trim);
@@ -244,28 +225,53 @@ std::vector<std::string> SplitDropLines(std::string_view bytes, int maxLines, bo
   return splitter.Take(present);
 }
 
-std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bool trim, int place,
-                                       int& present) {
+namespace {
+
+// Reads the file in pieces, each handed to consume, until consume wants no more, the file
+// ends or the cap is reached.
+template <typename Consume>
+void ReadPieces(const std::string& path, int place, Consume&& consume) {
   try {
     const std::string resolved = ResolveDropPath(path);
     FileHandle file(std::fopen(resolved.c_str(), "rb"));
     if (!file) RaiseErrnoFault(errno, place, "cannot open " + resolved);
-    LineSplitter splitter(maxLines, trim);
     std::array<char, 65536> buffer;
     for (std::size_t total = 0; total < kMaxDropFileBytes;) {
       const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
       total += got;
-      if (got > 0 && !splitter.Feed(std::string_view(buffer.data(), got))) break;
+      if (got > 0 && !consume(std::string_view(buffer.data(), got))) break;
       if (got < buffer.size()) {
         if (std::ferror(file.get())) RaiseErrnoFault(errno, place, "cannot read " + resolved);
         break;
       }
     }
+  } catch (const std::bad_alloc&) {
+    RaiseFault(kOutOfMemory, place, "drop file too large");
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bool trim, int place,
+                                       int& present) {
+  LineSplitter splitter(maxLines, trim);
+  ReadPieces(path, place, [&](std::string_view piece) { return splitter.Feed(piece); });
+  try {
     splitter.Finish();
     return splitter.Take(present);
   } catch (const std::bad_alloc&) {
     RaiseFault(kOutOfMemory, place, "drop file too large");
   }
+}
+
+std::string ReadDropBytes(const std::string& path, int maxLines, int place) {
+  LineSplitter splitter(maxLines, false);
+  std::string bytes;
+  ReadPieces(path, place, [&](std::string_view piece) {
+    bytes.append(piece);
+    return splitter.Feed(piece);
+  });
+  return bytes;
 }
 
 std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bool trim,

@@ -8,14 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "bbs/callinfo_dorinfo.h"
-#include "bbs/door32.h"
 #include "bbs/door_session.h"
-#include "bbs/door_sys.h"
+#include "bbs/drop_file_startup.h"
 #include "bbs/drop_lines.h"
-#include "bbs/pcboard.h"
 #include "bbs/serial_port.h"
-#include "bbs/sfdoors_gtuser_tribbs.h"
 #include "door/error_trap.h"
 #include "door/fault.h"
 #include "door/output.h"

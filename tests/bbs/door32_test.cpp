@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bbs/door_session.h"
+#include "bbs/drop_file_startup.h"
 #include "bbs/startup.h"
 #include "bbs/write_back.h"
 #include "door/fault.h"

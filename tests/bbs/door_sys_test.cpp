@@ -1,12 +1,11 @@
 // DOOR.SYS and USERINFO.DAT read into the session, field by field, and damaged copies of them.
-#include "bbs/door_sys.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
 #include "bbs/door_session.h"
+#include "bbs/drop_file_startup.h"
 #include "bbs/drop_lines.h"
 #include "door/fault.h"
 #include "expect_fields.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bbs/door_session.h"
+#include "bbs/drop_file_startup.h"
 #include "door/fault.h"
 #include "support/visit.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bbs/door_session.h"
+#include "bbs/drop_file_startup.h"
 #include "door/fault.h"
 #include "expect_fields.h"
 #include "pcboard_fixture.h"

@@ -1,6 +1,4 @@
 // SFDOORS.DAT, GTUSER.BBS and TRIBBS.SYS read into the session, field by field.
-#include "bbs/sfdoors_gtuser_tribbs.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "bbs/door_session.h"
+#include "bbs/drop_file_startup.h"
 #include "bbs/drop_lines.h"
 #include "door/fault.h"
 #include "drop_fixture.h"

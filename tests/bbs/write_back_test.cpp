@@ -9,12 +9,10 @@
 #include <set>
 #include <string>
 
-#include "bbs/callinfo_dorinfo.h"
 #include "bbs/door_session.h"
-#include "bbs/door_sys.h"
+#include "bbs/drop_file_startup.h"
 #include "bbs/pcboard.h"
-#include "bbs/pcboard_writers.h"
-#include "bbs/sfdoors_gtuser_tribbs.h"
+#include "bbs/users_sys.h"
 #include "door/fault.h"
 #include "pcboard_fixture.h"
 #include "support/visit.h"
