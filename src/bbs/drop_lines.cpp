@@ -119,6 +119,33 @@ class LineSplitter {
   std::vector<std::string> lines_;
 };
 
+// Counts the lines of bytes fed in pieces by the splitter's table, keeping none of them:
+// how far a file must be read for its first maxLines lines.
+class LineCounter {
+ public:
+  explicit LineCounter(int maxLines) : maxLines_(maxLines < 0 ? 0 : maxLines) {}
+
+  // False once no more bytes are wanted (enough lines, or Ctrl-Z).
+  bool Feed(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size() && !Done(); ++i) {
+      const SplitStep step =
+          kSplitTable[static_cast<int>(state_)][static_cast<int>(ClassOf(bytes[i]))];
+      state_ = step.next;
+      if (step.action == SplitAction::EndLine) ++lines_;
+      if (step.action == SplitAction::Stop) stopped_ = true;
+    }
+    return !Done();
+  }
+
+ private:
+  bool Done() const { return stopped_ || lines_ >= maxLines_; }
+
+  int maxLines_;
+  int lines_ = 0;
+  bool stopped_ = false;
+  SplitState state_ = SplitState::Text;
+};
+
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -265,11 +292,11 @@ std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bo
 }
 
 std::string ReadDropBytes(const std::string& path, int maxLines, int place) {
-  LineSplitter splitter(maxLines, false);
+  LineCounter counter(maxLines);
   std::string bytes;
   ReadPieces(path, place, [&](std::string_view piece) {
     bytes.append(piece);
-    return splitter.Feed(piece);
+    return counter.Feed(piece);
   });
   return bytes;
 }

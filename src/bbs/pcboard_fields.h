@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "bbs/door_session.h"
-#include "bbs/drop_fields.h"
 #include "bbs/pcboard_layout.h"
 
 namespace ct {
