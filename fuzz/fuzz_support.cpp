@@ -41,11 +41,15 @@ void RemoveScratchDir() {
   std::filesystem::remove_all(ScratchPath(), ec);
 }
 
-// The directory of its own, made at first use and removed when the process ends.
+// The directory of its own, made at first use and removed when the process ends: in memory
+// (/dev/shm) where there is one, since the record files are written and synced every input.
 const std::string& ScratchDir() {
   if (ScratchPath().empty()) {
-    char name[] = "/tmp/cherry-fuzz-XXXXXX";
-    if (::mkdtemp(name) == nullptr) {
+    char inMemory[] = "/dev/shm/cherry-fuzz-XXXXXX";
+    char onDisk[] = "/tmp/cherry-fuzz-XXXXXX";
+    char* name = ::mkdtemp(inMemory);
+    if (name == nullptr) name = ::mkdtemp(onDisk);
+    if (name == nullptr) {
       std::perror("mkdtemp");
       std::abort();
     }
