@@ -3,7 +3,7 @@
 # side, each running RUNS / JOBS of them. With RESULT given, a finding is written there and
 # the run does not fail, so that a series of fuzzers goes on to the end.
 # -DFUZZER=program -DNAME=name -DWORK=dir -DSECONDS=n -DSEEDS=a|b|c -DDICT=file -DKEEP_CORPUS=0/1
-# [-DRUNS=n -DJOBS=n -DRESULT=file]
+# [-DRUNS=n -DJOBS=n -DRESULT=file] [-DMAX_LEN=bytes]
 
 set(corpus ${WORK}/corpus)
 set(artifacts ${WORK}/findings)
@@ -52,6 +52,9 @@ set(options ${limit} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
             -close_fd_mask=3 -artifact_prefix=${artifacts}/)
 if(DICT)
   list(APPEND options -dict=${DICT})
+endif()
+if(MAX_LEN)
+  list(APPEND options -max_len=${MAX_LEN})
 endif()
 
 set(log ${WORK}/fuzz.log)
