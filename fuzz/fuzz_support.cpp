@@ -139,8 +139,7 @@ DoorRun::DoorRun()
   InstallPlatform(fake_.get());
   ClearCarrierLoss();
   DisarmCarrierNotification();
-  ResetSession();
-  ResetPcboardRecords();
+  ResetRun();
 }
 
 DoorRun::~DoorRun() {

@@ -13,6 +13,7 @@
 
 #include "bbs/pcboard.h"
 #include "bbs/pcboard_fields.h"
+#include "game/game_run.h"
 #include "support/fake_platform.h"
 
 namespace ct::fuzz {
@@ -52,8 +53,9 @@ void FuzzPcboardFiles(PcboardKind kind, std::string_view pcboardSys, const std::
                       const std::string_view* users, const std::string_view* usersSys);
 
 // One door run on a fresh fake platform, in the scratch directory as its working directory:
-// a clean session and PCBoard record store, the platform installed; the line's carrier
-// notification left as a new process has it.
+// a fresh run (its own GameRun, and ResetRun: the session, the PCBoard records, the score
+// listing), the platform installed; the line's carrier notification left as a new process
+// has it.
 class DoorRun {
  public:
   DoorRun();
@@ -69,6 +71,7 @@ class DoorRun {
   void StartCaller();
 
  private:
+  ct::GameRun run_;
   std::unique_ptr<ct::test::FakePlatform> fake_;
   int previousDir_;
 };

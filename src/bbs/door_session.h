@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "bbs/pcboard.h"
+#include "platform/caller_codec.h"
+#include "platform/screen_model.h"
+
 namespace ct {
 
 // Which drop file the BBS handed over; the numbers are the ones the drop-file
@@ -102,6 +106,8 @@ struct DoorSession {
   // is a socket), and the caller's terminal is UTF-8 rather than CP437.
   std::int16_t callerTelnet = 0;
   std::int16_t callerUtf8 = 0;
+  // The line through that coding, kept by the port operations: its telnet and UTF-8 state.
+  CallerCodecLine callerCodec;
 
   // Drop-file pass-through: the readers (bbs) keep what the door does not use for the write-back.
   std::string doorSysSpeedText;
@@ -171,6 +177,8 @@ struct DoorSession {
   // TRIBBS.SYS lines after the 18 the door reads, kept whole (each ended by CR LF) so
   // that the write-back hands them back to the BBS.
   std::string tribbsExtraLines;
+  // The PCBoard binary records as read, for the write-back to replace its fields in.
+  PcboardRecords pcboardRecords;
 
   // The sysop's toggles: filled by the readers (bbs), changed by the sysop keys (door).
   std::int16_t displayOn = 0;
@@ -197,12 +205,21 @@ struct DoorSession {
   std::int16_t carrierLost = 0;
   std::int16_t chatActive = 0;
   std::int16_t skipInputNewLine = 0;
+  // The caller's terminal ends a line with CR, CR NUL or CR LF: the LF of a pair is no second
+  // key. Kept across inputs, since the pair may be split between two of them.
+  bool remoteCrSeen = false;
+  // What the caller is shown while the local display is off, so that a chat or a shell can
+  // give the caller the screen back afterwards; rows 1-23 scroll, as on the door's screen.
+  ScreenModel hiddenScreen = ScreenModel::WithScrollRegion(1, 23);
+  // When a wait on a held line last refreshed the status bar (monotonic milliseconds).
+  std::int64_t heldStatusMs = 0;
 };
 
 // The one instance every subsystem reads and assigns directly.
 extern DoorSession session;
 
-// Starts a fresh record (a new run; tests call it between visits).
+// Starts a fresh record and clears the carrier notification: the session's part of a new
+// run (the game's ResetRun does the whole run).
 void ResetSession();
 
 }  // namespace ct

@@ -78,15 +78,15 @@ void EndWhenNoConnectSpeed(const std::string& path) {
 }
 
 void KeepPcboardSys(const std::string& path, std::string bytes, PcboardKind kind) {
-  pcboardRecords.pcboardSysPath = path;
-  pcboardRecords.pcboardSys = std::move(bytes);
-  AdoptParsed(ParsePcboardSys(pcboardRecords.pcboardSys, kind, session));
+  session.pcboardRecords.pcboardSysPath = path;
+  session.pcboardRecords.pcboardSys = std::move(bytes);
+  AdoptParsed(ParsePcboardSys(session.pcboardRecords.pcboardSys, kind, session));
   EndWhenNoConnectSpeed(path);
 }
 
 // The caller's record; a number beyond the file's end (or below 1) reads as an empty one.
 void ReadUsersRecord(PcboardKind kind) {
-  PcboardRecords& kept = pcboardRecords;
+  PcboardRecords& kept = session.pcboardRecords;
   kept.usersPath = ResolveDropPath(session.usersFilePath);
   kept.usersRecordNumber = session.userRecordNumber;
   const std::int64_t offset =
@@ -222,7 +222,7 @@ void ReadUsersSys() {
   ReadPcboardDat();
   ReadUsersRecord(PcboardKind::UsersSys);
 
-  PcboardRecords& kept = pcboardRecords;
+  PcboardRecords& kept = session.pcboardRecords;
   kept.usersSysPath = ResolveDropPath(session.dropFilePath);
   std::string usersSys = ReadFileStart(kept.usersSysPath, kUsersSysReadLimit, kPcboardPlace);
   kept.usersSysLayout = UsersSysLayout(usersSys);

@@ -30,7 +30,7 @@ void ReadTriBbsSys();
 // finds it an open socket, else the standard streams.
 void ReadDoor32Sys();
 // PCBOARD.SYS, then PCBOARD.DAT and the caller's USERS record; the raw records are kept in
-// pcboardRecords for the write-back.
+// session.pcboardRecords for the write-back.
 void ReadPcboardSys();
 // USERS.SYS with the PCBOARD.SYS beside it, PCBOARD.DAT and the caller's USERS record.
 void ReadUsersSys();

@@ -1,12 +1,12 @@
 // The PCBoard records kept from start-up for the write-back.
 #include "bbs/pcboard.h"
 
+#include "bbs/door_session.h"
+
 namespace ct {
 
-PcboardRecords pcboardRecords;
-
 void ResetPcboardRecords() {
-  pcboardRecords = PcboardRecords{};
+  session.pcboardRecords = PcboardRecords{};
 }
 
 }  // namespace ct

@@ -28,9 +28,8 @@ struct PcboardRecords {
   std::size_t usersSysLayout = 0;  // kUsersSysShortSize or kUsersSysLongSize
 };
 
-extern PcboardRecords pcboardRecords;
-
-// Forgets the kept records (a new run; tests call it between cases).
+// Forgets the kept records, session.pcboardRecords (tests call it between cases; a new run's
+// reset does it with the rest of the session).
 void ResetPcboardRecords();
 
 }  // namespace ct

@@ -41,7 +41,7 @@ void ReplaceDropFile(const std::string& content) {
 // A record the USERS file did not have is not written: writing it would lengthen the
 // BBS's user file with records that belong to nobody.
 void WriteUsersRecord(int place) {
-  const PcboardRecords& kept = pcboardRecords;
+  const PcboardRecords& kept = session.pcboardRecords;
   if (!kept.usersRecordInFile || kept.usersRecord.empty()) return;
   const std::int64_t offset =
       (std::int64_t{kept.usersRecordNumber} - 1) * std::int64_t{kUsersRecordSize};
@@ -49,13 +49,13 @@ void WriteUsersRecord(int place) {
 }
 
 void WritePcboardSysRecord(PcboardKind kind, int place) {
-  const PcboardRecords& kept = pcboardRecords;
+  const PcboardRecords& kept = session.pcboardRecords;
   if (kept.pcboardSys.empty()) return;
   WriteInPlace(kept.pcboardSysPath, 0, FormatPcboardSys(session, kept.pcboardSys, kind), place);
 }
 
 void WriteUsersSysRecord(int place) {
-  const PcboardRecords& kept = pcboardRecords;
+  const PcboardRecords& kept = session.pcboardRecords;
   if (kept.usersSys.empty()) return;
   WriteInPlace(kept.usersSysPath, 0, FormatUsersSys(session, kept.usersSys, ClockHhMm()), place);
 }

@@ -30,10 +30,6 @@ constexpr char kEnter = 13;
 constexpr char kLineFeed = 10;
 constexpr int kDelete = 127;
 
-// The caller's terminal ends a line with CR, CR NUL or CR LF: the LF of a pair is no
-// second key. Kept across calls, since the pair may be split between two inputs.
-bool remoteCrSeen = false;
-
 // The lines that word wrap has moved off the screen line being typed.
 struct WrappedLines {
   std::array<std::string, kWrappedLineStore> lines;
@@ -75,8 +71,8 @@ std::string ReadRemoteKey() {
   if (session.localMode != 0) return "";
   const int b = PortReadByte();
   if (b == 0) return "";  // a NUL (of CR NUL) is no key either
-  const bool afterCr = remoteCrSeen;
-  remoteCrSeen = b == kEnter;
+  const bool afterCr = session.remoteCrSeen;
+  session.remoteCrSeen = b == kEnter;
   if (afterCr && b == kLineFeed) return "";
   // The FOSSIL driver's own use of "*" keeps it from the game.
   if (session.useFossil != 0 && b == '*') return "";

@@ -154,15 +154,9 @@ bool LocalShown() {
 }
 
 // While the local display is off the sysop's screen is left alone, but what the caller is
-// shown still goes into this copy, so that a chat or a shell can give the caller the screen
-// back afterwards.
+// shown still goes into the session's copy.
 ScreenModel& HiddenScreen() {
-  static ScreenModel hidden = [] {
-    ScreenModel m;
-    m.SetScrollRegion(1, kLastDoorRow);
-    return m;
-  }();
-  return hidden;
+  return session.hiddenScreen;
 }
 bool CallerOnLine() {
   return session.localMode == 0;

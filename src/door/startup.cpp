@@ -297,7 +297,7 @@ void ChooseCallerLine() {
   if (handle) Plat().UseCallerSocket(*handle);
   session.callerTelnet = session.useFossil == 1 && Plat().CallerLineIsSocket() ? 1 : 0;
   session.callerUtf8 = CallerWantsUtf8() ? 1 : 0;
-  ResetCallerCodec();
+  session.callerCodec.Reset(nullptr, CallerCoding{});
 }
 
 // The caller's line is the standard streams or a socket: /FD, SOCKET= or DOOR32.SYS. Those

@@ -104,7 +104,6 @@ int DoorLinePort() {
 
 bool DoorWhileLineHeld() {
   static bool inside = false;
-  static std::int64_t lastStatusMs = 0;
   if (inside || !CarrierNotificationArmed()) return false;
   struct Inside {
     Inside() { inside = true; }
@@ -114,8 +113,8 @@ bool DoorWhileLineHeld() {
   clock.SleepMs(kHeldSliceMs);
   PollDoorEvents();
   // The status bar's minute counts are what the time limit looks at.
-  if (clock.MonotonicMs() - lastStatusMs >= kHeldStatusRefreshSecs * 1000LL) {
-    lastStatusMs = clock.MonotonicMs();
+  if (clock.MonotonicMs() - session.heldStatusMs >= kHeldStatusRefreshSecs * 1000LL) {
+    session.heldStatusMs = clock.MonotonicMs();
     DoorStatusLine();
   }
   const std::string key = Plat().keyboard().ReadKey();

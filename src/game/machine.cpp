@@ -11,6 +11,7 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "door/prompts.h"
+#include "game/game_run.h"
 #include "game/main_flow.h"
 #include "game/payout.h"
 #include "game/player_files.h"
@@ -25,13 +26,12 @@ namespace {
 
 // ---- the generator ------------------------------------------------------------------
 
-// A 64-bit counter stepped by an odd constant and mixed on output (SplitMix64). The re-seed
-// from the time of day replaces the high half of the state and keeps the low half, which
-// keeps moving, so two reels re-seeded within one clock tick still draw independently.
-std::uint64_t generatorState = 0x853C49E6748FEA9BULL;
-std::function<double()> uniformSource;
-
+// A 64-bit counter stepped by an odd constant and mixed on output (SplitMix64), kept by the
+// run. The re-seed from the time of day replaces the high half of the state and keeps the
+// low half, which keeps moving, so two reels re-seeded within one clock tick still draw
+// independently.
 double NextGeneratorUniform() {
+  std::uint64_t& generatorState = CurrentRun().reels.state;
   generatorState += 0x9E3779B97F4A7C15ULL;
   std::uint64_t z = generatorState;
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
@@ -45,10 +45,12 @@ void ReseedFromTimeOfDay() {
   // fraction of a second.
   const auto ms = static_cast<std::uint32_t>(SecondsOfDayNow()) * 1000u +
                   static_cast<std::uint32_t>(Plat().clock().MonotonicMs() % 1000);
+  std::uint64_t& generatorState = CurrentRun().reels.state;
   generatorState = (static_cast<std::uint64_t>(ms) << 32) | (generatorState & 0xFFFFFFFFULL);
 }
 
 double NextUniform() {
+  const std::function<double()>& uniformSource = CurrentRun().reels.uniformSource;
   return uniformSource ? uniformSource() : NextGeneratorUniform();
 }
 
@@ -193,13 +195,13 @@ bool GameIsOver(GameState& game) {
 }  // namespace
 
 void SetReelUniformSource(std::function<double()> source) {
-  uniformSource = std::move(source);
+  CurrentRun().reels.uniformSource = std::move(source);
 }
 void SeedReelGenerator(std::uint64_t state) {
-  generatorState = state;
+  CurrentRun().reels.state = state;
 }
 std::uint64_t ReelGeneratorState() {
-  return generatorState;
+  return CurrentRun().reels.state;
 }
 
 void ShowValues(const GameState& game, bool withTurn) {

@@ -34,7 +34,7 @@ PullSettlement WorkOutSettlement(const GameState& game);
 void SettlePull(GameState& game);
 
 // Where the reel shuffle takes its uniform numbers in [0, 1). Empty: the game's own
-// generator. Tests set a source to enumerate or force draws.
+// generator. Tests set a source to enumerate or force draws; ResetRun clears it.
 void SetReelUniformSource(std::function<double()> source);
 // Sets the whole state of the game's generator.
 void SeedReelGenerator(std::uint64_t state);

@@ -103,7 +103,7 @@ enum class MenuAnswer { Stay, Play };
 
 bool ListShown(GameState& game, ListKind kind) {
   LoadScoreList(game, kind);
-  if (!scoreList.hasEntries) return false;
+  if (!Scores().hasEntries) return false;
   ShowScoreList(kind);
   return true;
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -16,9 +17,9 @@
 
 namespace ct {
 
-ScoreList scoreList;
-
 namespace {
+
+ScoreList* installedList = nullptr;
 
 constexpr int kLoadLocation = 2410;
 
@@ -153,7 +154,17 @@ std::string ScoreEntryDate(const std::string& entry) {
   return Printable(std::string_view(entry).substr(kDatePos));
 }
 
+ScoreList& Scores() {
+  if (installedList == nullptr) throw std::logic_error("no score list installed");
+  return *installedList;
+}
+
+void InstallScoreList(ScoreList* list) {
+  installedList = list;
+}
+
 void LoadScoreList(const std::string& path, ListKind kind) {
+  ScoreList& scoreList = Scores();
   const ListInfo& info = InfoFor(kind);
   scoreList.entries.clear();
   scoreList.hasEntries = false;
@@ -177,7 +188,7 @@ void LoadScoreList(const std::string& path, ListKind kind) {
 
 void ShowScoreList(ListKind kind) {
   const ListInfo& info = InfoFor(kind);
-  const std::vector<std::string>& entries = scoreList.entries;
+  const std::vector<std::string>& entries = Scores().entries;
   DoorClearScreen(0);
   DoorWrite(std::string(info.title), {.fg = kTextColour, .row = 1, .col = info.titleCol});
   DoorWrite("Name", {.fg = kHeadingColour, .row = 3, .col = 3});

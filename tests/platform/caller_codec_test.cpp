@@ -89,9 +89,9 @@ TEST(CallerCodec, TelnetAndUtf8Together) {
 
 TEST(CallerCodec, PlainCp437LinesAreNotWrapped) {
   FakeLine line;
-  EXPECT_EQ(&CodedCallerLine(line, {}), &line);
-  EXPECT_NE(&CodedCallerLine(line, {false, true}), &line);
-  ResetCallerCodec();
+  CallerCodecLine codec;
+  EXPECT_EQ(&CodedCallerLine(codec, line, {}), &line);
+  EXPECT_EQ(&CodedCallerLine(codec, line, {false, true}), &codec);
 }
 
 // ---- whole visits --------------------------------------------------------------------
