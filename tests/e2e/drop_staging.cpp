@@ -1,7 +1,5 @@
 // Node directories, drop files, record-file checks and the door on a pty with a scripted
 // caller, for the end-to-end tests.
-#include "e2e/bbs_run.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -23,6 +21,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "e2e/bbs_run.h"
 #include "support/fixed_text.h"
 
 namespace ct::test {
