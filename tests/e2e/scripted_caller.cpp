@@ -100,6 +100,10 @@ bool ScriptedVisit::Step() {
       if (node_.CallerShows("once a day")) {
         refused_ = true;
         stage_ = Stage::Refused;
+      } else if (on(kPressEnter)) {  // only the jackpot's announcement waits for ENTER here
+        result_.wonJackpot = true;
+        node_.Send("\r");
+        stage_ = Stage::AfterJackpot;
       } else if (on(kBetPrompt) && ShownTurn(s) == result_.pulls + 1) {
         if (result_.pulls < pulls_) {
           node_.Send(std::to_string(bet_) + "\r");
@@ -116,6 +120,12 @@ bool ScriptedVisit::Step() {
       break;
     case Stage::Refused:  // the refusal is wiped after its three seconds; the menu reads again
       if (waiting && !node_.CallerShows("once a day")) {
+        node_.Send("Q");
+        stage_ = Stage::Quitting;
+      }
+      break;
+    case Stage::AfterJackpot:  // the game is over; the menu comes back
+      if (on(kMenuTitle)) {
         node_.Send("Q");
         stage_ = Stage::Quitting;
       }

@@ -16,6 +16,8 @@ constexpr int kStepMs = 15000;
 struct VisitResult {
   int pulls = 0;
   std::optional<double> bank, jackpot, winnings, losses;
+  // Five Sevens came up: the game ended with the announcement, and the bank went with it.
+  bool wonJackpot = false;
 };
 
 // Through the terminal probe, the graphics question (answered Y) and the title, to the menu.
@@ -40,7 +42,7 @@ class ScriptedVisit {
   const VisitResult& result() const { return result_; }
 
  private:
-  enum class Stage { Title, Menu, Game, Quitting, ExitBox, Refused, Done };
+  enum class Stage { Title, Menu, Game, Quitting, ExitBox, Refused, Done, AfterJackpot };
   BbsNode& node_;
   int pulls_, bet_;
   Stage stage_ = Stage::Title;
