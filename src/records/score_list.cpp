@@ -1,6 +1,7 @@
 // The three score listings: loaded from their file, sorted, shown page by page.
 #include "records/score_list.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -113,6 +114,32 @@ void SortEntries(std::vector<std::string>& entries) {
   entries = std::move(sorted);
 }
 
+// The amount an entry is ranked by: the first 23 characters of the amount field, which is
+// what the listing has always compared.
+double RankAmount(std::string_view record, const ListInfo& info) {
+  const std::string_view field = FieldText(record, info.amount).substr(0, kSortKeyWidth);
+  return TextToNumber(TrimBlanks(field));
+}
+
+// The same passes as SortEntries, on the compact entries themselves.
+void SortScoreEntries(std::vector<ScoreEntry>& entries) {
+  const std::size_t count = entries.size();
+  std::size_t gap = 1;
+  while (gap <= count) gap *= 2;
+  while (gap > 1) {
+    gap = (gap - 1) / 2;
+    if (gap == 0) break;
+    for (std::size_t i = gap; i < count; ++i) {
+      const ScoreEntry moving = entries[i];
+      std::size_t j = i;
+      for (; j >= gap && entries[j - gap].amount < moving.amount; j -= gap) {
+        entries[j] = entries[j - gap];
+      }
+      entries[j] = moving;
+    }
+  }
+}
+
 // Stored names and dates are shown as they are, but a control byte in a damaged record must
 // not reach the caller's terminal as a command.
 std::string Printable(std::string_view text) {
@@ -153,6 +180,40 @@ double ScoreEntryAmount(const std::string& entry) {
 
 std::string ScoreEntryDate(const std::string& entry) {
   return Printable(std::string_view(entry).substr(kDatePos));
+}
+
+std::vector<ScoreEntry> LoadScoreEntries(const std::string& path, ListKind kind) {
+  const ListInfo& info = InfoFor(kind);
+  std::vector<ScoreEntry> entries;
+  {
+    const LockedRecordFile file(path, info.recordSize, RecordAccess::Read, kLoadLocation);
+    const std::int32_t count = file.Count();
+    // At most one entry a record: one allocation of the final size, never a doubling copy.
+    entries.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t n = 1; n <= count; ++n) {
+      const std::string record = file.Read(n);
+      // Players who lost everything or cashed out, and blank records, are not listed.
+      if (TextToNumber(FieldText(record, info.amount)) == 0) continue;
+      entries.push_back({RankAmount(record, info), n});
+    }
+  }
+  SortScoreEntries(entries);
+  return entries;
+}
+
+std::vector<std::string> ScoreEntryTexts(const std::string& path, ListKind kind,
+                                         const std::vector<ScoreEntry>& entries, std::size_t first,
+                                         std::size_t count) {
+  const ListInfo& info = InfoFor(kind);
+  std::vector<std::string> texts;
+  if (first >= entries.size()) return texts;
+  const std::size_t last = first + std::min(count, entries.size() - first);
+  texts.reserve(last - first);
+  const LockedRecordFile file(path, info.recordSize, RecordAccess::Read, kLoadLocation);
+  for (std::size_t i = first; i < last; ++i) {
+    texts.push_back(BuildEntry(file.Read(entries[i].record), info));
+  }
+  return texts;
 }
 
 void LoadScoreList(const std::string& path, ListKind kind) {

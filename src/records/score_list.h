@@ -1,6 +1,8 @@
 // The three score listings: loaded from their file, sorted, shown page by page.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,5 +30,20 @@ void ShowScoreList(ListKind kind);
 std::string ScoreEntryName(const std::string& entry);
 double ScoreEntryAmount(const std::string& entry);
 std::string ScoreEntryDate(const std::string& entry);
+
+// One listed record: the amount it is ranked by and its number in the file. The text is read
+// from the file when it is shown, so a list of a million players stays small.
+struct ScoreEntry {
+  double amount;
+  std::int32_t record;
+};
+
+// Every record of the kind's file with a nonzero amount, best first, in the listing's order.
+std::vector<ScoreEntry> LoadScoreEntries(const std::string& path, ListKind kind);
+// The 68-character texts of entries[first, first + count) (fewer at the end of the list), read
+// from the file under one lock.
+std::vector<std::string> ScoreEntryTexts(const std::string& path, ListKind kind,
+                                         const std::vector<ScoreEntry>& entries, std::size_t first,
+                                         std::size_t count);
 
 }  // namespace ct

@@ -156,6 +156,42 @@ TEST_F(ScoreListTest, OrderIsTheExchangePassesOrderForAnyList) {
   }
 }
 
+// A ledger as years of callers leave it, with most amounts shared by many players: the
+// starting bank, nothing, a few round sums, fractions and amounts as wide as the field.
+std::vector<std::string> LedgerWithManyTies(int players, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  const char* amounts[] = {"100000",
+                           "0",
+                           "",
+                           "5000",
+                           "5000.4",
+                           "250000",
+                           "1",
+                           "12345678901234567890123",
+                           "1234567890123456789012345",
+                           "-5"};
+  std::vector<std::string> records;
+  for (int i = 0; i < players; ++i) {
+    const std::string amount = random() % 4 == 0 ? std::to_string(random() % 100000)
+                                                 : amounts[random() % std::size(amounts)];
+    records.push_back(PlayerRec("Player " + std::to_string(i), "0", "0", amount, "03-17-1996"));
+  }
+  return records;
+}
+
+TEST_F(ScoreListTest, CompactEntriesGiveTheListingsOrderAndTexts) {
+  for (const std::uint32_t seed : {1u, 2u, 3u}) {
+    WriteRecords("data/PLAYERS.DAT", LedgerWithManyTies(20000, seed));
+    LoadScoreList(game, ListKind::HighScores);
+    const std::vector<ScoreEntry> compact =
+        LoadScoreEntries(game.playersPath, ListKind::HighScores);
+    ASSERT_EQ(compact.size(), scoreList.entries.size());
+    EXPECT_EQ(ScoreEntryTexts(game.playersPath, ListKind::HighScores, compact, 0, compact.size()),
+              scoreList.entries)
+        << "seed " << seed;
+  }
+}
+
 TEST_F(ScoreListTest, EighteenEntriesFitOnePage) {
   visit.Check([&] {
     EXPECT_EQ(Local(1, 29, 21), "H i g h   S c o r e s");
