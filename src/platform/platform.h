@@ -70,6 +70,8 @@ class Platform {
   virtual LocalConsole& console() = 0;
   // Sleeps until the caller's line or the local keyboard has input, or ms pass.
   virtual void WaitForInput(int ms) = 0;
+  // Sleeps until the caller's line has input, or ms pass; the sysop's keys do not end it.
+  virtual void WaitForCaller(int ms) { clock().SleepMs(ms); }
   virtual std::optional<std::string> GetEnv(const std::string& name) = 0;
   // Runs the sysop's interactive shell on the local terminal and waits for it.
   virtual int RunShell() = 0;

@@ -319,6 +319,38 @@ void PosixPlatform::WaitForInput(int ms) {
   }
 }
 
+void PosixPlatform::WaitForCaller(int ms) {
+  Impl& im = *impl_;
+  if (im.line.Buffered()) return;
+  const std::int64_t end = MonotonicNowMs() + std::max(ms, 0);
+  const int lineFd = im.line.inputFd();
+  std::vector<pollfd> p;
+  for (;;) {
+    const std::int64_t left = end - MonotonicNowMs();
+    if (left <= 0) return;
+    p.clear();
+    if (lineFd >= 0) p.push_back({lineFd, POLLIN, 0});
+    const std::size_t wakeIndex = p.size();
+    p.push_back({SignalWakeFd(), POLLIN, 0});
+    const std::size_t monitorIndex = p.size();
+    if (im.monitor != nullptr) im.monitor->AddPollFds(p);
+    if (poll(p.data(), p.size(), static_cast<int>(left)) <= 0) return;
+    if (p[wakeIndex].revents != 0) {
+      im.HandleWake();
+      return;
+    }
+    // Input, a hang-up or an error on the line: the caller looks at the line.
+    if (lineFd >= 0 && p[0].revents != 0) return;
+    // Only the monitor: its clients are served and the wait goes on.
+    for (std::size_t i = monitorIndex; i < p.size(); ++i) {
+      if (p[i].revents != 0) {
+        im.monitor->Service();
+        break;
+      }
+    }
+  }
+}
+
 int PosixPlatform::RunShell() {
   Impl& im = *impl_;
   // The shell key came from a monitor: the shell is for that sysop's terminal.

@@ -85,6 +85,15 @@ FakePlatform::FakePlatform() = default;
 
 void FakePlatform::WaitForInput(int ms) {
   if (!lineImpl.pending.empty() || !keyboardImpl.keys.empty()) return;
+  RunScript(ms);
+}
+
+void FakePlatform::WaitForCaller(int ms) {
+  if (!lineImpl.pending.empty()) return;
+  RunScript(ms);
+}
+
+void FakePlatform::RunScript(int ms) {
   while (!script.empty()) {
     ScriptStep& step = script.front();
     switch (step.kind) {

@@ -80,6 +80,7 @@ class FakePlatform : public Platform {
   SerialLine& line() override { return lineImpl; }
   LocalConsole& console() override { return consoleImpl; }
   void WaitForInput(int ms) override;
+  void WaitForCaller(int ms) override;
   std::optional<std::string> GetEnv(const std::string& name) override;
   int RunShell() override;
 
@@ -94,6 +95,10 @@ class FakePlatform : public Platform {
   // A visit whose script has run out is left idle; this bounds how long (fake time).
   std::int64_t idleLimitMs = 2LL * 3600 * 1000;
   std::int64_t idleSpentMs = 0;
+
+ private:
+  // Takes the script's next step that gives input, or lets ms of idle pass.
+  void RunScript(int ms);
 };
 
 }  // namespace ct::test
