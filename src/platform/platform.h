@@ -72,6 +72,8 @@ class Platform {
   virtual void WaitForInput(int ms) = 0;
   // Sleeps until the caller's line has input, or ms pass; the sysop's keys do not end it.
   virtual void WaitForCaller(int ms) { clock().SleepMs(ms); }
+  // Sleeps ms whole, ending early only when the caller's line hangs up or a signal comes.
+  virtual void WaitForHangUp(int ms) { clock().SleepMs(ms); }
   virtual std::optional<std::string> GetEnv(const std::string& name) = 0;
   // Runs the sysop's interactive shell on the local terminal and waits for it.
   virtual int RunShell() = 0;

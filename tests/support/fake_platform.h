@@ -20,10 +20,15 @@ class FakeClock : public Clock {
   TimeOfDay Now() override;
   CalendarDate Today() override;
   std::int64_t MonotonicMs() override { return monotonicMs_; }
-  void SleepMs(int ms) override { Advance(ms); }
+  void SleepMs(int ms) override {
+    ++sleeps;
+    Advance(ms);
+  }
 
   void Set(CalendarDate date, int hour, int minute, int second = 0);
   void Advance(std::int64_t ms);
+
+  int sleeps = 0;  // how many times the program went to sleep
 
  private:
   CalendarDate date_{1996, 3, 17};
