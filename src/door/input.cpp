@@ -1,6 +1,7 @@
 // Door input: the one place the door waits, reading keys from the caller and the sysop.
 #include "door/input.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -68,6 +69,19 @@ std::int32_t SecondsSince(std::int32_t start) {
   std::int32_t elapsed = DoorSecondsOfDay() - start;
   if (elapsed < 0) elapsed += kSecondsPerDay;  // the call's own limit runs on past midnight
   return elapsed;
+}
+
+// How long a pass with no key may sleep: to the second before the next thing that falls due
+// (the status refresh on the clock's half minute, the time guard's limits, the input's own
+// timeout), then in short steps through that second, so that each falls due at the moment it
+// always has. The caller's and the sysop's keys, the monitor and a hang-up end it early.
+int SleepBeforeNextDeadline(std::int32_t start, std::int32_t limit, bool timed) {
+  const std::int32_t now = DoorSecondsOfDay();
+  std::int32_t next = kStatusRefreshSecs - now % kStatusRefreshSecs;
+  next = std::min(next, DoorSecondsToTimeCheck(session.lastActivitySecs));
+  if (timed) next = std::min(next, std::max(0, limit + 1 - SecondsSince(start)));
+  if (next <= 1) return kIdleWaitMs;
+  return (next - 1) * 1000;
 }
 
 // One byte from the caller, "" for none.
@@ -249,7 +263,9 @@ void DoorInput(int maxLen, int timeoutSecs, int echoFg, int echoBg, int autoRetu
       return;
     }
 
-    if (remote.empty() && local.empty()) Plat().WaitForInput(kIdleWaitMs);
+    if (remote.empty() && local.empty()) {
+      Plat().WaitForInput(SleepBeforeNextDeadline(start, limit, timeoutSecs != 0));
+    }
   }
 }
 

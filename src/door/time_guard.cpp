@@ -89,6 +89,24 @@ void DoorCheckTime(std::int32_t lastActivity) {
   if (!localRun && InRefreshWindow(idle)) RefreshLine();
 }
 
+std::int32_t DoorSecondsToTimeCheck(std::int32_t lastActivity) {
+  const std::int32_t now = DoorSecondsOfDay();
+  if (lastActivity < 1) lastActivity = now;
+  std::int32_t idle = now - lastActivity;
+  if (idle < 0) idle += kSecondsPerDay;
+  const std::int32_t limit =
+      session.idleTimeoutSecs < kShortestIdleLimit ? kDefaultIdleLimit : session.idleTimeoutSecs;
+  std::int32_t next = idle > limit ? 0 : limit + 1 - idle;
+  const bool localRun = session.localMode != 0 && session.connectSpeedText == "LOCAL";
+  if (!localRun) {
+    for (const RefreshWindow& w : kRefreshWindows) {
+      if (idle >= w.from && idle <= w.to) return 0;
+      if (idle < w.from && w.from - idle < next) next = w.from - idle;
+    }
+  }
+  return next;
+}
+
 void ArmCarrierNotification() {
   ArmCarrierEvent(DoorCarrierLost);
 }

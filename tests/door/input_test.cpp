@@ -230,6 +230,15 @@ TEST(DoorInput, OwnTimeLimitRunsOutWhateverIsTyped) {
   }
 }
 
+TEST(DoorInput, AnIdlePromptSleepsUntilSomethingFallsDue) {
+  Visit v;
+  Start(v);  // 10:00:00: the next thing due is the status refresh at 10:00:30
+  v.Idle(25).Caller("\r");
+  const int before = v.fake.waits;
+  EXPECT_EQ(v.RunCode(ReadLine), -1);
+  EXPECT_LE(v.fake.waits - before, 3);
+}
+
 TEST(DoorInput, StatusBarIsRefreshedEveryThirtySeconds) {
   Visit v;
   Start(v);

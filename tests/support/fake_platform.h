@@ -100,6 +100,7 @@ class FakePlatform : public Platform {
   // A visit whose script has run out is left idle; this bounds how long (fake time).
   std::int64_t idleLimitMs = 2LL * 3600 * 1000;
   std::int64_t idleSpentMs = 0;
+  int waits = 0;  // how many times the program waited for input
 
  private:
   // Takes the script's next step that gives input, or lets ms of idle pass.
