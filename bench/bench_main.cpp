@@ -40,12 +40,13 @@ void PrintTable(const std::vector<ct::bench::Figure>& figures) {
 
 void Usage() {
   std::fputs(
-      "Usage: cherry_bench [--quick] [--idle SECONDS] [--strict] [--only pty|pull|records|line]\n"
+      "Usage: cherry_bench [--quick] [--idle SECONDS] [--ledger PLAYERS] [--strict] [--only pty|pull|records|line]\n"
       "                    [--program PATH]\n"
       "  --quick          short runs (2 s idle, 20 s for the wake-ups, 64 KB bursts, a ledger\n"
       "                   of 100,000) for trying the benchmark out\n"
       "  --idle SECONDS   idle time for the wake-ups and CPU beside the C echo (default 120;\n"
       "                   under 115 leaves out the second refresh window)\n"
+      "  --ledger PLAYERS players in the ledger of the memory figure (default 1,000,000)\n"
       "  --strict         exit with status 1 when a goal is missed\n"
       "  --only SECTION   one section: the program on a pty, one pull, the record files, or\n"
       "                   the line figures beside the C echo\n"
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
       settings.wakeSeconds = 20;
       settings.burstBytes = 64 * 1024;
       settings.ledgerPlayers = 100000;
+    } else if (std::strcmp(argv[i], "--ledger") == 0 && i + 1 < argc) {
+      settings.ledgerPlayers = std::max(1, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--idle") == 0 && i + 1 < argc) {
       settings.wakeSeconds = std::max(1, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--strict") == 0) {
