@@ -24,6 +24,8 @@ constexpr int kLastCol = 80;
 constexpr std::int32_t kSecondsPerDay = 86400;
 constexpr std::int32_t kStatusRefreshSecs = 30;
 constexpr int kIdleWaitMs = 100;
+// A pass takes at most this many of the caller's keys before it looks at the clock again.
+constexpr int kMostCallerKeysAPass = 4096;
 constexpr std::size_t kWrappedLineStore = 20;
 
 constexpr char kBackspace = 8;
@@ -265,6 +267,19 @@ void DoorInput(int maxLen, int timeoutSecs, int echoFg, int echoBg, int autoRetu
 
     if (remote.empty() && local.empty()) {
       Plat().WaitForInput(SleepBeforeNextDeadline(start, limit, timeoutSecs != 0));
+    } else if (local.empty()) {
+      // What else the caller has sent is taken in this pass, key after key as before; the
+      // clock, the time guard and the sysop's keys are looked at once the block is done.
+      for (int taken = 1; taken < kMostCallerKeysAPass; ++taken) {
+        const std::string more = ReadRemoteKey();
+        if (more.empty()) break;
+        if (IsChar(more, kBackspace)) {
+          editor.Backspace();
+        } else if (IsChar(more, kEnter) || (Printable(more) && editor.Type(more))) {
+          editor.Complete();
+          return;
+        }
+      }
     }
   }
 }
