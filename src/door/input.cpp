@@ -67,6 +67,22 @@ bool Printable(const std::string& key) {
   return key.size() == 1 && FirstChar(key) > 31 && FirstChar(key) <= 127;
 }
 
+// The local screen's mirrors, held while a block of the caller's keys is taken and brought up
+// to date once after it, also when the block ends the visit.
+class MirrorsHeld {
+ public:
+  MirrorsHeld() { Plat().console().HoldMirrors(); }
+  ~MirrorsHeld() {
+    try {
+      Plat().console().ReleaseMirrors();
+    } catch (...) {
+      // A mirror that fails while the visit ends has nobody to tell.
+    }
+  }
+  MirrorsHeld(const MirrorsHeld&) = delete;
+  MirrorsHeld& operator=(const MirrorsHeld&) = delete;
+};
+
 std::int32_t SecondsSince(std::int32_t start) {
   std::int32_t elapsed = DoorSecondsOfDay() - start;
   if (elapsed < 0) elapsed += kSecondsPerDay;  // the call's own limit runs on past midnight
@@ -270,6 +286,7 @@ void DoorInput(int maxLen, int timeoutSecs, int echoFg, int echoBg, int autoRetu
     } else if (local.empty()) {
       // What else the caller has sent is taken in this pass, key after key as before; the
       // clock, the time guard and the sysop's keys are looked at once the block is done.
+      const MirrorsHeld held;
       for (int taken = 1; taken < kMostCallerKeysAPass; ++taken) {
         const std::string more = ReadRemoteKey();
         if (more.empty()) break;
