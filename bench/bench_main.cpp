@@ -40,7 +40,8 @@ void PrintTable(const std::vector<ct::bench::Figure>& figures) {
 
 void Usage() {
   std::fputs(
-      "Usage: cherry_bench [--quick] [--idle SECONDS] [--ledger PLAYERS] [--strict] [--only pty|pull|records|line]\n"
+      "Usage: cherry_bench [--quick] [--idle SECONDS] [--ledger PLAYERS] [--strict] [--only "
+      "pty|pull|records|line]\n"
       "                    [--program PATH]\n"
       "  --quick          short runs (2 s idle, 20 s for the wake-ups, 64 KB bursts, a ledger\n"
       "                   of 100,000) for trying the benchmark out\n"
@@ -100,9 +101,9 @@ int main(int argc, char** argv) {
     Section section;
   };
   const Named sections[] = {{"pty", "the program on a pty", ct::bench::ProcessFigures},
+                            {"line", "the line beside the C echo", ct::bench::LineFigures},
                             {"pull", "one pull", ct::bench::PullFigures},
-                            {"records", "the record files", ct::bench::RecordFigures},
-                            {"line", "the line beside the C echo", ct::bench::LineFigures}};
+                            {"records", "the record files", ct::bench::RecordFigures}};
   for (const auto& [key, name, section] : sections) {
     if (!only.empty() && only != key) continue;
     std::printf("measuring %s...\n", name);

@@ -224,6 +224,15 @@ void BurstFigures(const Settings& settings, std::vector<Figure>& figures) {
                      AtMost(watched, door * 1.3)});
 }
 
+// The benchmark's own resident memory, which a child has until it execs the program.
+double OwnResidentMb() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+  }
+  return 0;
+}
+
 // A ledger as years of callers leave it, written record by record: a quarter on the starting
 // bank, one in twenty with nothing, the rest spread over the whole range.
 void WriteLedger(const std::string& path, int players) {
@@ -260,6 +269,7 @@ void LedgerMemory(const Settings& settings, std::vector<Figure>& figures) {
   GameDir dir;
   dir.WriteCallerDropFile();
   WriteLedger(dir.path() + "/data/PLAYERS.DAT", settings.ledgerPlayers);
+  const double benchMb = OwnResidentMb();
   PtyChild door(settings.program, CallerOptions(dir));
   ToMainMenu(door);
   door.Write("H");
@@ -278,7 +288,8 @@ void LedgerMemory(const Settings& settings, std::vector<Figure>& figures) {
          "the door did not end with status 0", door);
   const double peakMb = static_cast<double>(end->usage.ru_maxrss) / 1024;
   figures.push_back({"peak memory (RSS) of a visit to the high scores and the bulletins, " +
-                         std::to_string(settings.ledgerPlayers) + " players",
+                         std::to_string(settings.ledgerPlayers) + " players (benchmark at fork " +
+                         Format("%.1f MB", benchMb) + ")",
                      Format("%.2f MB", peakMb), "< 32 MB", Below(peakMb, 32)});
 }
 
@@ -288,9 +299,11 @@ void LineFigures(const Settings& settings, std::vector<Figure>& figures) {
   for (const std::string& program : {settings.program, settings.echoProgram}) {
     if (access(program.c_str(), X_OK) != 0) throw std::runtime_error("no program at " + program);
   }
+  // First, while the benchmark itself is small: a forked child's peak memory counts the
+  // benchmark's pages it had before exec.
+  LedgerMemory(settings, figures);
   ExecToTitle(settings, figures);
   BurstFigures(settings, figures);
-  LedgerMemory(settings, figures);
   IdleFigures(settings, figures);
 }
 

@@ -139,6 +139,10 @@ bool PtyChild::Pump(int timeoutMs) {
   const ssize_t r = read(master_, buf, sizeof buf);
   if (r <= 0) return false;
   chunks_.push_back({NowNs(), output_.size()});
+  // A probe is looked for in the new bytes (and the few before, for one split between reads):
+  // a long output is not searched again from the last probe at every read.
+  probesAnswered_ =
+      std::max(probesAnswered_, output_.size() - std::min(output_.size(), kProbe.size() - 1));
   output_.append(buf, static_cast<std::size_t>(r));
   screen_.Feed(std::string_view(buf, static_cast<std::size_t>(r)));
   // The caller's terminal answers every cursor-position probe, as an ANSI terminal does.

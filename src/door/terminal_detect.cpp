@@ -5,7 +5,6 @@
 
 #include "bbs/door_session.h"
 #include "bbs/serial_port.h"
-#include "door/output.h"
 #include "platform/platform.h"
 
 namespace ct {
