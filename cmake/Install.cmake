@@ -1,7 +1,17 @@
 # Installation layout and the Debian package.
 include(GNUInstallDirs)
 install(TARGETS cherrytumbler RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES docs/cherrytumbler.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# The manual page names the installed README, so it is filled in when it is installed:
+# the prefix may be given only then (cmake --install --prefix, or /usr for the package).
+set(CHERRY_MAN_PAGE ${CMAKE_CURRENT_BINARY_DIR}/man/cherrytumbler.6)
+install(CODE "
+  set(CHERRY_README_DIR [[${CMAKE_INSTALL_DOCDIR}]])
+  if(NOT IS_ABSOLUTE \"\${CHERRY_README_DIR}\")
+    set(CHERRY_README_DIR \"\${CMAKE_INSTALL_PREFIX}/\${CHERRY_README_DIR}\")
+  endif()
+  configure_file([[${CMAKE_CURRENT_SOURCE_DIR}/docs/cherrytumbler.6]] [[${CHERRY_MAN_PAGE}]] @ONLY)
+")
+install(FILES ${CHERRY_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES demo/SETUP.DAT DESTINATION ${CMAKE_INSTALL_DATADIR}/cherrytumbler/demo OPTIONAL)
 install(DIRECTORY DESTINATION ${CMAKE_INSTALL_DATADIR}/cherrytumbler/demo/data)
 install(DIRECTORY DESTINATION ${CMAKE_INSTALL_DATADIR}/cherrytumbler/demo/bulletins)

@@ -2,18 +2,48 @@
 # Starts Cherrytumbler for one node when the BBS software passes only a node number
 # (or its own placeholders) instead of a door configuration file of ours.
 #
-#   node-wrapper.sh NODE
+#   node-wrapper.sh NODE [DROPFILE [WORD...]]
+#
+# DROPFILE is the full path of the drop file the BBS wrote for this node (default: the
+# layout set below); any further WORDs (SOCKET=4, CONNECT=127.0.0.1:2001, UTF8) are passed
+# on to the door after /FD.
 #
 # Each node gets a configuration file naming that node's drop file; all nodes share one
 # game directory (SETUP.DAT and its data folder), which is safe: the record files are
-# locked for every read and write.
+# locked for every read and write. The configuration file is written on every start, so a
+# corrected path or name below takes effect at the next visit.
 set -eu
-node=${1:?usage: node-wrapper.sh NODE}
-case $node in *[!0-9]*) echo "node-wrapper.sh: node must be a number" >&2; exit 1 ;; esac
+
+# Edit these for your board, or set them in the environment the BBS gives its doors.
 game_dir=${CHERRY_GAME_DIR:-/opt/cherrytumbler}
-config="$game_dir/node$node.cfg"
-if [ ! -f "$config" ]; then
-  printf '/var/bbs/node%s/door.sys\r\nMy Linux BBS\r\nSysop\r\nName\r\n' "$node" > "$config"
+door=${CHERRY_BIN:-cherrytumbler}
+bbs_name=${CHERRY_BBS_NAME:-My Linux BBS}
+sysop_first=${CHERRY_SYSOP_FIRST:-Sysop}
+sysop_last=${CHERRY_SYSOP_LAST:-Name}
+
+node=${1:?usage: node-wrapper.sh NODE [DROPFILE [WORD...]]}
+case $node in '' | *[!0-9]*)
+  echo "node-wrapper.sh: node must be a number" >&2
+  exit 1
+  ;;
+esac
+shift
+if [ $# -gt 0 ]; then
+  drop_file=$1
+  shift
+else
+  drop_file=/var/bbs/node$node/door.sys
 fi
+
+config="$game_dir/node$node.cfg"
+# Written beside its final name and renamed over it, so a node starting at the same moment
+# never reads half a file.
+tmp=$(mktemp "$game_dir/.node$node.cfg.XXXXXX")
+trap 'rm -f "$tmp"' EXIT
+printf '%s\r\n%s\r\n%s\r\n%s\r\n' "$drop_file" "$bbs_name" "$sysop_first" "$sysop_last" > "$tmp"
+chmod 644 "$tmp"
+mv -f "$tmp" "$config"
+trap - EXIT
+
 cd "$game_dir"
-exec cherrytumbler "$config" /FD
+exec "$door" "$config" /FD "$@"

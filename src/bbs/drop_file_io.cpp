@@ -1,19 +1,25 @@
 // Drop-file access on POSIX: reads of a file's start or one record, in-place record writes,
-// and whole-file replacement through a temporary file and a rename.
+// and whole-file replacement through a temporary file and a rename. Every open goes through
+// the protected-links rule and takes regular files only.
 #include "bbs/drop_file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/fault.h"
+#include "platform/carrier_event.h"
 #include "platform/file_replace.h"
 
 namespace ct {
 
 namespace {
+
+// Reads go in pieces of this size, so that an end signal stops a slow read soon.
+constexpr std::size_t kReadPiece = std::size_t{1} << 20;
 
 class Descriptor {
  public:
@@ -36,11 +42,11 @@ class Descriptor {
   int fd_;
 };
 
-int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::open(path, flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
+// A regular file, through no link the protected-links rule refuses; the failure raised.
+int OpenChecked(const std::string& path, int flags, int place) {
+  FileFailure failed;
+  const int fd = OpenRegularFile(path, flags, 0, failed);
+  if (fd < 0) RaiseFileFailure(failed, place);
   return fd;
 }
 
@@ -50,7 +56,9 @@ std::string ReadAt(int fd, std::int64_t offset, std::size_t size, const std::str
   std::string out(size, '\0');
   std::size_t got = 0;
   while (got < size) {
-    const ssize_t n = ::pread(fd, out.data() + got, size - got, static_cast<off_t>(offset + got));
+    EndStartupReadOnHangUp();
+    const std::size_t piece = std::min(size - got, kReadPiece);
+    const ssize_t n = ::pread(fd, out.data() + got, piece, static_cast<off_t>(offset + got));
     if (n < 0) {
       if (errno == EINTR) continue;
       RaiseErrnoFault(errno, place, "cannot read " + path);
@@ -78,23 +86,39 @@ void WriteAll(int fd, std::int64_t offset, std::string_view bytes, const std::st
 
 }  // namespace
 
+void RaiseFileFailure(const FileFailure& failed, int place) {
+  // Whatever sits at the path, it cannot be used as the file asked for.
+  if (failed.notRegular) RaiseFault(fault::kPathFileAccess, place, failed.what);
+  RaiseErrnoFault(failed.err, place, failed.what);
+}
+
+void EndStartupReadOnHangUp() {
+  if (!CarrierLossPending()) return;
+  // Armed, this is the carrier-loss exit; before that, the run ends here with nothing to
+  // write back, as the caller or the sysop asked.
+  PollDoorEvents();
+  throw DoorEnded{0};
+}
+
 std::optional<std::string> ReadFileStartIfPresent(const std::string& path, std::size_t maxBytes,
                                                   int place) {
-  Descriptor fd(OpenRetrying(path.c_str(), O_RDONLY));
-  if (!fd.valid()) return std::nullopt;
+  FileFailure failed;
+  Descriptor fd(OpenRegularFile(path, O_RDONLY, 0, failed));
+  if (!fd.valid()) {
+    if (failed.notRegular) RaiseFileFailure(failed, place);
+    return std::nullopt;
+  }
   return ReadAt(fd.get(), 0, maxBytes, path, place);
 }
 
 std::string ReadFileStart(const std::string& path, std::size_t maxBytes, int place) {
-  Descriptor fd(OpenRetrying(path.c_str(), O_RDONLY));
-  if (!fd.valid()) RaiseErrnoFault(errno, place, "cannot open " + path);
+  Descriptor fd(OpenChecked(path, O_RDONLY, place));
   return ReadAt(fd.get(), 0, maxBytes, path, place);
 }
 
 std::optional<std::string> ReadWholeRecord(const std::string& path, std::int64_t offset,
                                            std::size_t size, int place) {
-  Descriptor fd(OpenRetrying(path.c_str(), O_RDONLY));
-  if (!fd.valid()) RaiseErrnoFault(errno, place, "cannot open " + path);
+  Descriptor fd(OpenChecked(path, O_RDONLY, place));
   if (offset < 0) return std::nullopt;
   std::string record = ReadAt(fd.get(), offset, size, path, place);
   if (record.size() < size) return std::nullopt;
@@ -102,16 +126,14 @@ std::optional<std::string> ReadWholeRecord(const std::string& path, std::int64_t
 }
 
 void WriteInPlace(const std::string& path, std::int64_t offset, std::string_view bytes, int place) {
-  Descriptor fd(OpenRetrying(path.c_str(), O_WRONLY));
-  if (!fd.valid()) RaiseErrnoFault(errno, place, "cannot open " + path);
+  Descriptor fd(OpenChecked(path, O_WRONLY, place));
   WriteAll(fd.get(), offset, bytes, path, place);
   if (const int err = fd.Close(); err != 0) RaiseErrnoFault(err, place, "cannot write " + path);
 }
 
 void ReplaceFileContent(const std::string& path, std::string_view content, int place) {
-  if (const ReplaceFailure failed = ReplaceFileContents(path, content); failed.err != 0) {
-    RaiseErrnoFault(failed.err, place, failed.what);
-  }
+  const ReplaceFailure failed = ReplaceFileContents(path, content, LockedDirectory::RewriteInPlace);
+  if (failed.failed()) RaiseFileFailure(failed, place);
 }
 
 }  // namespace ct

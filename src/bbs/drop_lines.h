@@ -1,4 +1,4 @@
-// Reading rules every drop-file reader shares: the existence check, lines, numbers.
+// Reading rules every drop-file reader shares: lines, numbers, clock and date texts.
 #pragma once
 
 #include <cstdint>
@@ -28,10 +28,6 @@ inline constexpr int kSfDoorsDat = 120;
 // looked up case-insensitively in its directory; the original when neither is found.
 std::string ResolveDropPath(const std::string& path);
 
-// Returns when session.dropFilePath names a file; otherwise shows "Error reading
-// System File!!" on the local screen (and standard error) and ends in the trap with code 53.
-void CheckDropFile(int place);
-
 // One line of a start-up failure on standard error, where the BBS logs what its door says
 // (never onto the caller's own line; see DoorReportLine).
 void ReportToStandardError(std::string_view line);
@@ -39,12 +35,16 @@ void ReportToStandardError(std::string_view line);
 // Reads up to maxLines lines (CR LF, LF or CR; a last line without an end counts;
 // Ctrl-Z ends the file). Missing lines are empty. trim: leading and trailing blanks removed.
 // The path is looked up as ResolveDropPath does.
-// A file that cannot be read raises the fault for its errno with place; bytes past the first
-// 64 MiB (a device or a runaway file named as a drop file) are not read.
+// A file that cannot be read raises the fault for its errno with place, a path that is no
+// regular file (a device, a FIFO, a directory) fault 75; bytes past the first 64 MiB of a
+// runaway file are not read. A hang-up or an end signal while it reads ends the run.
 std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bool trim, int place);
 // The same; present receives how many of the maxLines lines the file really has.
 std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bool trim, int place,
                                        int& present);
+// The bytes of the file from its start as far as its first maxLines lines go (the whole
+// piece read last included), looked up, capped and faulted as ReadDropLines does.
+std::string ReadDropBytes(const std::string& path, int maxLines, int place);
 // Splits bytes already in memory by the same rules (no file, no faults).
 std::vector<std::string> SplitDropLines(std::string_view bytes, int maxLines, bool trim,
                                         int& present);

@@ -1,6 +1,7 @@
 // The fatal-error trap: the banner on the local screen, the log line, the end of the run.
 #include "bbs/error_trap.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,11 +13,13 @@
 #include <vector>
 
 #include "base/fault.h"
+#include "bbs/big_font.h"
 #include "bbs/command_line.h"
 #include "bbs/door_session.h"
 #include "platform/local_console.h"
 #include "platform/local_wait.h"
 #include "platform/platform.h"
+#include "platform/safe_open.h"
 
 namespace ct {
 
@@ -46,9 +49,6 @@ constexpr const char* kUndefinedError = "Undefined error";
 constexpr int kLocalOnlyPlaces[] = {10, 20, 30, 40, 50, 60, 70};
 
 constexpr const char* kErrorLogName = "JAMBWERK.ERR";
-constexpr int kBannerRow = 8;
-constexpr int kBannerCol = 20;
-constexpr int kBannerAttr = 207;  // blinking bright white on red
 constexpr int kTextRow = 20;
 constexpr int kTextCol = 20;
 constexpr int kFaultFg = 28;  // blinking light red
@@ -108,7 +108,7 @@ void ShowFault(const char* text) {
   console.SetColour(7, 0);
   console.Clear();
   console.Bell();
-  DoorBigText("ERROR!", "#", kBannerRow, kBannerCol, kBannerAttr);
+  DoorErrorBanner();
   console.SetCursor(kTextRow, kTextCol);
   console.SetColour(kFaultFg, 0);
   console.Print(text);
@@ -124,8 +124,13 @@ void AppendLogLine(int code, int location) {
     const std::string line = "Jambwerk: ERROR # " + PrintedNumber(code) + " in Line" +
                              PrintedNumber(location) + " ON " + DateText() + " AT " + TimeText() +
                              "\r\n";
-    std::ofstream log(kErrorLogName, std::ios::binary | std::ios::app);
-    if (log) log.write(line.data(), static_cast<std::streamsize>(line.size()));
+    // Appended through the same link and file-kind checks as every other write.
+    FileFailure failed;
+    const int fd = OpenRegularFile(kErrorLogName, O_WRONLY | O_APPEND | O_CREAT, 0644, failed);
+    if (fd < 0) return;
+    const ssize_t written = ::write(fd, line.data(), line.size());
+    (void)written;  // nothing more can be done about a log line that does not fit
+    ::close(fd);
   } catch (...) {
   }
 }

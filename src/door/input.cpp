@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "bbs/door_session.h"
 #include "bbs/serial_port.h"
@@ -145,13 +146,19 @@ class LineEditor {
     // With the wrapped-line store full, a full screen line is the end of the field.
     const bool storeFull = echo_ == 1 && wrapped_.Full() && session.cursorCol >= kLastCol;
     if ((fieldFull && autoReturn_ == 0) || storeFull) {
-      DoorWrite("", echoFg_, echoBg_, 0, 1, 0, 0, 0, 0, 0, 0);
+      DoorWrite("", {.fg = echoFg_, .bg = echoBg_, .bell = true});
       return false;
     }
-    if (echo_ == 1) DoorWrite(key, echoFg_, echoBg_, 0, 0, 0, 0, 0, 0, 0, 0);
+    if (echo_ == 1) DoorWrite(key, {.fg = echoFg_, .bg = echoBg_});
     session.lastInput += key;
     if (echo_ == 1 && session.cursorCol >= kLastCol && !wrapped_.Full()) Wrap();
     return maxLen_ > 0 && TypedLength() >= static_cast<std::size_t>(maxLen_) && autoReturn_ == 1;
+  }
+
+  // True when typing one more printable key would complete the input.
+  bool NextKeyCompletes() const {
+    return autoReturn_ == 1 && maxLen_ > 0 &&
+           TypedLength() + 1 >= static_cast<std::size_t>(maxLen_);
   }
 
   void Complete() {
@@ -197,7 +204,7 @@ class LineEditor {
     const int col = static_cast<int>(session.lastInput.size()) + lineStartCol_;
     session.cursorCol = static_cast<std::int16_t>(col > kLastCol ? kLastCol : col);
     session.cursorRow = static_cast<std::int16_t>(session.cursorRow - 1);
-    DoorWrite("", 15, 0, 0, 0, session.cursorRow, session.cursorCol, 0, 0, 0, 0);
+    DoorWrite("", {.row = session.cursorRow, .col = session.cursorCol});
   }
 
   // Moves the last word of a full line to the start of the next one.
@@ -211,8 +218,8 @@ class LineEditor {
     session.cursorCol = static_cast<std::int16_t>(afterSpace > kLastCol ? kLastCol : afterSpace);
     const int room = kLastCol - session.cursorCol + 1;
     const std::size_t blanks = std::min<std::size_t>(cut.size(), static_cast<std::size_t>(room));
-    DoorWrite(std::string(blanks, ' '), echoFg_, echoBg_, 0, 0, 0, 0, 1, 0, 0, 0);
-    DoorWrite(cut, echoFg_, echoBg_, 0, 0, 0, 0, 0, 0, 0, 0);
+    DoorWrite(std::string(blanks, ' '), {.fg = echoFg_, .bg = echoBg_, .newLine = true});
+    DoorWrite(cut, {.fg = echoFg_, .bg = echoBg_});
     text = cut;
     lineStartCol_ = 1;
   }
@@ -225,19 +232,31 @@ class LineEditor {
 
 }  // namespace
 
-void DoorInput(int maxLen, int timeoutSecs, int echoFg, int echoBg, int autoReturn,
-               const std::string& prompt, int promptFg, int promptBg, int row, int col, int echo) {
+void DoorInput(const InputOptions& options) {
+  const int maxLen = options.maxLen;
+  const int timeoutSecs = options.timeoutSecs;
+  const int echoFg = options.echoFg;
+  const int echoBg = options.echoBg;
+  const int autoReturn = options.autoReturn ? 1 : 0;
+  const int echo = options.echo ? 1 : 0;
   Plat().console().ShowCursor(true);
   session.lastInput.clear();
   const std::int32_t start = DoorSecondsOfDay();
   session.lastActivitySecs = start;
   LineEditor editor(maxLen, echoFg, echoBg, autoReturn, echo);
 
-  DoorWrite(prompt, promptFg, promptBg, 0, 0, row, col, 0, 0, 0, 1);
+  DoorWrite(options.prompt, {.fg = options.promptFg,
+                             .bg = options.promptBg,
+                             .row = options.row,
+                             .col = options.col,
+                             .markup = true});
   editor.Begin();
 
   bool refreshed = false;
   const std::int32_t limit = std::abs(timeoutSecs);
+  // A caller's key a block of keys stopped at because it would end the input: it is taken on
+  // the next pass, after the sysop's keyboard has been read.
+  std::string carried;
   for (;;) {
     // Every pass is an event point: a local run makes no port call that would be one.
     PollDoorEvents();
@@ -251,8 +270,15 @@ void DoorInput(int maxLen, int timeoutSecs, int echoFg, int echoBg, int autoRetu
     }
 
     if (session.localMode == 0 && PortCarrierLost() != 0) DoorCarrierLost();
-    const std::string remote = ReadRemoteKey();
+    // The sysop's keyboard is read first on every pass, and a key that is no text has the
+    // pass to itself: the caller's bytes wait in the line, so a flood can neither go
+    // first nor complete the input past a sysop key.
     const std::string local = Plat().keyboard().ReadKey();
+    const bool sysopPass =
+        !local.empty() && !Printable(local) && !IsChar(local, kBackspace) && !IsChar(local, kEnter);
+    const std::string remote = sysopPass          ? std::string()
+                               : !carried.empty() ? std::exchange(carried, std::string())
+                                                  : ReadRemoteKey();
 
     if (IsChar(remote, kBackspace) || IsChar(local, kBackspace)) {
       editor.Backspace();
@@ -285,16 +311,20 @@ void DoorInput(int maxLen, int timeoutSecs, int echoFg, int echoBg, int autoRetu
       Plat().WaitForInput(SleepBeforeNextDeadline(start, limit, timeoutSecs != 0));
     } else if (local.empty()) {
       // What else the caller has sent is taken in this pass, key after key as before; the
-      // clock, the time guard and the sysop's keys are looked at once the block is done.
+      // clock, the time guard and the sysop's keys are looked at once the block is done. A
+      // key that would end the input ends the block instead: the sysop's keyboard goes first.
       const MirrorsHeld held;
       for (int taken = 1; taken < kMostCallerKeysAPass; ++taken) {
-        const std::string more = ReadRemoteKey();
+        std::string more = ReadRemoteKey();
         if (more.empty()) break;
+        if (IsChar(more, kEnter) || (Printable(more) && editor.NextKeyCompletes())) {
+          carried = std::move(more);
+          break;
+        }
         if (IsChar(more, kBackspace)) {
           editor.Backspace();
-        } else if (IsChar(more, kEnter) || (Printable(more) && editor.Type(more))) {
-          editor.Complete();
-          return;
+        } else if (Printable(more)) {
+          (void)editor.Type(more);
         }
       }
     }

@@ -11,16 +11,15 @@
 #include <vector>
 
 #include "base/fault.h"
-#include "bbs/callinfo_dorinfo.h"
+#include "bbs/big_font.h"
 #include "bbs/command_line.h"
 #include "bbs/door32.h"
 #include "bbs/door_session.h"
-#include "bbs/door_sys.h"
+#include "bbs/drop_file_startup.h"
 #include "bbs/drop_lines.h"
 #include "bbs/error_trap.h"
 #include "bbs/pcboard.h"
 #include "bbs/serial_port.h"
-#include "bbs/sfdoors_gtuser_tribbs.h"
 #include "door/output.h"
 #include "door/status_bar.h"
 #include "door/time_guard.h"
@@ -37,7 +36,6 @@ constexpr int kFailureStatus = 1;
 constexpr std::int16_t kFossilAnswer = 6484;
 constexpr int kConfigLinesRead = 6;
 constexpr int kConfigLinesRequired = 4;
-constexpr int kBannerAttribute = 207;  // blinking bright white on red
 constexpr int kOutOfMemory = 7;
 
 constexpr const char* kNoConfigText = "No Configuration file has been specified!";
@@ -47,6 +45,7 @@ constexpr const char* kConfigErrorLines[] = {
     "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, or TRIBBS.SYS.",
 };
 constexpr const char* kFossilText = "Fossil driver not initialized!";
+constexpr int kDeviceUnavailable = 68;  // the trap's "Device unavailable"
 
 bool ContainsNoCase(const std::string& text, const std::string& part) {
   return !part.empty() && UpperAscii(text).find(UpperAscii(part)) != std::string::npos;
@@ -141,7 +140,7 @@ void FillLocalRun() {
   LocalConsole& local = Plat().console();
   local.Clear();
   local.Bell();
-  DoorBigText("ERROR!", "#", 8, 20, kBannerAttribute);
+  DoorErrorBanner();
   local.SetCursor(20, 20);
   local.Print(kNoConfigText);
   DoorReportFault(std::string(kNoConfigText) +
@@ -301,18 +300,47 @@ void ChooseCallerLine() {
   ResetCallerCodec();
 }
 
+// The caller's line is the standard streams or a socket: /FD, SOCKET= or DOOR32.SYS. Those
+// streams are then the caller's whatever the drop file says about the session.
+bool CallerOnStreams() {
+  return session.useFossil == 1 || session.dropFileKind == DropFileKind::Door32Sys ||
+         CommandLineSocketWord().has_value();
+}
+
+// A port the drop file names that cannot be opened leaves no caller to serve: said with the
+// device and the reason, then ended as a start-up fault.
+[[noreturn]] void FailLineOpen() {
+  std::string problem = Plat().line().OpenProblem();
+  if (problem.empty()) problem = "the line cannot be opened";
+  const std::string text =
+      "Cannot open the caller's line COM" + std::to_string(session.commPort) + ": " + problem;
+  ReportToStandardError(text);
+  // Long enough to be read on the local screen before the trap's banner replaces it.
+  LocalConsole& local = Plat().console();
+  local.Bell();
+  local.SetColour(12, 0);
+  local.NewLine();
+  local.Print(text);
+  local.NewLine();
+  DoorWaitOrLocalKey(3);
+  RaiseFault(kDeviceUnavailable, kStartupPlace, text);
+}
+
 void OpenCallerLine() {
+  Plat().line().SetHeldSendWait(DoorWhileLineHeld);
   if (session.useFossil == 1) {
-    PortOpen(session.commPort, session.portStatus, 1, session.irq);
+    PortOpen(DoorLinePort(), session.portStatus, 1, session.irq);
     if (session.portStatus != kFossilAnswer) {
       ReportToStandardError(kFossilText);
       DoorClearScreen(0);
-      DoorWrite(kFossilText, 12, 0, 1, 0, 10, 0, 1, 1, 0, 0);
+      DoorWrite(kFossilText,
+                {.fg = 12, .blink = true, .row = 10, .newLine = true, .centre = Centring::Centred});
       DoorDelay(5);
     }
   } else {
     std::int16_t interruptLine = session.irq;
     PortOpen(session.commPort, interruptLine, 0, session.irq);
+    if (session.commPort != 0 && !Plat().line().IsOpen()) FailLineOpen();
   }
   ArmCarrierNotification();
 }
@@ -366,6 +394,9 @@ void DoorStartup() {
       if (blank != std::string::npos) session.firstName = session.userName.substr(0, blank);
     }
     session.localMode = session.connectSpeedText == "LOCAL" ? 1 : 0;
+    // A drop file cannot make the caller's own streams the sysop's console: a session it
+    // calls local is served there as any caller is.
+    if (!localRun && CallerOnStreams()) session.localMode = 0;
     if (session.localMode == 0) ChooseCallerLine();
     Plat().AttachLocalScreen(session.useFossil == 1 && session.localMode == 0);
     DoorStatusLine();

@@ -14,4 +14,12 @@ std::int32_t DoorSecondsToTimeCheck(std::int32_t lastActivity);
 // Arms the carrier-loss notification with DoorCarrierLost as its action.
 void ArmCarrierNotification();
 
+// The port number the line is opened with: a FOSSIL-mode line is the caller's streams,
+// which a drop file's port 0 (a "local" session) does not take away.
+int DoorLinePort();
+// The wait of a send that flow control holds back while the carrier is there: sleeps a
+// slice, then serves the sysop's keys and the carrier, idle and time limits, which may end
+// the visit. False, having done nothing, when the run is ending or the line being reopened.
+bool DoorWhileLineHeld();
+
 }  // namespace ct

@@ -69,12 +69,9 @@ constexpr MoneyField kMoneyFields[] = {
     {&GameState::totalLosses, 22, 25},
 };
 
-void Write(const std::string& text, int fg, int bg, int row, int col, bool bell = false) {
-  DoorWrite(text, fg, bg, 0, bell ? 1 : 0, row, col, 1, 0, 0, 0);
-}
-
 void BlankBetField(int width) {
-  Write(std::string(static_cast<std::size_t>(width), ' '), 15, 0, kBetRow, kBetCol);
+  DoorWrite(std::string(static_cast<std::size_t>(width), ' '),
+            {.row = kBetRow, .col = kBetCol, .newLine = true});
 }
 
 // The message, three seconds, then blanks over it.
@@ -91,7 +88,7 @@ enum class BetAnswer { Accepted, Refresh };
 // Reads until a bet is accepted (turn raised, lastBet set) or R asks for a refresh.
 BetAnswer ReadBet(GameState& game) {
   for (;;) {
-    DoorInput(10, 0, 15, 0, 0, "", 13, 0, kBetRow, kBetCol, 1);
+    DoorInput({.maxLen = 10, .promptFg = 13, .row = kBetRow, .col = kBetCol});
     const std::string answer = session.lastInput;
     if (answer.empty()) continue;
     const std::string command = UpperAscii(TrimBlanks(answer));
@@ -209,11 +206,16 @@ void ShowValues(const GameState& game, bool withTurn) {
   for (const MoneyField& field : kMoneyFields) {
     const double value = game.*field.value;
     if (value == 0) continue;
-    Write(std::string(15, ' '), kFieldFg, kFieldBg, field.row, field.col);
-    Write(FormatMoney(RoundMoney(value, 0)), kFieldFg, kFieldBg, field.row, field.col);
+    DoorWrite(
+        std::string(15, ' '),
+        {.fg = kFieldFg, .bg = kFieldBg, .row = field.row, .col = field.col, .newLine = true});
+    DoorWrite(
+        FormatMoney(RoundMoney(value, 0)),
+        {.fg = kFieldFg, .bg = kFieldBg, .row = field.row, .col = field.col, .newLine = true});
   }
   if (withTurn) {
-    Write(std::to_string(game.turn) + " of " + std::to_string(game.pullsPerGame), 1, 7, 20, 24);
+    DoorWrite(std::to_string(game.turn) + " of " + std::to_string(game.pullsPerGame),
+              {.fg = 1, .bg = 7, .row = 20, .col = 24, .newLine = true});
   }
 }
 
@@ -232,12 +234,26 @@ int DrawReel(GameState& game, int row, int col) {
   return drawn;
 }
 
-void SettlePull(GameState& game) {
+PullSettlement WorkOutSettlement(const GameState& game) {
+  PullSettlement settled{
+      .bank = game.bank, .totalLosses = game.totalLosses, .jackpot = game.jackpot};
   if (!game.anyLineWon) {
-    game.totalLosses += game.lastBet;
-    game.bank -= game.lastBet;
+    settled.stakeLost = game.lastBet;
+    settled.totalLosses += game.lastBet;
+    settled.bank -= game.lastBet;
   }
-  if (!game.jackpotWon) game.jackpot += kJackpotGrowth;
+  if (!game.jackpotWon) {
+    settled.jackpotGrowth = kJackpotGrowth;
+    settled.jackpot += kJackpotGrowth;
+  }
+  return settled;
+}
+
+void SettlePull(GameState& game) {
+  const PullSettlement settled = WorkOutSettlement(game);
+  game.bank = settled.bank;
+  game.totalLosses = settled.totalLosses;
+  game.jackpot = settled.jackpot;
 }
 
 void RunMachine(GameState& game) {

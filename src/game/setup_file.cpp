@@ -1,36 +1,85 @@
 // SETUP.DAT: the sysop's five-line setup of the data directory and the bulletin copies.
 #include "game/setup_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <optional>
 
 #include "base/ascii_text.h"
 #include "base/fault.h"
+#include "bbs/drop_file_io.h"
+#include "platform/safe_open.h"
 
 namespace ct {
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
 };
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // A line longer than this is cut there; the rest of it is skipped.
 constexpr std::size_t kLongestLine = 32767;
+// As for the drop files: no setup comes near it, and a runaway file costs no more.
+constexpr std::size_t kMaxSetupBytes = std::size_t{64} << 20;
+
+// The file's bytes in pieces, up to the cap; an end signal or a hang-up ends the run.
+class SetupReader {
+ public:
+  SetupReader(int fd, const std::string& path) : fd_(fd), path_(path) {}
+
+  // The next byte, or -1 at the end of the file or of the cap.
+  int Next() {
+    if (pos_ == got_ && !Fill()) return -1;
+    return static_cast<unsigned char>(buf_[pos_++]);
+  }
+
+ private:
+  bool Fill() {
+    EndStartupReadOnHangUp();
+    if (total_ >= kMaxSetupBytes) return false;
+    for (;;) {
+      const ssize_t n = ::read(fd_, buf_, std::min(sizeof buf_, kMaxSetupBytes - total_));
+      if (n < 0 && errno == EINTR) {
+        EndStartupReadOnHangUp();
+        continue;
+      }
+      if (n < 0) RaiseErrnoFault(errno, 0, "cannot read " + path_);
+      pos_ = 0;
+      got_ = static_cast<std::size_t>(n);
+      total_ += got_;
+      return n > 0;
+    }
+  }
+
+  int fd_;
+  const std::string& path_;
+  char buf_[64 * 1024];
+  std::size_t pos_ = 0, got_ = 0, total_ = 0;
+};
 
 // The next line without its CR LF or LF; nothing at the end of the file.
-std::optional<std::string> ReadLine(std::FILE* f, const std::string& path) {
+std::optional<std::string> ReadLine(SetupReader& in) {
   std::string line;
   bool any = false;
-  for (int c; (c = std::fgetc(f)) != EOF;) {
+  for (int c; (c = in.Next()) >= 0;) {
     any = true;
     if (c == '\n') break;
     if (line.size() < kLongestLine) line += static_cast<char>(c);
   }
-  if (std::ferror(f)) RaiseErrnoFault(errno, 0, "cannot read " + path);
   if (!any) return std::nullopt;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
@@ -41,11 +90,12 @@ std::optional<std::string> ReadLine(std::FILE* f, const std::string& path) {
 void ReadSetupFile(const std::string& path, SetupFile& setup) {
   std::string lines[5];
   {
-    errno = 0;
-    File f(std::fopen(path.c_str(), "rb"));
-    if (!f) RaiseErrnoFault(errno == 0 ? ENOENT : errno, 0, "cannot open " + path);
+    FileFailure failed;
+    Descriptor fd(OpenRegularFile(path, O_RDONLY, 0, failed));
+    if (fd.get() < 0) RaiseFileFailure(failed, 0);
+    SetupReader in(fd.get(), path);
     for (std::string& line : lines) {
-      auto next = ReadLine(f.get(), path);
+      auto next = ReadLine(in);
       if (!next) RaiseFault(fault::kInputPastEnd, 0, path + " has fewer than five lines");
       line = std::move(*next);
     }

@@ -21,6 +21,9 @@ void ArmCarrierEvent(CarrierLossAction onLoss) {
 void DisarmCarrierNotification() {
   armed = false;
 }
+bool CarrierNotificationArmed() {
+  return armed;
+}
 void RaiseCarrierLoss() {
   raised = 1;
 }

@@ -9,6 +9,9 @@ using CarrierLossAction = void (*)();
 
 void ArmCarrierEvent(CarrierLossAction onLoss);
 void DisarmCarrierNotification();
+// False once the run is ending (or while the line is reopened): nothing may start a visit's
+// step then.
+bool CarrierNotificationArmed();
 void RaiseCarrierLoss();  // async-signal-safe
 bool CarrierLossPending();
 // Clears the notification: a fresh run starts with none raised or armed.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/file_replace.h"
+#include "platform/safe_open.h"
 
 namespace ct {
 
@@ -47,16 +48,15 @@ bool CopyFileNative(const std::string& from, const std::string& to) {
   if (target.filename().empty()) return false;
 
   Fd in;
-  in.fd = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  FileFailure failed;
+  in.fd = OpenRegularFile(from, O_RDONLY, 0, failed);
   if (in.fd < 0) return false;
-  struct stat st {};
-  if (fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   // Copying a file onto itself would truncate it through the temporary's rename: refuse.
   if (fs::exists(target, ec) && fs::equivalent(from, target, ec)) return false;
 
   std::string content;
   if (!ReadWhole(in.fd, content)) return false;
-  return ReplaceFileContents(target.string(), content).err == 0;
+  return !ReplaceFileContents(target.string(), content).failed();
 }
 
 }  // namespace ct

@@ -4,16 +4,23 @@
 #include <string>
 #include <string_view>
 
+#include "platform/safe_open.h"
+
 namespace ct {
 
-struct ReplaceFailure {
-  int err = 0;       // errno of the step that failed; 0 when the file was replaced
-  std::string what;  // that step, for the fault's text
-};
+using ReplaceFailure = FileFailure;
+
+// What to do when the file's directory takes no new file but the file itself may be written
+// (a door run as another user than the BBS that owns the node directory).
+enum class LockedDirectory { Fail, RewriteInPlace };
 
 // The content goes to a temporary file in the same directory, is synced, and is renamed over
-// the file. A symbolic link is followed and its target replaced, so the link stays. The file
-// keeps its permission bits; a new one gets the usual ones. Nothing is left behind on failure.
-ReplaceFailure ReplaceFileContents(const std::string& path, std::string_view content);
+// the file. A symbolic link is followed, and its target replaced so that the link stays, only
+// where the protected-links rule allows it (MayFollowLink); a path that is no regular file
+// is never replaced. The file keeps its permission bits; a new one gets the usual ones.
+// Nothing is left behind on failure. With RewriteInPlace, a file whose directory refuses the
+// temporary file or the rename is truncated, written and synced where it is instead.
+ReplaceFailure ReplaceFileContents(const std::string& path, std::string_view content,
+                                   LockedDirectory locked = LockedDirectory::Fail);
 
 }  // namespace ct

@@ -51,6 +51,9 @@ class SerialLine {
   // status receives 6484 when a FOSSIL-mode line is usable (the value BBS doors test).
   virtual bool Open(int port, LineMode mode, int irq, std::int16_t& status) = 0;
   virtual void Close() = 0;
+  // Close for a reopen that follows at once (the idle refresh): a terminal line need not get
+  // its earlier settings back in between. By default a plain Close.
+  virtual void CloseForReopen() { Close(); }
   virtual bool IsOpen() const = 0;
   // False when the bytes could not all go out (carrier lost); the rest is dropped.
   virtual bool Send(std::string_view bytes) = 0;
@@ -59,6 +62,14 @@ class SerialLine {
   virtual bool InputWaiting() = 0;
   virtual void PurgeInput() = 0;
   virtual bool CarrierLost() = 0;
+  // Why the last Open failed, device and reason ("" when it did not fail or cannot say).
+  virtual std::string OpenProblem() const { return {}; }
+  // Called again and again, about every tenth of a second, while a send is held back by flow
+  // control with the carrier still there; it does the waiting itself. True: keep waiting as
+  // long as the carrier holds. False (or none given): the wait is short and a line that stays
+  // held counts as gone.
+  using HeldSendWait = bool (*)();
+  virtual void SetHeldSendWait(HeldSendWait wait) { (void)wait; }
 };
 
 class Platform {

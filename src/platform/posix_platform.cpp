@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -141,6 +142,13 @@ class TerminalKeyboard : public LocalKeyboard {
   bool lastFromMonitor_ = false;
 };
 
+bool SameDevice(int a, int b) {
+  struct stat sa {
+  }, sb{};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) &&
+         sa.st_rdev == sb.st_rdev;
+}
+
 int LastContentRow(const ScreenModel& model) {
   for (int row = ScreenModel::kRows; row >= 1; --row) {
     for (int col = 1; col <= ScreenModel::kCols; ++col) {
@@ -268,7 +276,9 @@ void PosixPlatform::AttachLocalScreen(bool lineOwnsStdio) {
     const char* watch = std::getenv("CHERRY_LOCAL_TTY");
     if (watch != nullptr && *watch != '\0') {
       const int fd = open(watch, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-      if (fd >= 0 && isatty(fd)) {
+      // A terminal that is the caller's own line would hand the caller the sysop's keys.
+      if (fd >= 0 && isatty(fd) && !SameDevice(fd, STDIN_FILENO) &&
+          !SameDevice(fd, STDOUT_FILENO)) {
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         im.terminal = std::make_unique<PosixTerminal>(fd, fd, true);
       } else if (fd >= 0) {

@@ -9,9 +9,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/emergency_restore.h"
 
@@ -20,9 +22,11 @@ namespace ct {
 namespace {
 
 constexpr std::int16_t kFossilAnswer = 6484;
-// A byte that cannot go out for this long means nobody is listening any more.
+// A byte that cannot go out for this long means nobody is listening any more, unless the
+// door says it will wait for a line that flow control holds back.
 constexpr std::int64_t kSendStallMs = 3000;
 constexpr std::size_t kChunk = 4096;
+constexpr std::int64_t kHeldSliceMs = 100;
 // Purging reads at most this much, so that a flood cannot keep the door in the purge.
 constexpr int kPurgeChunks = 64;
 
@@ -119,15 +123,32 @@ std::string PosixSerialLine::DevicePath(int port) {
 
 bool PosixSerialLine::Open(int port, LineMode mode, int irq, std::int16_t& status) {
   (void)irq;  // interrupt lines are the kernel driver's business
-  if (open_) Close();
+  openProblem_.clear();
+  // A reopen after CloseForReopen in the same mode on the same streams goes on from the
+  // settings the BBS left; anything else first gives those back.
+  const bool again = reopening_ && mode == mode_ &&
+                     (mode == LineMode::Uart || (in_.fd == fossilIn_ && out_.fd == fossilOut_));
+  if (open_ || (reopening_ && !again)) Close();
   lost_ = false;
-  buffer_.clear();
-  readPos_ = 0;
+  if (!again) {
+    buffer_.clear();
+    readPos_ = 0;
+  }
   if (mode == LineMode::Fossil) status = 0;
-  if (port == 0) return false;
+  if (port == 0) {
+    if (again) Close();
+    return false;
+  }
   IgnoreBrokenPipes();
   mode_ = mode;
-  const bool ok = mode == LineMode::Fossil ? OpenFossil() : OpenUart(port);
+  bool ok = false;
+  if (again && mode == LineMode::Fossil) {
+    ok = ReapplyFossil();
+  } else {
+    ok = mode == LineMode::Fossil ? OpenFossil() : OpenUart(port);
+  }
+  reopening_ = false;
+  keptUart_ = false;
   if (!ok) return false;
   if (mode == LineMode::Fossil) status = kFossilAnswer;
   open_ = true;
@@ -137,7 +158,10 @@ bool PosixSerialLine::Open(int port, LineMode mode, int irq, std::int16_t& statu
 bool PosixSerialLine::OpenFossil() {
   const int inFlags = fcntl(fossilIn_, F_GETFL);
   const int outFlags = fcntl(fossilOut_, F_GETFL);
-  if (inFlags == -1 || outFlags == -1 || !Readable(inFlags) || !Writable(outFlags)) return false;
+  if (inFlags == -1 || outFlags == -1 || !Readable(inFlags) || !Writable(outFlags)) {
+    openProblem_ = "the caller's streams are not open for reading and writing";
+    return false;
+  }
   inFd_ = fossilIn_;
   outFd_ = fossilOut_;
   // Both flag words are read before either is changed: the two descriptors often share
@@ -163,16 +187,39 @@ bool PosixSerialLine::OpenFossil() {
   return true;
 }
 
+bool PosixSerialLine::ReapplyFossil() {
+  inFd_ = in_.fd;
+  outFd_ = out_.fd;
+  for (SavedFd* s : {&in_, &out_}) {
+    fcntl(s->fd, F_SETFL, s->flags | O_NONBLOCK);
+    if (s->isTty) {
+      const termios raw = FossilRaw(s->saved);
+      tcsetattr(s->fd, TCSANOW, &raw);
+    }
+  }
+  return true;
+}
+
 bool PosixSerialLine::OpenUart(int port) {
-  if (port < 0) return false;
+  if (port < 0) {
+    openProblem_ = "port " + std::to_string(port) + " names no device";
+    return false;
+  }
   const std::string path = DevicePath(port);
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    openProblem_ = path + ": " + std::strerror(errno);
+    return false;
+  }
   termios found{};
   if (!isatty(fd) || tcgetattr(fd, &found) != 0) {
+    openProblem_ = path + ": not a terminal device";
     close(fd);
     return false;
   }
+  // Reopened after the idle refresh: the device was left in the door's settings, and what
+  // the BBS gave is the earlier one.
+  if (keptUart_) found = uartFound_;
   deviceFd_ = inFd_ = outFd_ = fd;
   in_ = SavedFd{};
   out_ = SavedFd{};
@@ -198,9 +245,27 @@ void PosixSerialLine::PutBack(SavedFd& s) {
   s = SavedFd{};
 }
 
-void PosixSerialLine::Close() {
+void PosixSerialLine::CloseForReopen() {
   if (!open_) return;
   open_ = false;
+  reopening_ = true;
+  if (mode_ == LineMode::Fossil) return;  // the streams stay as they are, raw
+  // The device is closed (that is what lets a port in a bad state recover) but not put back:
+  // its settings stay the door's until the final close.
+  uartFound_ = in_.saved;
+  keptUart_ = true;
+  ReleaseEmergencyRestore(in_.emergencySlot);
+  in_ = SavedFd{};
+  out_ = SavedFd{};
+  if (deviceFd_ >= 0) close(deviceFd_);
+  deviceFd_ = inFd_ = outFd_ = -1;
+}
+
+void PosixSerialLine::Close() {
+  if (!open_ && !reopening_) return;
+  open_ = false;
+  reopening_ = false;
+  keptUart_ = false;
   PutBack(out_);
   PutBack(in_);
   // FOSSIL mode: the streams are the BBS's and stay open for a reopen.
@@ -296,6 +361,40 @@ bool PosixSerialLine::CarrierLost() {
   return false;
 }
 
+bool PosixSerialLine::WaitWhileHeld(std::int64_t& deadline) {
+  pollfd p{outFd_, POLLOUT, 0};
+  if (poll(&p, 1, 0) > 0) {
+    if ((p.revents & POLLOUT) != 0) return true;
+    if ((p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+      lost_ = true;
+      return false;
+    }
+  }
+  if (CarrierLost()) {
+    lost_ = true;
+    return false;
+  }
+  // Sends the door makes from inside the wait (a sysop key, an exit) wait bounded.
+  struct Inside {
+    bool& flag;
+    explicit Inside(bool& f) : flag(f) { flag = true; }
+    ~Inside() { flag = false; }
+  } inside(inHeldWait_);
+  const bool keep = heldWait_();
+  if (!open_) return false;  // the wait ended the visit's use of the line
+  if (keep) {
+    deadline = NowMs() + kSendStallMs;
+    return true;
+  }
+  const std::int64_t left = deadline - NowMs();
+  if (left <= 0) {
+    lost_ = true;
+    return false;
+  }
+  poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left, kHeldSliceMs)));
+  return true;
+}
+
 bool PosixSerialLine::Send(std::string_view bytes) {
   // The line is not asked before every write: a write to a line that has gone fails, and the
   // door looks for the hang-up itself whenever it waits or runs out of the caller's bytes.
@@ -314,7 +413,12 @@ bool PosixSerialLine::Send(std::string_view bytes) {
       NoteError(errno);
       return false;
     }
-    // The line is full (flow control, a slow modem, a reader that stopped): wait, bounded.
+    // The line is full (flow control, a slow modem, a reader that stopped): the door may
+    // wait as long as the carrier holds; otherwise the wait is bounded.
+    if (heldWait_ != nullptr && !inHeldWait_) {
+      if (!WaitWhileHeld(deadline)) return false;
+      continue;
+    }
     const std::int64_t left = deadline - NowMs();
     if (left <= 0) {
       lost_ = true;

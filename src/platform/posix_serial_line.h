@@ -29,6 +29,11 @@ class PosixSerialLine : public SerialLine {
   bool InputWaiting() override;
   void PurgeInput() override;
   bool CarrierLost() override;
+  std::string OpenProblem() const override { return openProblem_; }
+  void SetHeldSendWait(HeldSendWait wait) override { heldWait_ = wait; }
+  // Closes for the reopen that follows: a terminal keeps the door's settings meanwhile and
+  // bytes already read stay for the door; only Close gives back what the BBS left.
+  void CloseForReopen() override;
 
   // The caller's connection is the socket fd, both ways, in FOSSIL mode (in place of the
   // standard streams), from the next open on. False, and nothing changed, when fd is no open
@@ -56,11 +61,13 @@ class PosixSerialLine : public SerialLine {
   };
   bool OpenFossil();
   bool OpenUart(int port);
+  bool ReapplyFossil();
   void Fill();
   bool Hungup();
   void NoteError(int err);
-  void Keep(SavedFd& s, int fd, const termios* raw);
   void PutBack(SavedFd& s);
+  // Waits once for a send held back with the carrier there; false: give up on it.
+  bool WaitWhileHeld(std::int64_t& deadline);
 
   int fossilIn_;
   int fossilOut_;
@@ -74,6 +81,14 @@ class PosixSerialLine : public SerialLine {
   SavedFd out_;
   std::string buffer_;
   std::size_t readPos_ = 0;
+  std::string openProblem_;
+  HeldSendWait heldWait_ = nullptr;
+  bool inHeldWait_ = false;
+  // Closed for a reopen: FOSSIL streams still in the door's settings, or the BBS's settings
+  // of a device that was closed in the door's.
+  bool reopening_ = false;
+  bool keptUart_ = false;
+  termios uartFound_{};
 };
 
 }  // namespace ct

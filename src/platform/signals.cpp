@@ -61,6 +61,9 @@ void InstallSignalHandlers() {
     wakePipe[0] = wakePipe[1] = -1;
   }
   signal(SIGPIPE, SIG_IGN);
+  // A file-size limit must not kill the door mid-record: the write fails with EFBIG instead,
+  // which the record writer cuts back and the trap reports as a full disk.
+  signal(SIGXFSZ, SIG_IGN);
   // No SA_RESTART: a signal must end the current wait so that the event point comes soon.
   for (int sig : kEndSignals) Install(sig, OnEndSignal, 0);
   Install(SIGWINCH, OnResize, SA_RESTART);

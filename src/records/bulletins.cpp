@@ -10,6 +10,7 @@
 #include "base/fault.h"
 #include "base/money.h"
 #include "base/record_text.h"
+#include "bbs/drop_file_io.h"
 #include "door/output.h"
 #include "platform/file_copy.h"
 #include "platform/file_replace.h"
@@ -86,8 +87,8 @@ std::string BulletinText(const BulletinStyle& style, const std::vector<std::stri
 // The BBS shows the bulletin to other callers while this node writes it: the new text
 // replaces the old one in a single rename, so a reader sees the old bulletin or the new one.
 void ReplaceFile(const std::string& path, const std::string& bytes, int location) {
-  if (const ReplaceFailure failed = ReplaceFileContents(path, bytes); failed.err != 0) {
-    RaiseErrnoFault(failed.err, location, failed.what);
+  if (const ReplaceFailure failed = ReplaceFileContents(path, bytes); failed.failed()) {
+    RaiseFileFailure(failed, location);
   }
 }
 

@@ -9,24 +9,28 @@
 #include <cerrno>
 
 #include "base/fault.h"
+#include "bbs/drop_file_io.h"
+#include "platform/safe_open.h"
 
 namespace ct {
 
 namespace {
 
+// The file opens only as a regular file, through no link the protected-links rule refuses:
+// a link planted in a shared data directory does not lead a node to write another file.
 int OpenRecordFile(const std::string& path, RecordAccess access, int location) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  FileFailure failed;
+  int fd = OpenRegularFile(path, O_RDWR | O_CREAT, 0666, failed);
   if (fd >= 0) return fd;
-  const int err = errno;
+  const int err = failed.err;
   // A listing may still be shown from a file this node may not change.
   if (access == RecordAccess::Read && (err == EACCES || err == EROFS)) {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    FileFailure again;
+    fd = OpenRegularFile(path, O_RDONLY, 0, again);
     if (fd >= 0) return fd;
+    if (again.notRegular) failed = again;
   }
-  RaiseErrnoFault(err, location, "cannot open " + path);
+  RaiseFileFailure(failed, location);
 }
 
 // 0 when the lock is held, or when the file system has no locks at all (some network

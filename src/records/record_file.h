@@ -12,9 +12,11 @@ namespace ct {
 enum class RecordAccess { Read, Write };
 
 // One open of a headerless file of fixed-length records numbered from 1, with an advisory
-// lock on the whole file (created empty when absent). The lock is held until the object is
-// destroyed, so a read-decide-write sequence made through one object cannot interleave with
-// another node's. Every error of the file system is raised as a fault carrying `location`.
+// lock on the whole file (created empty when absent; only ever a regular file, reached through
+// no symbolic link the protected-links rule refuses, else fault 75 or 70). The lock is held until
+// the object is destroyed, so a read-decide-write sequence made through one object cannot
+// interleave with another node's. Every error of the file system is raised as a fault carrying
+// `location`.
 //
 // POSIX record locks belong to the process: closing any descriptor of the file drops them
 // all. Never hold two of these on the same file at once.

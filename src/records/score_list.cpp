@@ -121,21 +121,19 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
-void Say(std::string_view text, int fg, int row, int col) {
-  DoorWrite(std::string(text), fg, 0, 0, 0, row, col, 0, 0, 0, 0);
-}
-
 void ShowEmptyMessage(const ListInfo& info) {
-  Say(info.emptyMessage, kTextColour, kMessageRow, info.emptyCol);
+  DoorWrite(std::string(info.emptyMessage),
+            {.fg = kTextColour, .row = kMessageRow, .col = info.emptyCol});
   DoorDelay(3);
-  Say(std::string(static_cast<std::size_t>(info.emptyBlanks), ' '), kTextColour, kMessageRow,
-      info.emptyCol);
+  DoorWrite(std::string(static_cast<std::size_t>(info.emptyBlanks), ' '),
+            {.fg = kTextColour, .row = kMessageRow, .col = info.emptyCol});
 }
 
 void ShowEntry(const std::string& entry, int row) {
   const double amount = RoundMoney(ScoreEntryAmount(entry), 0);
-  Say(ScoreEntryName(entry) + "$" + FormatMoney(amount), kTextColour, row, 3);
-  Say(ScoreEntryDate(entry), kTextColour, row, 61);
+  DoorWrite(ScoreEntryName(entry) + "$" + FormatMoney(amount),
+            {.fg = kTextColour, .row = row, .col = 3});
+  DoorWrite(ScoreEntryDate(entry), {.fg = kTextColour, .row = row, .col = 61});
 }
 
 }  // namespace
@@ -207,10 +205,10 @@ void ShowScoreList(ListKind kind) {
   const ListInfo& info = InfoFor(kind);
   const std::size_t count = scoreList.entries.size();
   DoorClearScreen(0);
-  Say(info.title, kTextColour, 1, info.titleCol);
-  Say("Name", kHeadingColour, 3, 3);
-  Say(info.amountHeading, kHeadingColour, 3, 35);
-  Say("Last Played", kHeadingColour, 3, 61);
+  DoorWrite(std::string(info.title), {.fg = kTextColour, .row = 1, .col = info.titleCol});
+  DoorWrite("Name", {.fg = kHeadingColour, .row = 3, .col = 3});
+  DoorWrite(std::string(info.amountHeading), {.fg = kHeadingColour, .row = 3, .col = 35});
+  DoorWrite("Last Played", {.fg = kHeadingColour, .row = 3, .col = 61});
   int row = kFirstRow;
   constexpr auto kPage = static_cast<std::size_t>(kRowsPerPage);
   for (std::size_t first = 0; first < count; first += kPage) {
@@ -227,7 +225,9 @@ void ShowScoreList(ListKind kind) {
   }
   // Later pages overwrite earlier ones row by row; clear what the last page did not reach.
   if (count > kPage) {
-    for (int r = row; r <= kLastRow; ++r) Say(std::string(74, ' '), kTextColour, r, 3);
+    for (int r = row; r <= kLastRow; ++r) {
+      DoorWrite(std::string(74, ' '), {.fg = kTextColour, .row = r, .col = 3});
+    }
   }
   DoorPressEnter();
 }

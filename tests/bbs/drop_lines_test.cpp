@@ -1,15 +1,21 @@
 // The shared reading rules: line ends, numbers, rounding, clock and date texts, file look-up.
 #include "bbs/drop_lines.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "base/fault.h"
 #include "bbs/door_session.h"
+#include "bbs/drop_file_startup.h"
+#include "platform/carrier_event.h"
 #include "support/visit.h"
 
 namespace ct {
@@ -73,6 +79,53 @@ TEST(DropLinesTest, ReadsAFileWithAMegabyteLineAndBinaryBytes) {
   EXPECT_EQ(lines[4], "");
 }
 
+// The bytes start-up hands a parse: a start of the file that splits into the same lines as
+// the file itself, read only as far as those lines go.
+TEST(DropLinesTest, DropBytesHoldTheFirstLinesAndStopSoonAfterThem) {
+  const std::string many = [] {
+    std::string text;
+    for (int i = 0; i < 40000; ++i) text += "line " + std::to_string(i) + "\r\n";
+    return text;
+  }();
+  const struct {
+    const char* name;
+    std::string bytes;
+    int lines;
+  } cases[] = {
+      {"fewer lines than wanted", "a\r\nb", 5},
+      {"ctrl-z ends it",
+       "a\r\nb\x1a"
+       "c\r\n",
+       4},
+      {"cr lf split by the count", "a\r\nb\r\nc\r\n", 2},
+      {"a megabyte line", "x" + std::string(1 << 20, 'y') + "\nz\n", 2},
+      {"many lines", many, 52},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Visit visit;
+    visit.WriteFile("DROP.SYS", c.bytes);
+    const std::string path = (visit.dir / "DROP.SYS").string();
+    const std::string bytes = ReadDropBytes(path, c.lines, 30);
+    EXPECT_EQ(c.bytes.substr(0, bytes.size()), bytes);
+    int fromBytes = 0;
+    int fromFile = 0;
+    EXPECT_EQ(SplitDropLines(bytes, c.lines, false, fromBytes),
+              ReadDropLines(path, c.lines, false, 30, fromFile));
+    EXPECT_EQ(fromBytes, fromFile);
+  }
+  test::Visit visit;
+  visit.WriteFile("DROP.SYS", many);
+  EXPECT_LT(ReadDropBytes((visit.dir / "DROP.SYS").string(), 52, 30).size(), many.size());
+  try {
+    ReadDropBytes((visit.dir / "MISSING.SYS").string(), 3, 73);
+    FAIL() << "no fault";
+  } catch (const DoorFault& f) {
+    EXPECT_EQ(f.code, fault::kFileNotFound);
+    EXPECT_EQ(f.location, 73);
+  }
+}
+
 TEST(DropLinesTest, AFileThatCannotBeReadIsAFaultWithTheReadersPlace) {
   test::Visit visit;
   try {
@@ -92,13 +145,52 @@ TEST(DropLinesTest, AFileThatCannotBeReadIsAFaultWithTheReadersPlace) {
   }
 }
 
-TEST(DropLinesTest, ADeviceNamedAsADropFileIsReadOnlySoFar) {
-  if (!std::filesystem::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
+TEST(DropLinesTest, ARunawayFileNamedAsADropFileIsReadOnlySoFar) {
+  test::Visit v;
+  // Sparse: 80 MiB of zero bytes in one line, costing no disk.
+  const std::string path = (v.dir / "DOOR.SYS").string();
+  {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{80} << 20), 0);
+    ::close(fd);
+  }
   int present = 0;
-  const Lines lines = ReadDropLines("/dev/zero", 2, false, 30, present);
+  const Lines lines = ReadDropLines(path, 2, false, 30, present);
   EXPECT_EQ(present, 1);
   EXPECT_EQ(lines[0].size(), std::size_t{64} << 20);
   EXPECT_EQ(lines[1], "");
+}
+
+// A device, a FIFO or a directory named as a drop file (or as the door configuration file,
+// read the same way) is refused at once: Path/File Access Error, no endless or blocked read.
+TEST(DropLinesTest, OnlyARegularFileIsRead) {
+  test::Visit v;
+  ASSERT_EQ(::mkfifo((v.dir / "FIFO.SYS").c_str(), 0644), 0);
+  std::filesystem::create_directories(v.dir / "DIR.SYS");
+  ASSERT_EQ(::symlink("/dev/zero", (v.dir / "ZERO.SYS").c_str()), 0);
+  for (const char* name : {"/dev/zero", "FIFO.SYS", "DIR.SYS", "ZERO.SYS"}) {
+    int present = 0;
+    try {
+      ReadDropLines(name, 2, false, 30, present);
+      ADD_FAILURE() << name << " was read";
+    } catch (const DoorFault& f) {
+      EXPECT_EQ(f.code, fault::kPathFileAccess) << name;
+      EXPECT_EQ(f.location, 30);
+      EXPECT_NE(std::string(f.what()).find("not a regular file"), std::string::npos) << f.what();
+    }
+  }
+}
+
+// SIGHUP, SIGTERM, SIGINT or a hang-up during the read: the run ends there.
+TEST(DropLinesTest, APendingHangUpEndsTheRead) {
+  test::Visit v;
+  v.WriteFile("DOOR.SYS", "COM1:\r\n");
+  ResetCarrierNotification();
+  RaiseCarrierLoss();
+  EXPECT_THROW(ReadDropLines("DOOR.SYS", 2, false, 30), DoorEnded);
+  ResetCarrierNotification();
+  EXPECT_EQ(ReadDropLines("DOOR.SYS", 1, false, 30)[0], "COM1:");
 }
 
 TEST(DropLinesTest, NumericValueTakesTheNumberAtTheStart) {

@@ -2,13 +2,16 @@
 #include "bbs/error_trap.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "bbs/big_font.h"
 #include "bbs/door_session.h"
 #include "door/remote_caller.h"
+#include "support/planted_link.h"
 #include "support/visit.h"
 
 namespace ct::test {
@@ -165,6 +168,28 @@ TEST(DoorErrorTrap, TwoFaultsInTwoRunsAppendTwoLinesOldestFirst) {
             "Jambwerk: ERROR #  57  in Line 0  ON 03-18-1996 AT 14:02:03\r\n");
 }
 
+// A game directory anyone may write in: a stranger's link named JAMBWERK.ERR does not point
+// the log line at a file of the door's user, and the door's own link still works.
+TEST(DoorErrorTrap, TheLogFollowsOnlyLinksItsOwnUserCouldHavePlanted) {
+  const std::optional<OtherUser> nobody = NobodyWhenRoot();
+  if (!nobody) GTEST_SKIP() << "needs root and the user nobody";
+  for (const bool stranger : {true, false}) {
+    Visit v;
+    ::chmod(v.dir.c_str(), 0777);
+    v.WriteFile("secret", "root only\n");
+    ASSERT_TRUE(
+        PlantLink(v.dir / "secret", v.dir / "JAMBWERK.ERR", stranger ? nobody : std::nullopt));
+    v.fake.keyboardImpl.keys.push_back("x");
+    EXPECT_EQ(v.RunCode([] { DoorErrorTrap(53, 0); }), 1);
+    const std::string secret = v.ReadFile("secret");
+    if (stranger) {
+      EXPECT_EQ(secret, "root only\n");
+    } else {
+      EXPECT_EQ(secret.substr(0, 37), "root only\nJambwerk: ERROR #  53  in L");
+    }
+  }
+}
+
 TEST(DoorErrorTrap, LogThatCannotBeWrittenStillEndsTheRunCleanly) {
   Visit v;
   std::filesystem::create_directory(v.dir / "JAMBWERK.ERR");
@@ -203,6 +228,22 @@ TEST(DoorBigText, TextRunningOffTheScreenIsCut) {
       const bool set = (w[(row - 20)] & (0x80 >> ((col - 60) % 8))) != 0;
       EXPECT_EQ(v.LocalCell(row, col).ch, set ? '#' : ' ') << row << "," << col;
     }
+  }
+}
+
+TEST(DoorErrorBanner, DrawsErrorInBlinkingBrightWhiteOnRedAtRowEightColumnTwenty) {
+  Visit v;
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) v.fake.consoleImpl.PutCell(row, col, 'z', 0x12);
+  }
+  DoorErrorBanner();
+  ExpectBanner(v, "ERROR!", 8, 20, '#', 207, 'z');
+  // Nothing outside rows 8-15 and columns 20-67 is drawn into.
+  EXPECT_EQ(v.LocalRow(7), std::string(80, 'z'));
+  EXPECT_EQ(v.LocalRow(16), std::string(80, 'z'));
+  for (int row = 8; row <= 15; ++row) {
+    EXPECT_EQ(v.LocalRow(row).substr(0, 19), std::string(19, 'z')) << row;
+    EXPECT_EQ(v.LocalRow(row).substr(67), std::string(13, 'z')) << row;
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/fault.h"
 #include "bbs/door_session.h"
+#include "bbs/drop_file_startup.h"
 #include "expect_fields.h"
 #include "pcboard_fixture.h"
 #include "support/fixed_text.h"

@@ -3,20 +3,25 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "base/fault.h"
-#include "bbs/callinfo_dorinfo.h"
 #include "bbs/door_session.h"
 #include "bbs/door_sys.h"
+#include "bbs/drop_file_io.h"
+#include "bbs/drop_file_startup.h"
 #include "bbs/pcboard.h"
-#include "bbs/pcboard_writers.h"
-#include "bbs/sfdoors_gtuser_tribbs.h"
+#include "bbs/users_sys.h"
 #include "pcboard_fixture.h"
+#include "support/planted_link.h"
 #include "support/visit.h"
 
 namespace ct {
@@ -294,6 +299,148 @@ TEST(WriteBackTest, FailedWriteIsAFaultAndLeavesNoTemporaryFile) {
   } catch (const DoorFault& f) {
     EXPECT_EQ(f.code, fault::kFileNotFound);
   }
+}
+
+// What sits at the drop file's name when the visit ends, put there after it was read.
+struct HostileCase {
+  const char* name;
+  bool rootOnly;
+  int code;  // the fault the write-back ends in
+  // Puts it in place of dir/TRIBBS.SYS; returns the path whose file must stay as it was.
+  std::function<fs::path(const fs::path& dir, std::optional<test::OtherUser> nobody)> plant;
+  std::function<bool(const fs::path&)> unchanged;
+};
+
+TEST(WriteBackTest, ALinkOfAnotherUserOrAFileThatIsNoRegularFileIsNeverWritten) {
+  const std::optional<test::OtherUser> nobody = test::NobodyWhenRoot();
+  const HostileCase cases[] = {
+      {"link to a character device", true, fault::kPathFileAccess,
+       [](const fs::path& dir, auto) {
+         // The test's own device beside the node directory.
+         const fs::path device = dir.parent_path() / "null";
+         EXPECT_TRUE(test::MakeNullDevice(device));
+         test::PlantLink(device, dir / "TRIBBS.SYS");
+         return device;
+       },
+       [](const fs::path& p) { return fs::is_character_file(p); }},
+      {"FIFO", false, fault::kPathFileAccess,
+       [](const fs::path& dir, auto) {
+         ::mkfifo((dir / "TRIBBS.SYS").c_str(), 0666);
+         return dir / "TRIBBS.SYS";
+       },
+       [](const fs::path& p) { return fs::is_fifo(p); }},
+      {"directory", false, fault::kPathFileAccess,
+       [](const fs::path& dir, auto) {
+         fs::create_directories(dir / "TRIBBS.SYS");
+         return dir / "TRIBBS.SYS";
+       },
+       [](const fs::path& p) { return fs::is_directory(p) && fs::is_empty(p); }},
+      {"nobody's link in a world-writable sticky node directory", true, fault::kPermissionDenied,
+       [](const fs::path& dir, std::optional<test::OtherUser> other) {
+         ::chmod(dir.c_str(), 01777);
+         const fs::path secret = dir.parent_path() / "root-only.txt";
+         std::ofstream(secret) << "secret\n";
+         ::chmod(secret.c_str(), 0600);
+         test::PlantLink(secret, dir / "TRIBBS.SYS", other);
+         return secret;
+       },
+       [](const fs::path& p) { return test::FileBytes(p.string()) == "secret\n"; }},
+  };
+  for (const HostileCase& c : cases) {
+    if (c.rootOnly && !nobody) continue;
+    test::Visit visit;
+    const fs::path node = visit.dir / "node1";
+    visit.WriteFile("node1/TRIBBS.SYS", FileBytes(kWriteBackFixtures + "TRIBBS.SYS"));
+    session.dropFilePath = (node / "TRIBBS.SYS").string();
+    ReadTriBbsSys();
+    VisitChanges();
+    fs::remove(node / "TRIBBS.SYS");
+    const fs::path kept = c.plant(node, nobody);
+    try {
+      WriteBackDropFile();
+      ADD_FAILURE() << c.name << ": written";
+    } catch (const DoorFault& f) {
+      EXPECT_EQ(f.code, c.code) << c.name << ": " << f.what();
+    }
+    EXPECT_TRUE(c.unchanged(kept)) << c.name;
+    EXPECT_EQ(DirectoryNames(node), std::set<std::string>{"TRIBBS.SYS"}) << c.name;
+    ::chmod(node.c_str(), 0755);
+  }
+}
+
+TEST(WriteBackTest, TheSysopsOwnLinkInASharedDirectoryIsStillWritten) {
+  test::Visit visit;
+  visit.WriteFile("bbs/real.sys", FileBytes(kWriteBackFixtures + "TRIBBS.SYS"));
+  fs::create_directories(visit.dir / "shared");
+  ::chmod((visit.dir / "shared").c_str(), 01777);
+  fs::create_symlink("../bbs/real.sys", visit.dir / "shared" / "TRIBBS.SYS");
+  session.dropFilePath = (visit.dir / "shared" / "TRIBBS.SYS").string();
+  ReadTriBbsSys();
+  VisitChanges();
+  WriteBackDropFile();
+  EXPECT_TRUE(fs::is_symlink(visit.dir / "shared" / "TRIBBS.SYS"));
+  EXPECT_EQ(visit.ReadFile("bbs/real.sys"), FileBytes(kWriteBackFixtures + "TRIBBS.SYS.expected"));
+}
+
+// The door runs as another user than the BBS: the node directory is not the door's to
+// write, the drop file is. It is rewritten where it is, not refused with error 70.
+TEST(WriteBackTest, ADropFileInADirectoryTheDoorMayNotWriteIsRewrittenInPlace) {
+  const std::optional<test::OtherUser> nobody = test::NobodyWhenRoot();
+  if (!nobody && ::geteuid() == 0) GTEST_SKIP() << "root without the user nobody";
+  test::Visit visit;
+  const fs::path node = visit.dir / "node1";
+  visit.WriteFile("node1/TRIBBS.SYS", FileBytes(kWriteBackFixtures + "TRIBBS.SYS"));
+  session.dropFilePath = (node / "TRIBBS.SYS").string();
+  ReadTriBbsSys();
+  VisitChanges();
+  if (nobody) {
+    ASSERT_EQ(::chown((node / "TRIBBS.SYS").c_str(), nobody->uid, nobody->gid), 0);
+  }
+  ::chmod(node.c_str(), 0555);
+  int code = -1;
+  if (nobody) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::setgid(nobody->gid) != 0 || ::setuid(nobody->uid) != 0) ::_exit(200);
+      try {
+        WriteBackDropFile();
+      } catch (const DoorFault& f) {
+        ::_exit(f.code);
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    code = WEXITSTATUS(status);
+  } else {
+    try {
+      WriteBackDropFile();
+      code = 0;
+    } catch (const DoorFault& f) {
+      code = f.code;
+    }
+  }
+  ::chmod(node.c_str(), 0755);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(visit.ReadFile("node1/TRIBBS.SYS"),
+            FileBytes(kWriteBackFixtures + "TRIBBS.SYS.expected"));
+  EXPECT_EQ(DirectoryNames(node), std::set<std::string>{"TRIBBS.SYS"});
+}
+
+// The PCBoard kinds write their records in place: only into a regular file.
+TEST(WriteBackTest, AnInPlaceRecordWriteTakesOnlyARegularFile) {
+  test::Visit visit;
+  ASSERT_EQ(::mkfifo((visit.dir / "PCBOARD.SYS").c_str(), 0666), 0);
+  try {
+    WriteInPlace((visit.dir / "PCBOARD.SYS").string(), 0, "-1", 801);
+    ADD_FAILURE() << "written";
+  } catch (const DoorFault& f) {
+    EXPECT_EQ(f.code, fault::kPathFileAccess);
+    EXPECT_EQ(f.location, 801);
+  }
+  EXPECT_TRUE(fs::is_fifo(visit.dir / "PCBOARD.SYS"));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ void Start(Visit& v, const CallerRun& run = {}) {
 
 // A free-text line at the cursor: no limit, echo on in white.
 void ReadLine() {
-  DoorInput(0, 0, 15, 0, 0, "", 14, 0, 0, 0, 1);
+  DoorInput({.promptFg = 14});
 }
 
 int CountOf(const std::string& s, char c) {
@@ -43,7 +43,7 @@ TEST(DoorInput, BackspaceFromEitherSideEditsTheLine) {
   Visit v;
   Start(v);
   v.Caller("abc\b").Sysop("\b").Caller("xy\r");
-  EXPECT_EQ(v.RunCode([] { DoorInput(20, 0, 15, 0, 0, "Bet: ", 14, 0, 0, 0, 1); }), -1);
+  EXPECT_EQ(v.RunCode([] { DoorInput({.maxLen = 20, .prompt = "Bet: ", .promptFg = 14}); }), -1);
   EXPECT_EQ(session.lastInput, "axy");
   EXPECT_EQ(v.CallerLine(1), "Bet: axy");
   EXPECT_EQ(v.LocalLine(1), "Bet: axy");
@@ -78,7 +78,11 @@ TEST(DoorInput, WithoutEchoKeysAreCollectedUnseen) {
   Visit v;
   Start(v);
   v.Caller("secrex\bt\r");
-  EXPECT_EQ(v.RunCode([] { DoorInput(20, 0, 15, 0, 0, "Code: ", 14, 0, 3, 1, 0); }), -1);
+  EXPECT_EQ(v.RunCode([] {
+    DoorInput(
+        {.maxLen = 20, .prompt = "Code: ", .promptFg = 14, .row = 3, .col = 1, .echo = false});
+  }),
+            -1);
   EXPECT_EQ(session.lastInput, "secret");
   EXPECT_EQ(v.CallerLine(3), "Code:");
   EXPECT_EQ(v.LocalLine(3), "Code:");
@@ -93,7 +97,7 @@ TEST(DoorInput, LongLinesWrapAtTheLastBlank) {
   Visit v;
   Start(v);
   v.Caller(kFullLine + "wrapping on\r");
-  EXPECT_EQ(v.RunCode([] { DoorInput(0, 0, 15, 0, 0, "Say: ", 14, 0, 0, 0, 1); }), -1);
+  EXPECT_EQ(v.RunCode([] { DoorInput({.prompt = "Say: ", .promptFg = 14}); }), -1);
   EXPECT_EQ(session.lastInput, kFullLine + "wrapping on");
   for (const ScreenModel* screen : {&v.callerScreen(), &v.localScreen()}) {
     EXPECT_EQ(screen->RowText(1), "Say: " + kFullLine + std::string(5, ' '));
@@ -107,7 +111,7 @@ TEST(DoorInput, BackspacePastTheStartReopensTheWrappedLine) {
   Start(v);
   // Erasing the last character of the continuation line reopens the line above at once.
   v.Caller(kFullLine + "wrap" + std::string(4, '\b') + "X\r");
-  EXPECT_EQ(v.RunCode([] { DoorInput(0, 0, 15, 0, 0, "Say: ", 14, 0, 0, 0, 1); }), -1);
+  EXPECT_EQ(v.RunCode([] { DoorInput({.prompt = "Say: ", .promptFg = 14}); }), -1);
   EXPECT_EQ(session.lastInput, kFullLine + "X");
   // The typing goes on right after the reopened line's text, past the prompt.
   EXPECT_EQ(v.CallerLine(1), "Say: " + kFullLine + "X");
@@ -136,7 +140,8 @@ TEST(DoorInput, FieldLimitsAndAutoReturn) {
     Visit v;
     Start(v);
     v.Caller("12345678901\r");
-    EXPECT_EQ(v.RunCode([] { DoorInput(10, 0, 15, 0, 0, "", 13, 0, 17, 45, 1); }), -1);
+    EXPECT_EQ(v.RunCode([] { DoorInput({.maxLen = 10, .promptFg = 13, .row = 17, .col = 45}); }),
+              -1);
     EXPECT_EQ(session.lastInput, "1234567890");
     EXPECT_EQ(CountOf(v.fake.lineImpl.received, '\a'), 1);
     EXPECT_EQ(v.CallerLine(17), std::string(44, ' ') + "1234567890");
@@ -146,7 +151,11 @@ TEST(DoorInput, FieldLimitsAndAutoReturn) {
     Visit v;
     Start(v);
     v.Caller("yz");
-    EXPECT_EQ(v.RunCode([] { DoorInput(1, 0, 10, 0, 1, "", 11, 0, 5, 1, 1); }), -1);
+    EXPECT_EQ(v.RunCode([] {
+      DoorInput(
+          {.maxLen = 1, .echoFg = 10, .autoReturn = true, .promptFg = 11, .row = 5, .col = 1});
+    }),
+              -1);
     EXPECT_EQ(session.lastInput, "y");
     EXPECT_EQ(session.cursorRow, 6);
     EXPECT_EQ(v.fake.lineImpl.pending, "z");
@@ -157,7 +166,11 @@ TEST(DoorInput, FieldLimitsAndAutoReturn) {
     Start(v);
     session.skipInputNewLine = 1;
     v.Caller("\r");
-    EXPECT_EQ(v.RunCode([] { DoorInput(1, 0, 10, 0, 1, "", 11, 0, 5, 1, 1); }), -1);
+    EXPECT_EQ(v.RunCode([] {
+      DoorInput(
+          {.maxLen = 1, .echoFg = 10, .autoReturn = true, .promptFg = 11, .row = 5, .col = 1});
+    }),
+              -1);
     EXPECT_EQ(session.lastInput, "");
     EXPECT_EQ(session.cursorRow, 5);
     EXPECT_EQ(session.skipInputNewLine, 0);
@@ -223,7 +236,7 @@ TEST(DoorInput, OwnTimeLimitRunsOutWhateverIsTyped) {
     Start(v);
     const std::int64_t base = v.fake.clockImpl.MonotonicMs();
     v.Caller("1").Idle(20).Caller("2").Idle(20);
-    EXPECT_EQ(v.RunCode([] { DoorInput(10, 30, 15, 0, 0, "", 14, 0, 0, 0, 1); }), -1);
+    EXPECT_EQ(v.RunCode([] { DoorInput({.maxLen = 10, .timeoutSecs = 30, .promptFg = 14}); }), -1);
     EXPECT_EQ(session.lastInput, "-1") << startHour;
     const std::int64_t spent = v.fake.clockImpl.MonotonicMs() - base;
     EXPECT_GT(spent, 30000) << startHour;
@@ -419,6 +432,48 @@ TEST(DoorSysopKey, CallerBytesOfAnyValueAreNeverSysopKeys) {
   EXPECT_EQ(session.statusHelpShown, 0);
   EXPECT_EQ(v.fake.shells, 0);
   EXPECT_TRUE(v.fake.lineImpl.open);
+}
+
+// A caller who sends spaces without pause at a one-key prompt (the menu reads again on any
+// other key): the sysop's key is served at once, not lost to a caller byte of the same pass.
+TEST(DoorSysopKey, AFloodingCallerNeverStarvesTheSysop) {
+  constexpr int kFlood = 5000;
+  const struct {
+    const char* name;
+    std::string key;
+    int status;  // of the run: 0 the caller was dumped, -1 the flood was read to its end
+    std::function<void(const Visit&)> expect;
+  } cases[] = {
+      {"F8 dumps the caller", std::string("\0B", 2), 0,
+       [](const Visit& v) {
+         EXPECT_GT(RowWith(v.callerScreen(), "Thank you for using Cherrytumbler"), 0);
+         EXPECT_GT(v.fake.lineImpl.pending.size(), kFlood - 10u);
+       }},
+      {"Up gives time", kUpKey, -1, [](const Visit&) { EXPECT_EQ(session.timeAdjust, -5); }},
+      {"F9 turns the local display off", std::string("\0C", 2), -1,
+       [](const Visit&) { EXPECT_EQ(session.displayOn, 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Visit v;
+    Start(v);
+    v.fake.lineImpl.pending = std::string(kFlood, ' ');
+    v.fake.keyboardImpl.keys = {c.key};
+    EXPECT_EQ(v.RunCode([] {
+      for (int i = 0; i < kFlood; ++i) {
+        DoorInput({.maxLen = 1,
+                   .echoFg = 9,
+                   .echoBg = 7,
+                   .autoReturn = true,
+                   .promptFg = 13,
+                   .row = 17,
+                   .col = 51});
+        ASSERT_EQ(session.lastInput, " ");
+      }
+    }),
+              c.status);
+    c.expect(v);
+  }
 }
 
 TEST(DoorKeyCode, FirstCharacterLowSecondHigh) {

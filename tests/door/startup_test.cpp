@@ -279,9 +279,26 @@ TEST(StartupTest, ADropFileThatSaysLocalMakesALocalRun) {
   test::Visit visit;
   visit.WriteFile("DOOR.SYS", Fixture("doorsys_padded/DOOR.SYS"));
   visit.WriteFile("DOOR.CFG", Config((visit.dir / "DOOR.SYS").string()));
-  EXPECT_EQ(Start(visit, "DOOR.CFG /FD"), -1);
+  EXPECT_EQ(Start(visit, "DOOR.CFG"), -1);
   EXPECT_EQ(session.localMode, 1);
   EXPECT_EQ(visit.fake.lineImpl.opens, 0);
+}
+
+// With /FD the standard streams are the caller's line whatever the drop file says: a
+// "local" session is a caller there, never the sysop's console.
+TEST(StartupTest, ADropFileThatSaysLocalIsStillACallerOnTheStreams) {
+  for (const char* line : {"DOOR.CFG /FD", "DOOR.CFG SOCKET=7"}) {
+    SCOPED_TRACE(line);
+    test::Visit visit;
+    visit.WriteFile("DOOR.SYS", Fixture("doorsys_padded/DOOR.SYS"));
+    visit.WriteFile("DOOR.CFG", Config((visit.dir / "DOOR.SYS").string()));
+    EXPECT_EQ(Start(visit, line), -1);
+    EXPECT_EQ(session.localMode, 0);
+    EXPECT_EQ(visit.fake.lineImpl.opens, 1);
+    EXPECT_TRUE(visit.fake.lineImpl.open);
+    EXPECT_EQ(visit.fake.lineImpl.lastMode, LineMode::Fossil);
+    EXPECT_EQ(session.connectSpeedText, "LOCAL");  // handed back to the BBS as it was
+  }
 }
 
 TEST(StartupTest, NoConfigurationFileNamed) {

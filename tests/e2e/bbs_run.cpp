@@ -872,8 +872,8 @@ BbsNode::BbsNode(const NodeOptions& options) : options_(options) {
       if (err >= 0) dup2(err, 2);
     }
     if (options.fileSizeLimit) {
-      // Beyond the limit a write fails with EFBIG, as on a full disk, instead of a signal.
-      signal(SIGXFSZ, SIG_IGN);
+      // As the BBS left it: the door itself must turn SIGXFSZ into a failed write.
+      signal(SIGXFSZ, options.bbsIgnoresFileSizeSignal ? SIG_IGN : SIG_DFL);
       const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }

@@ -140,8 +140,10 @@ struct NodeOptions {
   // Fossil only: the sysop watches on a pty of their own (CHERRY_LOCAL_TTY).
   bool localTerminal = false;
   std::map<std::string, std::string> env;
-  // The largest file the door may write (RLIMIT_FSIZE), SIGXFSZ ignored: a full disk.
+  // The largest file the door may write (RLIMIT_FSIZE): a full disk. SIGXFSZ is left at its
+  // default action (which kills) unless the BBS is taken to have ignored it.
   std::optional<rlim_t> fileSizeLimit;
+  bool bbsIgnoresFileSizeSignal = false;
   // The caller's terminal answers the cursor-position request ESC[6n with ESC[1;1R.
   bool answerProbe = true;
 };

@@ -206,15 +206,25 @@ INSTANTIATE_TEST_SUITE_P(AtManyMoments, HangUp, ::testing::ValuesIn(kHangUps),
 
 // ---- a full disk -----------------------------------------------------------------------
 
-class FullDisk : public DataDirTest, public ::testing::WithParamInterface<std::size_t> {};
+struct DiskRoom {
+  std::size_t bytes;      // the ledger may grow by this many: nothing, or part of a record
+  bool bbsIgnoresSignal;  // else the file-size limit's SIGXFSZ is at its default, killing
+};
 
-// The ledger may grow by this many bytes before the disk is full: nothing, or part of a record.
+void PrintTo(const DiskRoom& room, std::ostream* os) {
+  *os << room.bytes << " bytes" << (room.bbsIgnoresSignal ? ", SIGXFSZ ignored by the BBS" : "");
+}
+
+class FullDisk : public DataDirTest, public ::testing::WithParamInterface<DiskRoom> {};
+
+// A file-size limit (ulimit -f) is the full disk: the door gets EFBIG, not a fatal SIGXFSZ.
 TEST_P(FullDisk, TheSaveEndsInTheTrapAndTheLedgerStaysWhole) {
-  const std::size_t room = GetParam();
+  const std::size_t room = GetParam().bytes;
   NodeOptions options;
   options.node = MakeNodeDir(root / "node1", data, DropKind::DoorSys, Caller{"Dave", "Evans"});
   options.localTerminal = true;
   options.fileSizeLimit = ledger.size() + room;
+  options.bbsIgnoresFileSizeSignal = GetParam().bbsIgnoresSignal;
   const std::string drop = ReadBytes(options.node.drop.path);
 
   BbsNode node(options);
@@ -232,6 +242,7 @@ TEST_P(FullDisk, TheSaveEndsInTheTrapAndTheLedgerStaysWhole) {
       << node.LocalDump();
   const std::optional<int> status = node.WaitExit(kStepMs);
   ASSERT_TRUE(status.has_value());
+  EXPECT_FALSE(WIFSIGNALED(*status)) << "killed by signal " << WTERMSIG(*status);
   EXPECT_EQ(ExitCode(*status), 1) << "the trap ends the run with status 1";
   EXPECT_FALSE(node.CallerShows("Thank you for playing!")) << "the visit went on after the fault";
 
@@ -263,8 +274,13 @@ TEST_P(FullDisk, TheSaveEndsInTheTrapAndTheLedgerStaysWhole) {
   EXPECT_EQ(DataDirProblems(data), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Room, FullDisk, ::testing::Values(0, 50),
-                         [](const auto& info) { return "Bytes" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Room, FullDisk,
+                         ::testing::Values(DiskRoom{0, true}, DiskRoom{50, true},
+                                           DiskRoom{0, false}, DiskRoom{50, false}),
+                         [](const auto& info) {
+                           return "Bytes" + std::to_string(info.param.bytes) +
+                                  (info.param.bbsIgnoresSignal ? "" : "SignalAtItsDefault");
+                         });
 
 // ---- kill -9 ---------------------------------------------------------------------------
 

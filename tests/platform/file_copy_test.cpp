@@ -2,11 +2,14 @@
 #include "platform/file_copy.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
+
+#include "support/planted_link.h"
 
 namespace ct {
 namespace {
@@ -70,6 +73,31 @@ TEST_F(FileCopy, FailuresCopyNothingAndHarmNothing) {
                               (dir / "bbs").string()));
   EXPECT_FALSE(fs::exists(dir / "x"));
   EXPECT_EQ(EntriesIn(dir / "bbs"), 1);
+}
+
+// The bulletin directory of the BBS is often open to others: a link another user plants
+// there, or a FIFO or device in the copy's place, takes no bulletin.
+TEST_F(FileCopy, TheCopyGoesThroughNoStrangersLinkAndIntoNothingButAFile) {
+  Put(dir / "HIGH15.ANS", kBulletin);
+  ::chmod((dir / "bbs").c_str(), 01777);
+  ASSERT_EQ(::mkfifo((dir / "bbs" / "FIFO").c_str(), 0666), 0);
+  EXPECT_FALSE(CopyFileNative((dir / "HIGH15.ANS").string(), (dir / "bbs" / "FIFO").string()));
+  EXPECT_TRUE(fs::is_fifo(dir / "bbs" / "FIFO"));
+  // The test's own device, never the system's.
+  if (test::MakeNullDevice(dir / "null")) {
+    ASSERT_TRUE(test::PlantLink(dir / "null", dir / "bbs" / "NULL"));
+    EXPECT_FALSE(CopyFileNative((dir / "HIGH15.ANS").string(), (dir / "bbs" / "NULL").string()));
+    EXPECT_TRUE(fs::is_character_file(dir / "null"));
+  }
+  if (const auto nobody = test::NobodyWhenRoot()) {
+    Put(dir / "root-only", "secret");
+    ::chmod((dir / "root-only").c_str(), 0600);
+    ASSERT_TRUE(test::PlantLink(dir / "root-only", dir / "bbs" / "BLT1", nobody));
+    EXPECT_FALSE(CopyFileNative((dir / "HIGH15.ANS").string(), (dir / "bbs" / "BLT1").string()));
+    EXPECT_EQ(Get(dir / "root-only"), "secret");
+    EXPECT_TRUE(test::IsLink(dir / "bbs" / "BLT1"));
+  }
+  EXPECT_EQ(Get(dir / "HIGH15.ANS"), kBulletin);
 }
 
 }  // namespace

@@ -4,18 +4,26 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "base/fault.h"
 #include "records_fixture.h"
+#include "support/planted_link.h"
 
 namespace ct::test {
 namespace {
 
 using RecordFileTest = RecordsTest;
+using test::NobodyWhenRoot;
+using test::OtherUser;
+using test::PlantLink;
 
 int FaultCode(const std::function<void()>& fn) {
   try {
@@ -82,6 +90,56 @@ TEST_F(RecordFileTest, ARecordThatDoesNotFitOnTheDiskLeavesNoPartOfItBehind) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 61);  // Disk Full
   EXPECT_EQ(visit.ReadFile(path), "AAAAAAAAAABBBBBBBBBB");
+}
+
+// A shared data directory: another local user plants PLAYERS.DAT as a link to a file of
+// root's, or puts a FIFO, a device or a directory there. No node writes through it or
+// waits on it; the fault says why.
+TEST_F(RecordFileTest, ARecordFileOpensOnlyAsARegularFileAndThroughNoStrangersLink) {
+  const std::optional<OtherUser> nobody = NobodyWhenRoot();
+  const std::filesystem::path data = visit.dir / "data";
+  const std::filesystem::path secret = visit.dir / "root-only.txt";
+  visit.WriteFile("root-only.txt", "secret\n");
+  ::chmod(secret.c_str(), 0600);
+  struct Case {
+    const char* name;
+    int code;
+    std::function<void(const std::string&)> plant;
+  };
+  std::vector<Case> cases = {
+      {"FIFO", fault::kPathFileAccess,
+       [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); }},
+      {"directory", fault::kPathFileAccess,
+       [](const std::string& p) { std::filesystem::create_directories(p); }},
+  };
+  // The test's own device: a node that wrote into it would harm no device of the system.
+  if (test::MakeNullDevice(visit.dir / "null")) {
+    cases.push_back({"link to a device", fault::kPathFileAccess,
+                     [&](const std::string& p) { ASSERT_TRUE(PlantLink(visit.dir / "null", p)); }});
+  }
+  if (nobody) {
+    cases.push_back({"nobody's link", fault::kPermissionDenied,
+                     [&](const std::string& p) { ASSERT_TRUE(PlantLink(secret, p, nobody)); }});
+  }
+  ::chmod(data.c_str(), 01777);
+  for (const Case& c : cases) {
+    const std::string path = (data / (std::string(c.name) + ".DAT")).string();
+    c.plant(path);
+    for (const RecordAccess access : {RecordAccess::Read, RecordAccess::Write}) {
+      EXPECT_EQ(FaultCode([&] { LockedRecordFile file(path, 10, access); }), c.code) << c.name;
+    }
+    EXPECT_EQ(FaultCode([&] { AppendRecord(path, 10, "CCCCCCCCCC"); }), c.code) << c.name;
+  }
+  EXPECT_EQ(visit.ReadFile("root-only.txt"), "secret\n");
+  ::chmod(data.c_str(), 0755);
+
+  // The node's own link, in the same directory, is followed.
+  visit.WriteFile("elsewhere.dat", "");
+  ASSERT_TRUE(PlantLink(visit.dir / "elsewhere.dat", data / "OWN.DAT"));
+  ::chmod(data.c_str(), 01777);
+  EXPECT_EQ(AppendRecord((data / "OWN.DAT").string(), 10, "CCCCCCCCCC"), 1);
+  ::chmod(data.c_str(), 0755);
+  EXPECT_EQ(visit.ReadFile("elsewhere.dat"), "CCCCCCCCCC");
 }
 
 TEST_F(RecordFileTest, TheWholeFileIsLockedForTheLifeOfATransaction) {

@@ -1,0 +1,42 @@
+#!/bin/sh
+# Installs, from Debian's own archive, what building and testing Cherrytumbler needs and
+# this machine lacks; does nothing when everything is already there.
+#
+#   scripts/install-build-deps.sh            the build and the tests
+#   scripts/install-build-deps.sh --fuzz     also clang, its runtime and clang-format (sanitizers,
+#                                            fuzzers, the format check)
+#
+# Only apt-get needs root: run as root, or as a user who may use sudo.
+set -eu
+
+packages="cmake g++ ninja-build libgtest-dev libgmock-dev"
+for arg in "$@"; do
+  case $arg in
+    --fuzz) packages="$packages clang clang-format libclang-rt-14-dev" ;;
+    *) echo "install-build-deps.sh: unknown option $arg (only --fuzz)" >&2; exit 2 ;;
+  esac
+done
+
+missing=
+for pkg in $packages; do
+  # dpkg -s also answers for packages that were removed but left their configuration.
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q ' installed$'; then
+    missing="$missing $pkg"
+  fi
+done
+[ -n "$missing" ] || exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=sudo
+else
+  echo "install-build-deps.sh: missing packages:$missing" >&2
+  echo "install-build-deps.sh: run this as root (or install sudo) to install them" >&2
+  exit 1
+fi
+
+echo "install-build-deps.sh: installing$missing"
+$as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+# shellcheck disable=SC2086 # the list is meant to split into package names
+$as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
