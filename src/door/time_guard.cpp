@@ -111,7 +111,9 @@ bool DoorWhileLineHeld() {
     ~Inside() { inside = false; }
   } guard;
   Clock& clock = Plat().clock();
-  clock.SleepMs(kHeldSliceMs);
+  // Room on the line ends the slice at once: a line that is merely full goes on as soon as
+  // the caller has taken some of it.
+  Plat().WaitForLineRoom(kHeldSliceMs);
   PollDoorEvents();
   // The status bar's minute counts are what the time limit looks at.
   if (clock.MonotonicMs() - lastStatusMs >= kHeldStatusRefreshSecs * 1000LL) {

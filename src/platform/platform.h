@@ -85,6 +85,8 @@ class Platform {
   virtual void WaitForCaller(int ms) { clock().SleepMs(ms); }
   // Sleeps ms whole, ending early only when the caller's line hangs up or a signal comes.
   virtual void WaitForHangUp(int ms) { clock().SleepMs(ms); }
+  // Sleeps until the caller's line has room for more output, or ms pass, or a signal comes.
+  virtual void WaitForLineRoom(int ms) { clock().SleepMs(ms); }
   virtual std::optional<std::string> GetEnv(const std::string& name) = 0;
   // Runs the sysop's interactive shell on the local terminal and waits for it.
   virtual int RunShell() = 0;

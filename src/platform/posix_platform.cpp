@@ -399,6 +399,18 @@ void PosixPlatform::WaitForHangUp(int ms) {
   }
 }
 
+void PosixPlatform::WaitForLineRoom(int ms) {
+  Impl& im = *impl_;
+  const int outFd = im.line.outputFd();
+  if (outFd < 0) {
+    im.clock.SleepMs(ms);
+    return;
+  }
+  pollfd p[2] = {{outFd, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
+  const int n = poll(p, 2, std::max(ms, 0));
+  if ((n > 0 && p[1].revents != 0) || (n < 0 && errno == EINTR)) im.HandleWake();
+}
+
 int PosixPlatform::RunShell() {
   Impl& im = *impl_;
   // The shell key came from a monitor: the shell is for that sysop's terminal.
