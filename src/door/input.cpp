@@ -269,7 +269,8 @@ void DoorInput(const InputOptions& options) {
       refreshed = false;
     }
 
-    if (session.localMode == 0 && PortCarrierLost() != 0) DoorCarrierLost();
+    // No pass asks the line whether the caller is still there: a hang-up wakes the wait, and
+    // the read that finds the caller's bytes run out raises it.
     // The sysop's keyboard is read first on every pass, and a key that is no text has the
     // pass to itself: the caller's bytes wait in the line, so a flood can neither go
     // first nor complete the input past a sysop key.
