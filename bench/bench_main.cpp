@@ -1,6 +1,7 @@
 // cherry_bench: measures the door against its speed and size goals and prints the table.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -39,10 +40,17 @@ void PrintTable(const std::vector<ct::bench::Figure>& figures) {
 
 void Usage() {
   std::fputs(
-      "Usage: cherry_bench [--quick] [--strict] [--only pty|pull|records] [--program PATH]\n"
-      "  --quick          short runs (2 s idle, fewer samples) for trying the benchmark out\n"
+      "Usage: cherry_bench [--quick] [--idle SECONDS] [--ledger PLAYERS] [--strict] [--only "
+      "pty|pull|records|line]\n"
+      "                    [--program PATH]\n"
+      "  --quick          short runs (2 s idle, 20 s for the wake-ups, 64 KB bursts, a ledger\n"
+      "                   of 100,000) for trying the benchmark out\n"
+      "  --idle SECONDS   idle time for the wake-ups and CPU beside the C echo (default 120;\n"
+      "                   under 115 leaves out the second refresh window)\n"
+      "  --ledger PLAYERS players in the ledger of the memory figure (default 1,000,000)\n"
       "  --strict         exit with status 1 when a goal is missed\n"
-      "  --only SECTION   one section: the program on a pty, one pull, or the record files\n"
+      "  --only SECTION   one section: the program on a pty, one pull, the record files, or\n"
+      "                   the line figures beside the C echo\n"
       "  --program PATH   the built door to measure (default: the one of this build)\n",
       stderr);
 }
@@ -55,12 +63,20 @@ int main(int argc, char** argv) {
   bool strict = false;
   bool broken = false;  // a section could not measure at all
   settings.program = CHERRY_BINARY;
+  settings.echoProgram = CHERRY_C_ECHO;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quick") == 0) {
       settings.idleSeconds = 2;
       settings.echoSamples = 40;
       settings.localStarts = 5;
       settings.repeats = 2;
+      settings.wakeSeconds = 20;
+      settings.burstBytes = 64 * 1024;
+      settings.ledgerPlayers = 100000;
+    } else if (std::strcmp(argv[i], "--ledger") == 0 && i + 1 < argc) {
+      settings.ledgerPlayers = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--idle") == 0 && i + 1 < argc) {
+      settings.wakeSeconds = std::max(1, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--strict") == 0) {
       strict = true;
     } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
@@ -85,6 +101,7 @@ int main(int argc, char** argv) {
     Section section;
   };
   const Named sections[] = {{"pty", "the program on a pty", ct::bench::ProcessFigures},
+                            {"line", "the line beside the C echo", ct::bench::LineFigures},
                             {"pull", "one pull", ct::bench::PullFigures},
                             {"records", "the record files", ct::bench::RecordFigures}};
   for (const auto& [key, name, section] : sections) {

@@ -1,6 +1,7 @@
 // The benchmark's figures: what was measured, against which goal, and the table they make.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,13 +22,18 @@ struct Settings {
   int echoSamples = 200;
   int localStarts = 20;
   int players = 100000;
-  int repeats = 5;  // of each in-process timing; the median counts
+  int repeats = 5;                   // of each in-process timing; the median counts
+  std::string echoProgram;           // the C echo the line figures are measured against
+  int wakeSeconds = 120;             // of idle for the wake-ups: both refresh windows inside
+  std::size_t burstBytes = 1 << 20;  // typed at the bet prompt
+  int ledgerPlayers = 1000000;       // in the ledger of the memory figure
 };
 
 // Each section appends its figures; a section that cannot run says why in a FAIL line.
 void ProcessFigures(const Settings& settings, std::vector<Figure>& figures);
 void PullFigures(const Settings& settings, std::vector<Figure>& figures);
 void RecordFigures(const Settings& settings, std::vector<Figure>& figures);
+void LineFigures(const Settings& settings, std::vector<Figure>& figures);
 
 // Helpers shared by the sections.
 std::string Millis(double ms);

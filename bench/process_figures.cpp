@@ -55,7 +55,7 @@ double IdleCpuPercent(PtyChild& child, int seconds) {
 void CallerVisit(const Settings& settings, std::vector<Figure>& figures) {
   GameDir dir;
   dir.WriteCallerDropFile();
-  PtyChild child(settings.program, {dir.path(), {"DOOR.CFG", "/FD"}, true});
+  PtyChild child(settings.program, {dir.path(), {"DOOR.CFG", "/FD"}, true, {}});
   Expect(child.WaitForText(kPressEnter, kScreenWaitMs), "the title did not come", child);
   child.WaitForQuiet(200, kScreenWaitMs);
   child.Write("\r");
@@ -118,7 +118,7 @@ void CallerVisit(const Settings& settings, std::vector<Figure>& figures) {
 // The sysop's own game: the local screen is mirrored to a terminal and its clock redrawn.
 void LocalIdle(const Settings& settings, std::vector<Figure>& figures) {
   GameDir dir;
-  PtyChild child(settings.program, {dir.path(), {"LOCAL"}, false});
+  PtyChild child(settings.program, {dir.path(), {"LOCAL"}, false, {}});
   Expect(child.WaitForText(kPressEnter, kScreenWaitMs), "the title did not come", child);
   child.WaitForQuiet(200, kScreenWaitMs);
   child.Write("\r");
@@ -136,7 +136,7 @@ void LocalStarts(const Settings& settings, std::vector<Figure>& figures) {
   std::vector<double> firstMs, wholeMs;
   for (int i = 0; i < settings.localStarts; ++i) {
     GameDir dir;
-    PtyChild child(settings.program, {dir.path(), {"LOCAL"}, false});
+    PtyChild child(settings.program, {dir.path(), {"LOCAL"}, false, {}});
     std::int64_t first = 0;
     const bool shown = child.WaitFor(
         [&] {

@@ -50,6 +50,7 @@ PtyChild::PtyChild(const std::string& program, const ChildOptions& options) {
   argStrings.insert(argStrings.end(), options.args.begin(), options.args.end());
   std::vector<std::string> envStrings{"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm", "LC_ALL=C",
                                       "HOME=/tmp"};
+  envStrings.insert(envStrings.end(), options.env.begin(), options.env.end());
   std::vector<char*> argv, envp;
   for (auto& s : argStrings) argv.push_back(s.data());
   argv.push_back(nullptr);
@@ -92,14 +93,56 @@ PtyChild::~PtyChild() {
   if (master_ >= 0) close(master_);
 }
 
+WatchPty::WatchPty() {
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) Fail("posix_openpt");
+  slaveName_ = ptsname(master_);
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  ioctl(master_, TIOCSWINSZ, &ws);
+  slave_ = open(slaveName_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave_ < 0) Fail("open the watching pty");
+  termios t{};
+  if (tcgetattr(slave_, &t) == 0) {
+    cfmakeraw(&t);
+    tcsetattr(slave_, TCSANOW, &t);
+  }
+}
+
+WatchPty::~WatchPty() {
+  if (slave_ >= 0) close(slave_);
+  if (master_ >= 0) close(master_);
+}
+
+bool PtyChild::DrainWatch() {
+  if (watch_ == nullptr) return false;
+  char buf[65536];
+  pollfd p{watch_->master(), POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) return false;
+  const ssize_t r = read(watch_->master(), buf, sizeof buf);
+  if (r <= 0) return false;
+  watch_->bytesRead += static_cast<std::size_t>(r);
+  return true;
+}
+
 bool PtyChild::Pump(int timeoutMs) {
   if (master_ < 0) return false;
-  pollfd p{master_, POLLIN, 0};
-  if (poll(&p, 1, timeoutMs) <= 0 || (p.revents & POLLIN) == 0) return false;
+  pollfd p[2] = {{master_, POLLIN, 0}, {watch_ != nullptr ? watch_->master() : -1, POLLIN, 0}};
+  if (poll(p, 2, timeoutMs) <= 0) return false;
+  if ((p[1].revents & POLLIN) != 0) {
+    while (DrainWatch()) {
+    }
+  }
+  if ((p[0].revents & POLLIN) == 0) return (p[1].revents & POLLIN) != 0;
   char buf[8192];
   const ssize_t r = read(master_, buf, sizeof buf);
   if (r <= 0) return false;
   chunks_.push_back({NowNs(), output_.size()});
+  // A probe is looked for in the new bytes (and the few before, for one split between reads):
+  // a long output is not searched again from the last probe at every read.
+  probesAnswered_ =
+      std::max(probesAnswered_, output_.size() - std::min(output_.size(), kProbe.size() - 1));
   output_.append(buf, static_cast<std::size_t>(r));
   screen_.Feed(std::string_view(buf, static_cast<std::size_t>(r)));
   // The caller's terminal answers every cursor-position probe, as an ANSI terminal does.
@@ -161,6 +204,37 @@ void PtyChild::Write(std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<std::size_t>(w));
   }
+}
+
+bool PtyChild::Burst(std::string_view bytes, const std::function<bool()>& done, int timeoutMs) {
+  const std::int64_t end = NowNs() + std::int64_t{timeoutMs} * 1000000;
+  const int flags = fcntl(master_, F_GETFL);
+  fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+  while (!bytes.empty() || !done()) {
+    if (NowNs() > end) break;
+    pollfd p[2] = {{master_, static_cast<short>(POLLIN | (bytes.empty() ? 0 : POLLOUT)), 0},
+                   {watch_ != nullptr ? watch_->master() : -1, POLLIN, 0}};
+    if (poll(p, 2, 100) <= 0) continue;
+    if ((p[0].revents & POLLOUT) != 0 && !bytes.empty()) {
+      const ssize_t w = write(master_, bytes.data(), std::min<std::size_t>(bytes.size(), 4096));
+      if (w > 0) bytes.remove_prefix(static_cast<std::size_t>(w));
+    }
+    if ((p[0].revents & POLLIN) != 0 || (p[1].revents & POLLIN) != 0) Pump(0);
+  }
+  fcntl(master_, F_SETFL, flags);
+  return bytes.empty() && done();
+}
+
+long long PtyChild::ContextSwitches() const {
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+  long long total = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+        line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+      total += std::stoll(line.substr(line.find(':') + 1));
+    }
+  }
+  return total;
 }
 
 double PtyChild::CpuSeconds() const {

@@ -26,6 +26,26 @@ struct ChildOptions {
   // door the caller's line (/FD); no controlling terminal, standard error to /dev/null.
   // false: the pty is the sysop's controlling terminal.
   bool callerLine = false;
+  // NAME=value pairs added to the program's small fixed environment.
+  std::vector<std::string> env;
+};
+
+// A second pseudo-terminal the program may mirror to (a watching sysop's terminal): read and
+// thrown away whenever the program's own pty is read, so that it never fills up.
+class WatchPty {
+ public:
+  WatchPty();
+  ~WatchPty();
+  WatchPty(const WatchPty&) = delete;
+  WatchPty& operator=(const WatchPty&) = delete;
+  const std::string& slaveName() const { return slaveName_; }
+  int master() const { return master_; }
+  std::size_t bytesRead = 0;
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;  // held open so that the mirror never sees a hang-up
+  std::string slaveName_;
 };
 
 struct ChildEnd {
@@ -50,6 +70,10 @@ class PtyChild {
   // Waits until nothing has arrived for quietMs.
   bool WaitForQuiet(int quietMs, int timeoutMs);
   void Write(std::string_view bytes);
+  // Writes all of bytes while reading the program's output, so that neither side blocks;
+  // returns when done() holds after the last byte went out, or false after timeoutMs.
+  bool Burst(std::string_view bytes, const std::function<bool()>& done, int timeoutMs);
+  void Watch(WatchPty* watch) { watch_ = watch; }
 
   // Every read: when it returned and where its bytes start in output().
   struct Chunk {
@@ -63,6 +87,9 @@ class PtyChild {
 
   // CPU seconds the program has used so far (user and system), from /proc.
   double CpuSeconds() const;
+  // Context switches of the program so far, voluntary and not, from /proc: one each time it
+  // went to sleep or was put aside, a count of its wake-ups.
+  long long ContextSwitches() const;
   pid_t pid() const { return pid_; }
 
   // True once the program has ended (it is left to WaitExit to collect).
@@ -79,6 +106,9 @@ class PtyChild {
   std::vector<Chunk> chunks_;
   ScreenModel screen_;
   std::size_t probesAnswered_ = 0;
+  WatchPty* watch_ = nullptr;
+  // Reads the watching pty if it has something; true when it had.
+  bool DrainWatch();
 };
 
 }  // namespace ct::bench

@@ -91,11 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ct::Scores().hasEntries != !ct::Scores().entries.empty()) Broken("hasEntries is wrong");
     const std::size_t file = static_cast<std::size_t>(kind);
     const std::string_view bytes = parts[file < parts.size() ? file : 0];
-    if (ct::Scores().entries !=
-        ReferenceListing(bytes, kind == ct::ListKind::HighScores ? kPlayers : kWinners)) {
+    const std::vector<std::string> texts = ct::ScoreListTexts(0, ct::Scores().entries.size());
+    if (texts != ReferenceListing(bytes, kind == ct::ListKind::HighScores ? kPlayers : kWinners)) {
       Broken("the listing differs from the fixed order");
     }
-    for (const std::string& e : ct::Scores().entries) {
+    for (const std::string& e : texts) {
       (void)ct::ScoreEntryName(e);
       (void)ct::ScoreEntryAmount(e);
       (void)ct::ScoreEntryDate(e);

@@ -1,10 +1,12 @@
 // Door input: the one place the door waits, reading keys from the caller and the sysop.
 #include "door/input.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "bbs/door_session.h"
 #include "bbs/serial_port.h"
@@ -23,6 +25,8 @@ constexpr int kLastCol = 80;
 constexpr std::int32_t kSecondsPerDay = 86400;
 constexpr std::int32_t kStatusRefreshSecs = 30;
 constexpr int kIdleWaitMs = 100;
+// A pass takes at most this many of the caller's keys before it looks at the clock again.
+constexpr int kMostCallerKeysAPass = 4096;
 constexpr std::size_t kWrappedLineStore = 20;
 
 constexpr char kBackspace = 8;
@@ -60,10 +64,39 @@ bool Printable(const std::string& key) {
   return key.size() == 1 && FirstChar(key) > 31 && FirstChar(key) <= 127;
 }
 
+// The local screen's mirrors, held while a block of the caller's keys is taken and brought up
+// to date once after it, also when the block ends the visit.
+class MirrorsHeld {
+ public:
+  MirrorsHeld() { Plat().console().HoldMirrors(); }
+  ~MirrorsHeld() {
+    try {
+      Plat().console().ReleaseMirrors();
+    } catch (...) {
+      // A mirror that fails while the visit ends has nobody to tell.
+    }
+  }
+  MirrorsHeld(const MirrorsHeld&) = delete;
+  MirrorsHeld& operator=(const MirrorsHeld&) = delete;
+};
+
 std::int32_t SecondsSince(std::int32_t start) {
   std::int32_t elapsed = DoorSecondsOfDay() - start;
   if (elapsed < 0) elapsed += kSecondsPerDay;  // the call's own limit runs on past midnight
   return elapsed;
+}
+
+// How long a pass with no key may sleep: to the second before the next thing that falls due
+// (the status refresh on the clock's half minute, the time guard's limits, the input's own
+// timeout), then in short steps through that second, so that each falls due at the moment it
+// always has. The caller's and the sysop's keys, the monitor and a hang-up end it early.
+int SleepBeforeNextDeadline(std::int32_t start, std::int32_t limit, bool timed) {
+  const std::int32_t now = DoorSecondsOfDay();
+  std::int32_t next = kStatusRefreshSecs - now % kStatusRefreshSecs;
+  next = std::min(next, DoorSecondsToTimeCheck(session.lastActivitySecs));
+  if (timed) next = std::min(next, std::max(0, limit + 1 - SecondsSince(start)));
+  if (next <= 1) return kIdleWaitMs;
+  return (next - 1) * 1000;
 }
 
 // One byte from the caller, "" for none.
@@ -116,6 +149,12 @@ class LineEditor {
     session.lastInput += key;
     if (echo_ == 1 && session.cursorCol >= kLastCol && !wrapped_.Full()) Wrap();
     return maxLen_ > 0 && TypedLength() >= static_cast<std::size_t>(maxLen_) && autoReturn_ == 1;
+  }
+
+  // True when typing one more printable key would complete the input.
+  bool NextKeyCompletes() const {
+    return autoReturn_ == 1 && maxLen_ > 0 &&
+           TypedLength() + 1 >= static_cast<std::size_t>(maxLen_);
   }
 
   void Complete() {
@@ -211,6 +250,9 @@ void DoorInput(const InputOptions& options) {
 
   bool refreshed = false;
   const std::int32_t limit = std::abs(timeoutSecs);
+  // A caller's key a block of keys stopped at because it would end the input: it is taken on
+  // the next pass, after the sysop's keyboard has been read.
+  std::string carried;
   for (;;) {
     // Every pass is an event point: a local run makes no port call that would be one.
     PollDoorEvents();
@@ -223,14 +265,17 @@ void DoorInput(const InputOptions& options) {
       refreshed = false;
     }
 
-    if (session.localMode == 0 && PortCarrierLost() != 0) DoorCarrierLost();
+    // No pass asks the line whether the caller is still there: a hang-up wakes the wait, and
+    // the read that finds the caller's bytes run out raises it.
     // The sysop's keyboard is read first on every pass, and a key that is no text has the
     // pass to itself: the caller's bytes wait in the line, so a flood can neither go
     // first nor complete the input past a sysop key.
     const std::string local = Plat().keyboard().ReadKey();
     const bool sysopPass =
         !local.empty() && !Printable(local) && !IsChar(local, kBackspace) && !IsChar(local, kEnter);
-    const std::string remote = sysopPass ? std::string() : ReadRemoteKey();
+    const std::string remote = sysopPass          ? std::string()
+                               : !carried.empty() ? std::exchange(carried, std::string())
+                                                  : ReadRemoteKey();
 
     if (IsChar(remote, kBackspace) || IsChar(local, kBackspace)) {
       editor.Backspace();
@@ -259,7 +304,27 @@ void DoorInput(const InputOptions& options) {
       return;
     }
 
-    if (remote.empty() && local.empty()) Plat().WaitForInput(kIdleWaitMs);
+    if (remote.empty() && local.empty()) {
+      Plat().WaitForInput(SleepBeforeNextDeadline(start, limit, timeoutSecs != 0));
+    } else if (local.empty()) {
+      // What else the caller has sent is taken in this pass, key after key as before; the
+      // clock, the time guard and the sysop's keys are looked at once the block is done. A
+      // key that would end the input ends the block instead: the sysop's keyboard goes first.
+      const MirrorsHeld held;
+      for (int taken = 1; taken < kMostCallerKeysAPass; ++taken) {
+        std::string more = ReadRemoteKey();
+        if (more.empty()) break;
+        if (IsChar(more, kEnter) || (Printable(more) && editor.NextKeyCompletes())) {
+          carried = std::move(more);
+          break;
+        }
+        if (IsChar(more, kBackspace)) {
+          editor.Backspace();
+        } else if (Printable(more)) {
+          (void)editor.Type(more);
+        }
+      }
+    }
   }
 }
 

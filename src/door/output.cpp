@@ -20,7 +20,9 @@ constexpr int kLastDoorRow = 23;
 constexpr int kLastCol = 80;
 constexpr int kDoorCells = kLastDoorRow * kLastCol;
 constexpr int kTicksPerSecond = 18;
-constexpr int kDelaySliceMs = 20;
+// TickCount() is milliseconds * kTickScale / kMsPerTickScaled (1193182 / 65536 ticks a second).
+constexpr std::int64_t kTickScale = 1193182;
+constexpr std::int64_t kMsPerTickScaled = 65536000;
 
 constexpr std::string_view kEsc = "\x1b";
 constexpr std::string_view kReset = "\x1b[0m";
@@ -399,9 +401,15 @@ void DoorDelay(int seconds) {
   if (seconds <= 0) return;
   const std::uint32_t ticks = static_cast<std::uint32_t>(seconds) * kTicksPerSecond;
   const std::uint32_t start = TickCount();
+  // The delay ends when the tick count has moved on by `ticks`: the first millisecond of the
+  // tick that does it.
+  const std::int64_t endMs =
+      ((static_cast<std::int64_t>(start) + ticks) * kMsPerTickScaled + kTickScale - 1) / kTickScale;
+  const std::int64_t longest = static_cast<std::int64_t>(seconds) * 1000 + 1000;
   while (TickCount() - start < ticks) {
-    Plat().clock().SleepMs(kDelaySliceMs);
-    // The line is watched while the door waits, so that a hang-up ends the visit at once.
+    const std::int64_t left = endMs - Plat().clock().MonotonicMs();
+    // One sleep to the end; a hang-up cuts it short and ends the visit at once.
+    Plat().WaitForHangUp(static_cast<int>(std::clamp<std::int64_t>(left, 1, longest)));
     if (CallerOnLine() && PortCarrierLost() != 0) RaiseCarrierLoss();
     PollDoorEvents();
   }

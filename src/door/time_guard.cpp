@@ -110,7 +110,9 @@ bool DoorWhileLineHeld() {
     ~Inside() { inside = false; }
   } guard;
   Clock& clock = Plat().clock();
-  clock.SleepMs(kHeldSliceMs);
+  // Room on the line ends the slice at once: a line that is merely full goes on as soon as
+  // the caller has taken some of it.
+  Plat().WaitForLineRoom(kHeldSliceMs);
   PollDoorEvents();
   // The status bar's minute counts are what the time limit looks at.
   if (clock.MonotonicMs() - session.heldStatusMs >= kHeldStatusRefreshSecs * 1000LL) {
@@ -135,6 +137,24 @@ void DoorCheckTime(std::int32_t lastActivity) {
 
   const bool localRun = session.localMode != 0 && session.connectSpeedText == "LOCAL";
   if (!localRun && InRefreshWindow(idle)) RefreshLine();
+}
+
+std::int32_t DoorSecondsToTimeCheck(std::int32_t lastActivity) {
+  const std::int32_t now = DoorSecondsOfDay();
+  if (lastActivity < 1) lastActivity = now;
+  std::int32_t idle = now - lastActivity;
+  if (idle < 0) idle += kSecondsPerDay;
+  const std::int32_t limit =
+      session.idleTimeoutSecs < kShortestIdleLimit ? kDefaultIdleLimit : session.idleTimeoutSecs;
+  std::int32_t next = idle > limit ? 0 : limit + 1 - idle;
+  const bool localRun = session.localMode != 0 && session.connectSpeedText == "LOCAL";
+  if (!localRun) {
+    for (const RefreshWindow& w : kRefreshWindows) {
+      if (idle >= w.from && idle <= w.to) return 0;
+      if (idle < w.from && w.from - idle < next) next = w.from - idle;
+    }
+  }
+  return next;
 }
 
 void ArmCarrierNotification() {

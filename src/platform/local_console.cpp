@@ -164,7 +164,14 @@ void LocalConsole::RepaintMirror(Mirror& mirror) {
   Sync(mirror);
 }
 
+void LocalConsole::ReleaseMirrors() {
+  held_ = false;
+  if (behind_) Sync();
+}
+
 void LocalConsole::Sync() {
+  behind_ = held_;
+  if (held_) return;
   for (Mirror& m : mirrors_) Sync(m);
 }
 

@@ -51,6 +51,11 @@ class LocalConsole {
   // Repaints one mirror in full.
   void Repaint(TerminalSink* sink);
 
+  // While held, changes reach the model at once and the mirrors when released: a burst of
+  // changes is one update of each mirror, not one for each change.
+  void HoldMirrors() { held_ = true; }
+  void ReleaseMirrors();
+
  private:
   struct MirrorState;
   struct Mirror {
@@ -63,6 +68,8 @@ class LocalConsole {
   void RepaintMirror(Mirror& mirror);
   ScreenModel model_;
   std::vector<Mirror> mirrors_;
+  bool held_ = false;
+  bool behind_ = false;  // held changes the mirrors have not had
 };
 
 }  // namespace ct

@@ -81,6 +81,12 @@ class Platform {
   virtual LocalConsole& console() = 0;
   // Sleeps until the caller's line or the local keyboard has input, or ms pass.
   virtual void WaitForInput(int ms) = 0;
+  // Sleeps until the caller's line has input, or ms pass; the sysop's keys do not end it.
+  virtual void WaitForCaller(int ms) { clock().SleepMs(ms); }
+  // Sleeps ms whole, ending early only when the caller's line hangs up or a signal comes.
+  virtual void WaitForHangUp(int ms) { clock().SleepMs(ms); }
+  // Sleeps until the caller's line has room for more output, or ms pass, or a signal comes.
+  virtual void WaitForLineRoom(int ms) { clock().SleepMs(ms); }
   virtual std::optional<std::string> GetEnv(const std::string& name) = 0;
   // Runs the sysop's interactive shell on the local terminal and waits for it.
   virtual int RunShell() = 0;

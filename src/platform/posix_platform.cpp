@@ -329,6 +329,88 @@ void PosixPlatform::WaitForInput(int ms) {
   }
 }
 
+void PosixPlatform::WaitForCaller(int ms) {
+  Impl& im = *impl_;
+  if (im.line.Buffered()) return;
+  const std::int64_t end = MonotonicNowMs() + std::max(ms, 0);
+  const int lineFd = im.line.inputFd();
+  std::vector<pollfd> p;
+  for (;;) {
+    const std::int64_t left = end - MonotonicNowMs();
+    if (left <= 0) return;
+    p.clear();
+    if (lineFd >= 0) p.push_back({lineFd, POLLIN, 0});
+    const std::size_t wakeIndex = p.size();
+    p.push_back({SignalWakeFd(), POLLIN, 0});
+    const std::size_t monitorIndex = p.size();
+    if (im.monitor != nullptr) im.monitor->AddPollFds(p);
+    if (poll(p.data(), p.size(), static_cast<int>(left)) <= 0) return;
+    if (p[wakeIndex].revents != 0) {
+      im.HandleWake();
+      return;
+    }
+    // Input, a hang-up or an error on the line: the caller looks at the line.
+    if (lineFd >= 0 && p[0].revents != 0) return;
+    // Only the monitor: its clients are served and the wait goes on.
+    for (std::size_t i = monitorIndex; i < p.size(); ++i) {
+      if (p[i].revents != 0) {
+        im.monitor->Service();
+        break;
+      }
+    }
+  }
+}
+
+void PosixPlatform::WaitForHangUp(int ms) {
+  Impl& im = *impl_;
+  const std::int64_t end = MonotonicNowMs() + std::max(ms, 0);
+  const int lineFd = im.line.inputFd();
+  // A directly driven port can lose its carrier without the device saying so: its modem
+  // lines are looked at once a second.
+  const std::int64_t slice = lineFd >= 0 && im.line.mode() == LineMode::Uart ? 1000 : ms;
+  std::vector<pollfd> p;
+  for (;;) {
+    const std::int64_t left = end - MonotonicNowMs();
+    if (left <= 0) return;
+    p.clear();
+    // No POLLIN: the caller's bytes wait for the next read; only the end of the line wakes.
+    if (lineFd >= 0) p.push_back({lineFd, POLLRDHUP, 0});
+    const std::size_t wakeIndex = p.size();
+    p.push_back({SignalWakeFd(), POLLIN, 0});
+    const std::size_t monitorIndex = p.size();
+    if (im.monitor != nullptr) im.monitor->AddPollFds(p);
+    const int n = poll(p.data(), p.size(), static_cast<int>(std::min(left, slice)));
+    if (n < 0 && errno != EINTR) return;
+    if (n == 0) {
+      if (slice < ms) return;  // the caller looks at the modem lines
+      continue;
+    }
+    if (n < 0 || p[wakeIndex].revents != 0) {
+      im.HandleWake();
+      return;
+    }
+    if (lineFd >= 0 && p[0].revents != 0) return;
+    for (std::size_t i = monitorIndex; i < p.size(); ++i) {
+      if (p[i].revents != 0) {
+        im.monitor->Service();
+        break;
+      }
+    }
+  }
+}
+
+void PosixPlatform::WaitForLineRoom(int ms) {
+  Impl& im = *impl_;
+  const int outFd = im.line.outputFd();
+  if (outFd < 0) {
+    im.clock.SleepMs(ms);
+    return;
+  }
+  pollfd p[2] = {{outFd, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
+  const int n = poll(p, 2, std::max(ms, 0));
+  if ((n > 0 && p[1].revents != 0) || (n < 0 && errno == EINTR)) im.HandleWake();
+}
+
 int PosixPlatform::RunShell() {
   Impl& im = *impl_;
   // The shell key came from a monitor: the shell is for that sysop's terminal.

@@ -23,6 +23,9 @@ class PosixPlatform : public Platform {
   SerialLine& line() override;
   LocalConsole& console() override;
   void WaitForInput(int ms) override;
+  void WaitForCaller(int ms) override;
+  void WaitForHangUp(int ms) override;
+  void WaitForLineRoom(int ms) override;
   std::optional<std::string> GetEnv(const std::string& name) override;
   int RunShell() override;
   // A local session or a directly driven port: the local screen is this process's terminal.

@@ -396,7 +396,9 @@ bool PosixSerialLine::WaitWhileHeld(std::int64_t& deadline) {
 }
 
 bool PosixSerialLine::Send(std::string_view bytes) {
-  if (!open_ || CarrierLost()) return false;
+  // The line is not asked before every write: a write to a line that has gone fails, and the
+  // door looks for the hang-up itself whenever it waits or runs out of the caller's bytes.
+  if (!open_ || lost_) return false;
   std::size_t done = 0;
   std::int64_t deadline = NowMs() + kSendStallMs;
   while (done < bytes.size()) {

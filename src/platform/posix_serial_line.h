@@ -41,6 +41,9 @@ class PosixSerialLine : public SerialLine {
   bool UseSocket(int fd);
   // True when the FOSSIL-mode line is a socket (the one above, or standard input that is one).
   bool FossilIsSocket() const;
+  LineMode mode() const { return mode_; }
+  // The descriptor the door's output goes to; -1 when the line is closed.
+  int outputFd() const { return open_ ? outFd_ : -1; }
 
   // The descriptor to wait on for the caller's bytes; -1 when the line is closed.
   int inputFd() const { return open_ ? inFd_ : -1; }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "base/fault.h"
 #include "base/money.h"
@@ -70,16 +71,14 @@ std::string DataLine(std::size_t place, const std::string& entry, const Bulletin
   return line;
 }
 
-std::string BulletinText(const BulletinStyle& style) {
+std::string BulletinText(const BulletinStyle& style, const std::vector<std::string>& top) {
   std::string text;
   for (std::string_view heading : style.headings) {
     text += heading;
     text += kCrLf;
   }
-  const ScoreList& scoreList = Scores();
-  const std::size_t lines = std::min(kPlaces, scoreList.entries.size());
-  for (std::size_t k = 1; k <= lines; ++k) {
-    text += DataLine(k, scoreList.entries[k - 1], style);
+  for (std::size_t k = 1; k <= top.size(); ++k) {
+    text += DataLine(k, top[k - 1], style);
     text += kCrLf;
   }
   return text;
@@ -93,10 +92,10 @@ void ReplaceFile(const std::string& path, const std::string& bytes, int location
   }
 }
 
-void WriteAndCopy(const BulletinStyle& style, const std::string& dataPath,
-                  const std::string& copyTo) {
+void WriteAndCopy(const BulletinStyle& style, const std::vector<std::string>& top,
+                  const std::string& dataPath, const std::string& copyTo) {
   const std::string path = dataPath + std::string(style.fileName);
-  ReplaceFile(path, BulletinText(style), style.location);
+  ReplaceFile(path, BulletinText(style, top), style.location);
   const std::string target = TrimBlanks(copyTo);
   if (target.empty()) return;
   DoorSendLocal(std::string(style.copyMessage) + std::string(kCrLf));
@@ -111,9 +110,11 @@ void WriteBulletins(const BulletinPlaces& places) {
   scoreList.bulletinMode = true;
   LoadScoreList(places.playersPath, ListKind::HighScores);
   if (!scoreList.hasEntries) return;
+  // Only the first places are shown, so only their records are read again for their text.
+  const std::vector<std::string> top = ScoreListTexts(0, kPlaces);
   const std::string dataPath = TrimBlanks(places.dataPath);
-  WriteAndCopy(kAnsi, dataPath, places.ansiCopyTo);
-  WriteAndCopy(kAscii, dataPath, places.asciiCopyTo);
+  WriteAndCopy(kAnsi, top, dataPath, places.ansiCopyTo);
+  WriteAndCopy(kAscii, top, dataPath, places.asciiCopyTo);
 }
 
 }  // namespace ct

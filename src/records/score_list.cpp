@@ -1,6 +1,7 @@
 // The three score listings: loaded from their file, sorted, shown page by page.
 #include "records/score_list.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -77,41 +78,37 @@ std::string BuildEntry(const std::string& record, const ListInfo& info) {
   return entry;
 }
 
+// The amount an entry is ranked by: the first 23 characters of the amount field, which is
+// what the listing has always compared.
+double RankAmount(std::string_view record, const ListInfo& info) {
+  const std::string_view field = FieldText(record, info.amount).substr(0, kSortKeyWidth);
+  return TextToNumber(TrimBlanks(field));
+}
+
 // Descending by amount. The order of equal amounts, which players see and compare, is the
 // one a fixed procedure gives: for gaps halving down from the first power of two above the
 // count ((gap - 1) / 2 each time), exchange passes over entries a gap apart, repeated until a
 // pass exchanges nothing. Such passes leave every chain of entries a gap apart in descending
 // order with equal amounts as they stood, which is what an insertion sort of each chain
-// does too, without the repeated passes.
-void SortEntries(std::vector<std::string>& entries) {
-  struct Keyed {
-    double key;
-    std::size_t index;
-  };
+// does too, without the repeated passes. Only a strictly larger amount moves ahead: equal
+// amounts never pass each other within a chain, but they do across chains, so the order of
+// equal amounts depends on the whole list and no partial sort can give its first places.
+void SortScoreEntries(std::vector<ScoreEntry>& entries) {
   const std::size_t count = entries.size();
-  std::vector<Keyed> items;
-  items.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string_view field = std::string_view(entries[i]).substr(kAmountPos, kSortKeyWidth);
-    items.push_back({TextToNumber(TrimBlanks(field)), i});
-  }
   std::size_t gap = 1;
   while (gap <= count) gap *= 2;
   while (gap > 1) {
     gap = (gap - 1) / 2;
     if (gap == 0) break;
     for (std::size_t i = gap; i < count; ++i) {
-      const Keyed moving = items[i];
+      const ScoreEntry moving = entries[i];
       std::size_t j = i;
-      // Only a strictly larger amount moves ahead: equal amounts never pass each other.
-      for (; j >= gap && items[j - gap].key < moving.key; j -= gap) items[j] = items[j - gap];
-      items[j] = moving;
+      for (; j >= gap && entries[j - gap].amount < moving.amount; j -= gap) {
+        entries[j] = entries[j - gap];
+      }
+      entries[j] = moving;
     }
   }
-  std::vector<std::string> sorted;
-  sorted.reserve(count);
-  for (const Keyed& item : items) sorted.push_back(std::move(entries[item.index]));
-  entries = std::move(sorted);
 }
 
 // Stored names and dates are shown as they are, but a control byte in a damaged record must
@@ -163,48 +160,84 @@ void InstallScoreList(ScoreList* list) {
   installedList = list;
 }
 
-void LoadScoreList(const std::string& path, ListKind kind) {
-  ScoreList& scoreList = Scores();
+std::vector<ScoreEntry> LoadScoreEntries(const std::string& path, ListKind kind) {
   const ListInfo& info = InfoFor(kind);
-  scoreList.entries.clear();
-  scoreList.hasEntries = false;
+  std::vector<ScoreEntry> entries;
   {
     const LockedRecordFile file(path, info.recordSize, RecordAccess::Read, kLoadLocation);
     const std::int32_t count = file.Count();
+    // At most one entry a record: one allocation of the final size, never a doubling copy.
+    entries.reserve(static_cast<std::size_t>(count));
     for (std::int32_t n = 1; n <= count; ++n) {
       const std::string record = file.Read(n);
       // Players who lost everything or cashed out, and blank records, are not listed.
       if (TextToNumber(FieldText(record, info.amount)) == 0) continue;
-      scoreList.entries.push_back(BuildEntry(record, info));
+      entries.push_back({RankAmount(record, info), n});
     }
   }
-  scoreList.hasEntries = !scoreList.entries.empty();
-  if (scoreList.hasEntries) {
-    SortEntries(scoreList.entries);
-  } else if (!(kind == ListKind::HighScores && scoreList.bulletinMode)) {
-    ShowEmptyMessage(info);
+  SortScoreEntries(entries);
+  return entries;
+}
+
+std::vector<std::string> ScoreEntryTexts(const std::string& path, ListKind kind,
+                                         const std::vector<ScoreEntry>& entries, std::size_t first,
+                                         std::size_t count) {
+  const ListInfo& info = InfoFor(kind);
+  std::vector<std::string> texts;
+  if (first >= entries.size()) return texts;
+  const std::size_t last = first + std::min(count, entries.size() - first);
+  texts.reserve(last - first);
+  const LockedRecordFile file(path, info.recordSize, RecordAccess::Read, kLoadLocation);
+  for (std::size_t i = first; i < last; ++i) {
+    texts.push_back(BuildEntry(file.Read(entries[i].record), info));
   }
+  return texts;
+}
+
+void LoadScoreList(const std::string& path, ListKind kind) {
+  ScoreList& scoreList = Scores();
+  scoreList.entries.clear();
+  scoreList.entries.shrink_to_fit();
+  scoreList.path = path;
+  scoreList.kind = kind;
+  scoreList.hasEntries = false;
+  scoreList.entries = LoadScoreEntries(path, kind);
+  scoreList.hasEntries = !scoreList.entries.empty();
+  if (!scoreList.hasEntries && !(kind == ListKind::HighScores && scoreList.bulletinMode)) {
+    ShowEmptyMessage(InfoFor(kind));
+  }
+}
+
+std::vector<std::string> ScoreListTexts(std::size_t first, std::size_t count) {
+  const ScoreList& scoreList = Scores();
+  return ScoreEntryTexts(scoreList.path, scoreList.kind, scoreList.entries, first, count);
 }
 
 void ShowScoreList(ListKind kind) {
   const ListInfo& info = InfoFor(kind);
-  const std::vector<std::string>& entries = Scores().entries;
+  const ScoreList& scoreList = Scores();
+  const std::size_t count = scoreList.entries.size();
   DoorClearScreen(0);
   DoorWrite(std::string(info.title), {.fg = kTextColour, .row = 1, .col = info.titleCol});
   DoorWrite("Name", {.fg = kHeadingColour, .row = 3, .col = 3});
   DoorWrite(std::string(info.amountHeading), {.fg = kHeadingColour, .row = 3, .col = 35});
   DoorWrite("Last Played", {.fg = kHeadingColour, .row = 3, .col = 61});
   int row = kFirstRow;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    ShowEntry(entries[i], row++);
-    if (row > kLastRow && i + 1 < entries.size()) {
-      DoorPressEnterOrExit();
-      if (UpperAscii(TrimBlanks(session.lastInput)) == "E") return;
-      row = kFirstRow;
+  constexpr auto kPage = static_cast<std::size_t>(kRowsPerPage);
+  for (std::size_t first = 0; first < count; first += kPage) {
+    // One page's records are read when the page is shown.
+    const std::vector<std::string> page = ScoreListTexts(first, kPage);
+    for (std::size_t k = 0; k < page.size(); ++k) {
+      ShowEntry(page[k], row++);
+      if (row > kLastRow && first + k + 1 < count) {
+        DoorPressEnterOrExit();
+        if (UpperAscii(TrimBlanks(session.lastInput)) == "E") return;
+        row = kFirstRow;
+      }
     }
   }
   // Later pages overwrite earlier ones row by row; clear what the last page did not reach.
-  if (entries.size() > static_cast<std::size_t>(kRowsPerPage)) {
+  if (count > kPage) {
     for (int r = row; r <= kLastRow; ++r) {
       DoorWrite(std::string(74, ' '), {.fg = kTextColour, .row = r, .col = 3});
     }

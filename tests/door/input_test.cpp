@@ -10,6 +10,8 @@
 
 #include "bbs/door_session.h"
 #include "door/sysop_keys.h"
+#include "platform/local_console.h"
+#include "platform/screen_model.h"
 #include "remote_caller.h"
 #include "support/visit.h"
 
@@ -241,6 +243,45 @@ TEST(DoorInput, OwnTimeLimitRunsOutWhateverIsTyped) {
     EXPECT_LE(spent, 32000) << startHour;
     EXPECT_EQ(session.cursorRow, 1);  // no new line
   }
+}
+
+// A sysop's terminal watching the local screen: what it was sent, as it would show it.
+class WatchingTerminal : public TerminalSink {
+ public:
+  void Write(std::string_view bytes) override {
+    ++writes;
+    screen.Feed(bytes);
+  }
+  bool Utf8() const override { return false; }
+  int writes = 0;
+  ScreenModel screen;
+};
+
+TEST(DoorInput, AWatchingTerminalGetsABurstOfKeysInOneUpdate) {
+  Visit v;
+  v.fake.clockImpl.Set({1996, 3, 17}, 10, 0, 5);  // no status refresh during the input
+  Start(v);
+  WatchingTerminal watcher;
+  Plat().console().AddMirror(&watcher);
+  v.Caller("The quick brown fox jumps\r");
+  const int before = watcher.writes;
+  EXPECT_EQ(v.RunCode(ReadLine), -1);
+  EXPECT_EQ(session.lastInput, "The quick brown fox jumps");
+  // The first key of the pass, the rest of the block, the new line at the end.
+  EXPECT_LE(watcher.writes - before, 3);
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(watcher.screen.RowText(row), v.localScreen().RowText(row)) << "row " << row;
+  }
+  Plat().console().RemoveMirror(&watcher);
+}
+
+TEST(DoorInput, AnIdlePromptSleepsUntilSomethingFallsDue) {
+  Visit v;
+  Start(v);  // 10:00:00: the next thing due is the status refresh at 10:00:30
+  v.Idle(25).Caller("\r");
+  const int before = v.fake.waits;
+  EXPECT_EQ(v.RunCode(ReadLine), -1);
+  EXPECT_LE(v.fake.waits - before, 3);
 }
 
 TEST(DoorInput, StatusBarIsRefreshedEveryThirtySeconds) {

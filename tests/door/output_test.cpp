@@ -373,6 +373,27 @@ TEST(DoorDelay, WaitsEighteenTicksASecondOnTheClock) {
   }
 }
 
+TEST(DoorDelay, SleepsInOneWaitToItsEnd) {
+  for (const int local : {0, 1}) {
+    Visit v;
+    StartAt(v);
+    session.localMode = static_cast<std::int16_t>(local);
+    const int before = v.fake.clockImpl.sleeps;
+    DoorDelay(3);
+    EXPECT_EQ(v.fake.clockImpl.sleeps - before, 1) << "local " << local;
+  }
+}
+
+TEST(DoorDelay, ACallerWhoHangsUpEndsTheDelayAndTheVisit) {
+  Visit v;
+  StartCallerRun(v);
+  v.fake.lineImpl.carrier = false;
+  const std::int64_t before = v.fake.clockImpl.MonotonicMs();
+  EXPECT_THROW(DoorDelay(5), DoorEnded);
+  EXPECT_LE(v.fake.clockImpl.MonotonicMs() - before, 5000);
+  EXPECT_NE(session.carrierLost, 0);
+}
+
 TEST(DoorSend, EachSideOnlyWhenItIsThere) {
   Visit v;
   StartAt(v);

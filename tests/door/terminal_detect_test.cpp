@@ -36,7 +36,7 @@ double SecondsSpent(Visit& v, std::int64_t since) {
   return static_cast<double>(v.fake.clockImpl.MonotonicMs() - since) / 1000;
 }
 
-TEST(DoorDetectTerminal, AnAnsiTerminalIsRecognisedAfterTwoSeconds) {
+TEST(DoorDetectTerminal, AnAnsiTerminalIsRecognisedAsSoonAsItAnswers) {
   Visit v;
   StartCallerRun(v, {.ansi = false});
   v.fake.lineImpl.pending = "typed ahead";
@@ -46,8 +46,28 @@ TEST(DoorDetectTerminal, AnAnsiTerminalIsRecognisedAfterTwoSeconds) {
   EXPECT_EQ(session.ansiDetected, -1);
   EXPECT_EQ(v.fake.lineImpl.received, kProbe);
   EXPECT_EQ(v.fake.lineImpl.pending, "");  // the rest of the answer is not left for the game
-  EXPECT_GT(SecondsSpent(v, before), 1.8);
-  EXPECT_LT(SecondsSpent(v, before), 2.2);
+  EXPECT_LT(SecondsSpent(v, before), 0.1);
+}
+
+TEST(DoorDetectTerminal, AnAnswerInPiecesIsTakenWholeAndTheWaitEndsAtItsBracket) {
+  Visit v;
+  StartCallerRun(v, {.ansi = false});
+  v.fake.lineImpl.answersProbe = false;
+  v.fake.lineImpl.received.clear();
+  // The terminal answers after 300 ms; the rest of its answer comes 200 ms later.
+  v.fake.script.push_back({ScriptStep::Kind::Idle, "", 300, {}});
+  v.Caller("\x1b[");
+  v.fake.script.push_back({ScriptStep::Kind::Idle, "", 200, {}});
+  v.Caller("12;1R");
+  v.Caller("A");  // a key typed after the answer
+  const std::int64_t before = v.fake.clockImpl.MonotonicMs();
+  DoorDetectTerminal();
+  EXPECT_EQ(session.ansiDetected, -1);
+  EXPECT_EQ(v.fake.lineImpl.received, kProbe);
+  EXPECT_EQ(v.fake.lineImpl.pending, "");  // no piece of the answer reaches the game
+  EXPECT_EQ(v.fake.script.size(), 1u);     // nor was the key after it waited for
+  EXPECT_GT(SecondsSpent(v, before), 0.45);
+  EXPECT_LT(SecondsSpent(v, before), 0.6);
 }
 
 TEST(DoorDetectTerminal, ASilentTerminalCostsTwoAttemptsAndKeepsTheDropFilesWord) {

@@ -292,10 +292,11 @@ class KilledNodes : public DataDirTest {};
 TEST_F(KilledNodes, RecordFilesStayWholeWhateverMomentANodeDiesAt) {
   constexpr int kVisits = 50;
   constexpr int kAtOnce = 10;
-  // A whole visit of two pulls takes about four seconds, two of them the terminal probe;
-  // the moments are drawn mostly from the game, the saves and the way out.
-  constexpr int kEarliestKillMs = 1500;
-  constexpr int kLatestKillMs = 4500;
+  // A whole visit of two pulls takes about two seconds, the terminal probe a few milliseconds
+  // of them; the moments are drawn from the whole visit, mostly the game, the saves and the
+  // way out.
+  constexpr int kEarliestKillMs = 100;
+  constexpr int kLatestKillMs = 2200;
   std::mt19937 random(20240611);
   std::uniform_int_distribution<int> killAt(kEarliestKillMs, kLatestKillMs);
   // Most callers are new; every fifth is one of the players already in the ledger.

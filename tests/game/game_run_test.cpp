@@ -83,7 +83,7 @@ const Piece kPieces[] = {
      [] { return !CarrierLossPending() && !CarrierNotificationArmed(); }},
     {"the score listing",
      [](Visit&) {
-       Scores().entries.push_back(std::string(68, 'x'));
+       Scores().entries.push_back(ScoreEntry{5000, 7});
        Scores().hasEntries = true;
        Scores().bulletinMode = true;
      },

@@ -106,6 +106,19 @@ TEST_F(BulletinsTest, TwentyPlayersGiveTheTopFifteen) {
   for (const std::string& line : ascii) EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
 }
 
+TEST_F(BulletinsTest, TheFifteenPlacesAreTheListingsFirstFifteenAmongEqualAmounts) {
+  WriteRecords("data/PLAYERS.DAT", LedgerWithManyTies(3000, 7));
+  LoadScoreList(game, ListKind::HighScores);
+  const std::vector<std::string> listing = ScoreListTexts(0, 15);
+  ASSERT_EQ(listing.size(), 15u);
+  WriteBulletins(game);
+  const auto ascii = Lines("data/HIGH15.ASC");
+  ASSERT_EQ(ascii.size(), 19u);
+  for (std::size_t k = 0; k < 15; ++k) {
+    EXPECT_EQ(ascii[4 + k].substr(4, 30), listing[k].substr(0, 30)) << "place " << k + 1;
+  }
+}
+
 TEST_F(BulletinsTest, LedgerWithoutScoresWritesNothing) {
   visit.WriteFile("data/HIGH15.ANS", "old bulletin");
   game.setup.ansiBulletinCopyTo = "bbs/";

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,29 @@ inline std::string PlayerRec(const std::string& name, const std::string& winning
 inline std::string WinnerRec(const std::string& name, const std::string& amount,
                              const std::string& date) {
   return Padded(name, 30) + Padded(amount, 25) + Padded(date, 10);
+}
+
+// A ledger as years of callers leave it, with most amounts shared by many players: the
+// starting bank, nothing, a few round sums, fractions and amounts as wide as the field.
+inline std::vector<std::string> LedgerWithManyTies(int players, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  const char* amounts[] = {"100000",
+                           "0",
+                           "",
+                           "5000",
+                           "5000.4",
+                           "250000",
+                           "1",
+                           "12345678901234567890123",
+                           "1234567890123456789012345",
+                           "-5"};
+  std::vector<std::string> records;
+  for (int i = 0; i < players; ++i) {
+    const std::string amount = random() % 4 == 0 ? std::to_string(random() % 100000)
+                                                 : amounts[random() % std::size(amounts)];
+    records.push_back(PlayerRec("Player " + std::to_string(i), "0", "0", amount, "03-17-1996"));
+  }
+  return records;
 }
 
 class RecordsTest : public ::testing::Test {

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <random>
 
+#include "base/ascii_text.h"
+#include "base/money.h"
 #include "bbs/door_session.h"
 #include "game/player_files.h"
 #include "records_fixture.h"
@@ -32,9 +34,10 @@ class ScoreListTest : public RecordsTest {
   }
   std::string Names() const {
     std::string names;
-    for (const std::string& e : Scores().entries) names += TrimRight(e.substr(0, 30)) + ",";
+    for (const std::string& e : Texts()) names += TrimRight(e.substr(0, 30)) + ",";
     return names;
   }
+  static std::vector<std::string> Texts() { return ScoreListTexts(0, Scores().entries.size()); }
   static std::string TrimRight(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
@@ -71,12 +74,12 @@ TEST_F(ScoreListTest, EntriesAreBuiltFromTheRecordsWithANonzeroAmount) {
                                     PlayerRec("Small", "1", "2", "5", "01-02-1995")});
   LoadScoreList(game, ListKind::HighScores);
   ASSERT_EQ(Scores().entries.size(), 1u);
-  EXPECT_EQ(Scores().entries[0], Padded("Small", 30) + "  " + Padded("5", 25) + " " + "01-02-1995");
+  EXPECT_EQ(Texts()[0], Padded("Small", 30) + "  " + Padded("5", 25) + " " + "01-02-1995");
 
   WriteRecords("data/BROKEBNK.DAT", {WinnerRec("Breaker", "999999999999999", "02-03-1996")});
   LoadScoreList(game, ListKind::BrokeTheBank);
   ASSERT_EQ(Scores().entries.size(), 1u);
-  EXPECT_EQ(Scores().entries[0],
+  EXPECT_EQ(Texts()[0],
             Padded("Breaker", 30) + "  " + Padded("999999999999999", 25) + " " + "02-03-1996");
 }
 
@@ -84,8 +87,8 @@ TEST_F(ScoreListTest, HoldsEveryQualifyingRecord) {
   WriteLedgerOf(450);
   LoadScoreList(game, ListKind::HighScores);
   ASSERT_EQ(Scores().entries.size(), 450u);
-  EXPECT_EQ(Scores().entries.front().substr(0, 10), "Player 450");
-  EXPECT_EQ(Scores().entries.back().substr(0, 9), "Player 01");
+  EXPECT_EQ(Texts().front().substr(0, 10), "Player 450");
+  EXPECT_EQ(Texts().back().substr(0, 9), "Player 01");
 }
 
 TEST_F(ScoreListTest, EqualAmountsKeepTheOrderOfTheFixedProcedure) {
@@ -113,9 +116,10 @@ TEST_F(ScoreListTest, EqualAmountsKeepTheOrderOfTheFixedProcedure) {
 
 // The listing's order of equal amounts is defined by exchange passes repeated until nothing
 // moves; the loader must give exactly that order, on many lists with many equal amounts.
-std::vector<int> OrderByExchangePasses(const std::vector<long>& amounts) {
+template <typename Amount>
+std::vector<int> OrderByExchangePasses(const std::vector<Amount>& amounts) {
   std::vector<int> who(amounts.size());
-  std::vector<long> keys = amounts;
+  std::vector<Amount> keys = amounts;
   for (std::size_t i = 0; i < who.size(); ++i) who[i] = static_cast<int>(i);
   const auto count = static_cast<long>(keys.size());
   long gap = 1;
@@ -152,6 +156,27 @@ TEST_F(ScoreListTest, OrderIsTheExchangePassesOrderForAnyList) {
     std::string expected;
     for (int i : OrderByExchangePasses(amounts)) expected += "W" + std::to_string(i) + ",";
     ASSERT_EQ(Names(), expected) << "round " << round << ", " << n << " entries";
+  }
+}
+
+TEST_F(ScoreListTest, ALargeLedgerFullOfEqualAmountsKeepsTheExchangePassesOrder) {
+  for (const std::uint32_t seed : {1u, 2u, 3u}) {
+    const std::vector<std::string> ledger = LedgerWithManyTies(5000, seed);
+    WriteRecords("data/PLAYERS.DAT", ledger);
+    std::vector<std::string> listed;  // the records the listing holds, in file order
+    std::vector<double> ranks;
+    for (const std::string& record : ledger) {
+      const std::string amount = record.substr(80, 25);
+      if (TextToNumber(amount) == 0) continue;
+      listed.push_back(record.substr(0, 30) + "  " + amount + " " + record.substr(105, 10));
+      ranks.push_back(TextToNumber(TrimBlanks(amount.substr(0, 23))));
+    }
+    std::vector<std::string> expected;
+    for (int i : OrderByExchangePasses(ranks)) expected.push_back(listed[i]);
+
+    LoadScoreList(game, ListKind::HighScores);
+    ASSERT_EQ(Scores().entries.size(), expected.size());
+    EXPECT_EQ(Texts(), expected) << "seed " << seed;
   }
 }
 

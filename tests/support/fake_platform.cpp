@@ -84,7 +84,18 @@ bool FakeLine::InputWaiting() {
 FakePlatform::FakePlatform() = default;
 
 void FakePlatform::WaitForInput(int ms) {
+  ++waits;
   if (!lineImpl.pending.empty() || !keyboardImpl.keys.empty()) return;
+  RunScript(ms);
+}
+
+void FakePlatform::WaitForCaller(int ms) {
+  ++waits;
+  if (!lineImpl.pending.empty()) return;
+  RunScript(ms);
+}
+
+void FakePlatform::RunScript(int ms) {
   while (!script.empty()) {
     ScriptStep& step = script.front();
     switch (step.kind) {

@@ -20,10 +20,15 @@ class FakeClock : public Clock {
   TimeOfDay Now() override;
   CalendarDate Today() override;
   std::int64_t MonotonicMs() override { return monotonicMs_; }
-  void SleepMs(int ms) override { Advance(ms); }
+  void SleepMs(int ms) override {
+    ++sleeps;
+    Advance(ms);
+  }
 
   void Set(CalendarDate date, int hour, int minute, int second = 0);
   void Advance(std::int64_t ms);
+
+  int sleeps = 0;  // how many times the program went to sleep
 
  private:
   CalendarDate date_{1996, 3, 17};
@@ -80,6 +85,7 @@ class FakePlatform : public Platform {
   SerialLine& line() override { return lineImpl; }
   LocalConsole& console() override { return consoleImpl; }
   void WaitForInput(int ms) override;
+  void WaitForCaller(int ms) override;
   std::optional<std::string> GetEnv(const std::string& name) override;
   int RunShell() override;
 
@@ -94,6 +100,11 @@ class FakePlatform : public Platform {
   // A visit whose script has run out is left idle; this bounds how long (fake time).
   std::int64_t idleLimitMs = 2LL * 3600 * 1000;
   std::int64_t idleSpentMs = 0;
+  int waits = 0;  // how many times the program waited for input
+
+ private:
+  // Takes the script's next step that gives input, or lets ms of idle pass.
+  void RunScript(int ms);
 };
 
 }  // namespace ct::test

@@ -38,6 +38,10 @@ class ObservingPlatform : public Platform {
     observe_();
     inner_.WaitForInput(ms);
   }
+  void WaitForCaller(int ms) override {
+    observe_();
+    inner_.WaitForCaller(ms);
+  }
   std::optional<std::string> GetEnv(const std::string& name) override {
     return inner_.GetEnv(name);
   }
