@@ -66,6 +66,15 @@ std::optional<int> CommandLineSocketWord() {
   return std::nullopt;
 }
 
+std::optional<int> CallerSocketHandle() {
+  if (const std::optional<int> word = CommandLineSocketWord()) return word;
+  if (session.dropFileKind != DropFileKind::Door32Sys || session.callerHandle < 0) {
+    return std::nullopt;
+  }
+  if (session.callerCommType != 0 || Plat().CallerStreamsMissing()) return session.callerHandle;
+  return std::nullopt;
+}
+
 bool StreamsMayBeCallers() {
   if (CommandLineSaysLocal()) return false;
   return session.useFossil == 1 || CommandLineSocketWord().has_value() ||

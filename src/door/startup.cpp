@@ -292,9 +292,8 @@ bool CallerWantsUtf8() {
 // DOOR32.SYS) once the platform has found it is one; the standard streams otherwise, or the
 // port when neither names a socket. A socket may carry raw telnet.
 void ChooseCallerLine() {
-  std::optional<int> handle = CommandLineSocketWord();
+  const std::optional<int> handle = CallerSocketHandle();
   const bool door32 = session.dropFileKind == DropFileKind::Door32Sys;
-  if (!handle && door32 && session.callerHandle >= 0) handle = session.callerHandle;
   if (handle || door32) session.useFossil = 1;
   if (handle) Plat().UseCallerSocket(*handle);
   session.callerTelnet = session.useFossil == 1 && Plat().CallerLineIsSocket() ? 1 : 0;

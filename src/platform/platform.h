@@ -97,6 +97,9 @@ class Platform {
   // True when the line a FOSSIL-mode open uses is a socket (the descriptor above, or standard
   // streams that are one): raw telnet may come through it.
   virtual bool CallerLineIsSocket() { return false; }
+  // True when the standard streams cannot be a caller's line: standard input is closed or is
+  // the null device, as boards give a door that they hand the caller's socket instead.
+  virtual bool CallerStreamsMissing() { return false; }
 };
 
 // The platform of this run: installed once by main, or by a test fixture.

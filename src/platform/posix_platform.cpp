@@ -260,6 +260,10 @@ bool PosixPlatform::CallerLineIsSocket() {
   return impl_->line.FossilIsSocket();
 }
 
+bool PosixPlatform::CallerStreamsMissing() {
+  return impl_->line.StreamsMissing();
+}
+
 void PosixPlatform::AttachLocalScreen(bool lineOwnsStdio) {
   Impl& im = *impl_;
   if (im.attached) return;

@@ -89,7 +89,7 @@ bool Writable(int flags) {
 }  // namespace
 
 PosixSerialLine::PosixSerialLine(int fossilIn, int fossilOut)
-    : fossilIn_(fossilIn), fossilOut_(fossilOut) {}
+    : streamsIn_(fossilIn), fossilIn_(fossilIn), fossilOut_(fossilOut) {}
 
 PosixSerialLine::~PosixSerialLine() {
   Close();
@@ -112,6 +112,14 @@ bool PosixSerialLine::UseSocket(int fd) {
 bool PosixSerialLine::FossilIsSocket() const {
   struct stat st {};
   return fstat(fossilIn_, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+bool PosixSerialLine::StreamsMissing() const {
+  struct stat in {
+  }, null{};
+  if (fstat(streamsIn_, &in) != 0) return true;
+  return S_ISCHR(in.st_mode) && stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+         in.st_rdev == null.st_rdev;
 }
 
 std::string PosixSerialLine::DevicePath(int port) {

@@ -41,6 +41,9 @@ class PosixSerialLine : public SerialLine {
   bool UseSocket(int fd);
   // True when the FOSSIL-mode line is a socket (the one above, or standard input that is one).
   bool FossilIsSocket() const;
+  // True when the streams given at construction cannot carry a caller: the input is closed
+  // or is the null device (a socket taken in their place does not change the answer).
+  bool StreamsMissing() const;
 
   // The descriptor to wait on for the caller's bytes; -1 when the line is closed.
   int inputFd() const { return open_ ? inFd_ : -1; }
@@ -68,6 +71,7 @@ class PosixSerialLine : public SerialLine {
   // Waits once for a send held back with the carrier there; false: give up on it.
   bool WaitWhileHeld(std::int64_t& deadline);
 
+  const int streamsIn_;
   int fossilIn_;
   int fossilOut_;
   bool open_ = false;
