@@ -34,6 +34,7 @@ class PosixPlatform : public Platform {
   bool UseCallerSocket(int fd) override;
   bool CallerLineIsSocket() override;
   bool CallerStreamsMissing() override;
+  bool ConnectCallerSocket(const std::string& target, std::string& problem) override;
 
   // Who may watch the local screen of a caller run: asked when the screen attaches.
   void OfferLocalScreen(ScreenWatchOffer offer);

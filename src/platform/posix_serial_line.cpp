@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "platform/emergency_restore.h"
+#include "platform/socket_connect.h"
 
 namespace ct {
 
@@ -93,6 +94,20 @@ PosixSerialLine::PosixSerialLine(int fossilIn, int fossilOut)
 
 PosixSerialLine::~PosixSerialLine() {
   Close();
+  if (ownedSocket_ >= 0) close(ownedSocket_);
+}
+
+bool PosixSerialLine::ConnectSocket(const std::string& target, std::string& problem) {
+  const int fd = ConnectToTarget(target, kConnectTimeoutMs, problem);
+  if (fd < 0) return false;
+  if (!UseSocket(fd)) {
+    close(fd);
+    problem = "the connection is no stream socket";
+    return false;
+  }
+  if (ownedSocket_ >= 0) close(ownedSocket_);
+  ownedSocket_ = fd;
+  return true;
 }
 
 bool PosixSerialLine::UseSocket(int fd) {

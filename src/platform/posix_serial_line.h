@@ -39,6 +39,9 @@ class PosixSerialLine : public SerialLine {
   // standard streams), from the next open on. False, and nothing changed, when fd is no open
   // stream socket: a BBS's word for a handle is trusted only that far.
   bool UseSocket(int fd);
+  // Connects to target (see ConnectToTarget) and uses that socket as above; the line owns it
+  // and closes it when it goes. False, with problem saying why, when no connection was made.
+  bool ConnectSocket(const std::string& target, std::string& problem);
   // True when the FOSSIL-mode line is a socket (the one above, or standard input that is one).
   bool FossilIsSocket() const;
   // True when the streams given at construction cannot carry a caller: the input is closed
@@ -72,6 +75,7 @@ class PosixSerialLine : public SerialLine {
   bool WaitWhileHeld(std::int64_t& deadline);
 
   const int streamsIn_;
+  int ownedSocket_ = -1;  // a connection the door made itself
   int fossilIn_;
   int fossilOut_;
   bool open_ = false;
