@@ -343,6 +343,15 @@ bool CallerOnStreams() {
                  problem);
 }
 
+// A remote caller (the drop file gives a connect speed) on no port at all, and no stream or
+// socket named on the command line: nobody would see the visit.
+[[noreturn]] void FailNoLine() {
+  FailCallerLine("No line for the remote caller: the drop file names port " +
+                 std::to_string(session.commPort) + " at connect speed " +
+                 session.connectSpeedText +
+                 "; run the door with /FD, SOCKET= or CONNECT=, or name a port from 1 to 15");
+}
+
 void OpenCallerLine() {
   Plat().line().SetHeldSendWait(DoorWhileLineHeld);
   if (session.useFossil == 1) {
@@ -354,6 +363,7 @@ void OpenCallerLine() {
       DoorDelay(5);
     }
   } else {
+    if (session.commPort == 0) FailNoLine();
     std::int16_t interruptLine = session.irq;
     PortOpen(session.commPort, interruptLine, 0, session.irq);
     if (session.commPort != 0 && !Plat().line().IsOpen()) FailLineOpen();
