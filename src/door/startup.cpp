@@ -21,6 +21,7 @@
 #include "bbs/pcboard.h"
 #include "bbs/serial_port.h"
 #include "bbs/sfdoors_gtuser_tribbs.h"
+#include "door/caller_keys.h"
 #include "door/output.h"
 #include "door/status_bar.h"
 #include "door/time_guard.h"
@@ -324,6 +325,7 @@ void ChooseCallerLine() {
   session.callerTelnet = session.useFossil == 1 && Plat().CallerLineIsSocket() ? 1 : 0;
   session.callerUtf8 = CallerWantsUtf8() ? 1 : 0;
   ResetCallerCodec();
+  ResetCallerKeys();
 }
 
 // The caller's line is the standard streams or a socket: /FD, SOCKET=, CONNECT= or
