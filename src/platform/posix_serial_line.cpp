@@ -2,10 +2,12 @@
 #include "platform/posix_serial_line.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -30,6 +32,15 @@ constexpr std::size_t kChunk = 4096;
 constexpr std::int64_t kHeldSliceMs = 100;
 // Purging reads at most this much, so that a flood cannot keep the door in the purge.
 constexpr int kPurgeChunks = 64;
+// The last close waits this long at most for what was sent to leave the line.
+constexpr std::int64_t kDrainMs = 3000;
+constexpr int kDrainSliceMs = 20;
+// A pty tells nothing of what its master has still to read: the board relaying it gets this
+// long after the queue looks empty before the door goes (some stop relaying at its exit).
+constexpr int kPtyRelayMs = 300;
+// The major device numbers of Unix 98 pty slaves.
+constexpr unsigned kPtySlaveMajorFirst = 136;
+constexpr unsigned kPtySlaveMajorLast = 143;
 
 std::int64_t NowMs() {
   timespec ts{};
@@ -78,6 +89,22 @@ bool SameTty(int a, int b) {
   }, sb{};
   if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
   return S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
+}
+
+// Bytes sent on fd that have not left it: a socket's unsent or unacknowledged bytes (for a
+// Unix socket, those its peer has not read), a terminal's output queue; -1 when fd says
+// nothing.
+int Unsent(int fd, bool isSocket) {
+  int n = 0;
+  if (ioctl(fd, isSocket ? SIOCOUTQ : TIOCOUTQ, &n) != 0) return -1;
+  return n;
+}
+
+bool IsPtySlave(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const unsigned major = ::major(st.st_rdev);
+  return major >= kPtySlaveMajorFirst && major <= kPtySlaveMajorLast;
 }
 
 bool Readable(int flags) {
@@ -284,8 +311,31 @@ void PosixSerialLine::CloseForReopen() {
   deviceFd_ = inFd_ = outFd_ = -1;
 }
 
+void PosixSerialLine::Drain() {
+  struct stat st {};
+  if (outFd_ < 0 || fstat(outFd_, &st) != 0) return;
+  const bool isSocket = S_ISSOCK(st.st_mode);
+  if (!isSocket && !isatty(outFd_)) return;  // a pipe: the reader has it all already
+  const std::int64_t deadline = NowMs() + kDrainMs;
+  for (;;) {
+    if (Hungup()) return;
+    const int left = Unsent(outFd_, isSocket);
+    if (left <= 0) break;
+    const std::int64_t wait = deadline - NowMs();
+    if (wait <= 0) return;
+    poll(nullptr, 0, static_cast<int>(std::min<std::int64_t>(wait, kDrainSliceMs)));
+  }
+  if (!isSocket && IsPtySlave(outFd_)) {
+    poll(nullptr, 0,
+         static_cast<int>(
+             std::min<std::int64_t>(std::max<std::int64_t>(deadline - NowMs(), 0), kPtyRelayMs)));
+  }
+}
+
 void PosixSerialLine::Close() {
   if (!open_ && !reopening_) return;
+  // What the caller was last sent (the goodbye) leaves before the BBS gets its line back.
+  if (open_ && !lost_) Drain();
   open_ = false;
   reopening_ = false;
   keptUart_ = false;

@@ -22,6 +22,9 @@ class PosixSerialLine : public SerialLine {
   PosixSerialLine& operator=(const PosixSerialLine&) = delete;
 
   bool Open(int port, LineMode mode, int irq, std::int16_t& status) override;
+  // Gives the line back as the BBS left it, once what was sent has left it (a socket's send
+  // queue empty, a terminal's output queue empty; a pty's relay given a moment), a few
+  // seconds at most and not at all after a hang-up.
   void Close() override;
   bool IsOpen() const override { return open_; }
   bool Send(std::string_view bytes) override;
@@ -69,6 +72,8 @@ class PosixSerialLine : public SerialLine {
   bool ReapplyFossil();
   void Fill();
   bool Hungup();
+  // Waits, bounded, until what was sent has left the line (see Close).
+  void Drain();
   void NoteError(int err);
   void PutBack(SavedFd& s);
   // Waits once for a send held back with the carrier there; false: give up on it.
