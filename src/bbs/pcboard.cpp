@@ -3,6 +3,7 @@
 #include "bbs/pcboard.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -108,8 +109,15 @@ void DownloadAllowance(std::string_view bytes) {
   session.downloadBytesAllowed = std::int32_t{pcb::Int16(bytes, {0, 2})} * 1024;
 }
 
-// The port is a digit character, not a binary byte as the node number is.
+// The port is a digit character, not a binary byte as the node number is; but PCBoard's own
+// layout and Icy Board store it as the byte 1 to 8 itself.
+constexpr unsigned char kLastBinaryPort = 8;
 void PortDigit(std::string_view bytes) {
+  const auto first = bytes.empty() ? 0U : static_cast<unsigned char>(bytes[0]);
+  if (bytes.size() == 1 && first >= 1 && first <= kLastBinaryPort) {
+    session.commPort = static_cast<std::int16_t>(first);
+    return;
+  }
   session.commPort = ToInt16(NumericValue(bytes), kPlace);
 }
 
@@ -262,17 +270,29 @@ void KeepPcboardSys(const std::string& path, std::string bytes, bool allTakers) 
   EndWhenNoConnectSpeed(path);
 }
 
+// PCBOARD.DAT where the drop file's kind finds it when PCBDAT does not name it.
+std::string PcboardDatBeside() {
+  if (session.dropFileKind == DropFileKind::UsersSys) {
+    return ReplaceTail(session.dropFilePath, kUsersSysName, "PCBOARD.DAT");
+  }
+  return ReplaceTail(session.dropFilePath, 3, "DAT");
+}
+
+// Boards other than PCBoard (WWIV, Synchronet, Icy Board) write PCBOARD.SYS with no
+// PCBOARD.DAT beside it, and so name no USERS file: the visit goes on with what the drop
+// files hold. A PCBOARD.DAT that PCBDAT names is the sysop's word and must be there.
+bool NoPcboardDat() {
+  const std::optional<std::string> fromEnv = Plat().GetEnv("PCBDAT");
+  if (fromEnv && !fromEnv->empty()) return false;
+  std::error_code ec;
+  return !std::filesystem::exists(ResolveDropPath(PcboardDatBeside()), ec) && !ec;
+}
+
 }  // namespace
 
 void ReadPcboardDat() {
   const std::optional<std::string> fromEnv = Plat().GetEnv("PCBDAT");
-  if (fromEnv && !fromEnv->empty()) {
-    session.pcboardDatPath = *fromEnv;
-  } else if (session.dropFileKind == DropFileKind::UsersSys) {
-    session.pcboardDatPath = ReplaceTail(session.dropFilePath, kUsersSysName, "PCBOARD.DAT");
-  } else {
-    session.pcboardDatPath = ReplaceTail(session.dropFilePath, 3, "DAT");
-  }
+  session.pcboardDatPath = fromEnv && !fromEnv->empty() ? *fromEnv : PcboardDatBeside();
   int present = 0;
   const auto lines = ReadDropLines(session.pcboardDatPath, kPcboardDatLines, true, kPlace, present);
   if (present < kPcboardDatLines) {
@@ -289,6 +309,9 @@ void ReadPcboardSys() {
   CheckDropFile(kPlace);
   const std::string path = ResolveDropPath(session.dropFilePath);
   KeepPcboardSys(path, ReadFileStart(path, kPcboardSysSize, kPlace), true);
+  // Without PCBOARD.DAT the USERS record's fields stay empty and only PCBOARD.SYS is
+  // written back.
+  if (NoPcboardDat()) return;
   ReadPcboardDat();
   ReadUsersRecord(true);
 }
@@ -308,8 +331,10 @@ void ReadUsersSys() {
             ", and USERS.SYS needs it beside it");
   }
   KeepPcboardSys(pcboardSysPath, std::move(*pcboardSys), false);
-  ReadPcboardDat();
-  ReadUsersRecord(false);
+  if (!NoPcboardDat()) {
+    ReadPcboardDat();
+    ReadUsersRecord(false);
+  }
 
   PcboardRecords& kept = pcboardRecords;
   kept.usersSysPath = ResolveDropPath(session.dropFilePath);
