@@ -69,9 +69,12 @@ void CallInfoLocality(const std::string& text, int) {
   }
 }
 
+// "COM2" as the format has it, or the bare number WWIV writes ("1").
 void CallInfoPort(const std::string& text, int place) {
   session.commPortText = text;
-  session.commPort = drop::PortNumberOf(text, place);
+  const bool bare = !text.empty() && text.size() <= 2 &&
+                    text.find_first_not_of("0123456789") == std::string::npos;
+  session.commPort = bare ? ToInt16(NumericValue(text), place) : drop::PortNumberOf(text, place);
   if (drop::PortOutOfRange(session.commPort)) {
     session.commPort = 0;
     session.localMode = 1;

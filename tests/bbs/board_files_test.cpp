@@ -3,12 +3,14 @@
 // layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bbs/callinfo_dorinfo.h"
 #include "bbs/door_session.h"
 #include "bbs/pcboard.h"
 #include "bbs/write_back.h"
@@ -84,6 +86,73 @@ TEST(BoardFiles, PcboardSysAloneIsReadAndWrittenBackAlone) {
     EXPECT_EQ(written.substr(128), original.substr(128)) << "past record 1 nothing changes";
     // No USERS file, no PCBOARD.DAT: the board gets back what it gave.
     EXPECT_EQ(FilesIn(visit), (std::vector<std::string>{"PCBOARD.SYS", "SETUP.DAT", "data"}));
+  }
+}
+
+// ---- WWIV's CALLINFO.BBS ----------------------------------------------------------------
+
+// Line 28 "REMOTE", line 29 the port as a bare digit; lines 17 to 29 end in LF alone.
+TEST(BoardFiles, WwivCallInfoGivesItsPortAsABareNumber) {
+  Visit visit;
+  const std::string original = Fixture("wwiv_callinfo/CALLINFO.BBS");
+  visit.WriteFile("CALLINFO.BBS", original);
+  session.dropFilePath = (visit.dir / "CALLINFO.BBS").string();
+  EXPECT_EQ(visit.RunCode(ReadCallInfoBbs), -1);
+  test::ExpectFields({
+      FIELD(userName, "Bert Tester"),
+      FIELD(connectSpeedText, "9600"),  // code 3
+      FIELD(securityLevel, "10"),
+      FIELD(minutesLeftAtStart, "59"),
+      FIELD(graphicsOn, "-1"),
+      FIELD(userRecordNumber, "2"),
+      FIELD(homePhone, "520-555-0199"),
+      FIELD(lastCallDate, "12-20-26"),
+      FIELD(timesOn, "17"),
+      FIELD(pageLength, "25"),
+      FIELD(callInfoText28, "REMOTE"),
+      FIELD(commPortText, "1"),
+      FIELD(commPort, "1"),
+      FIELD(localMode, "0"),
+      FIELD(birthDate, "02/03/81"),
+      FIELD(portSpeedText, "38400"),
+      FIELD(nodeNumber, "1"),
+  });
+  // Written back with the port as it came.
+  session.minutesLeft = 30;
+  EXPECT_EQ(WriteBackDropFile(), WriteBackResult::Written);
+  std::istringstream lines(visit.ReadFile("CALLINFO.BBS"));
+  std::vector<std::string> written;
+  for (std::string line; std::getline(lines, line);) written.push_back(line);
+  ASSERT_GE(written.size(), 29u);
+  EXPECT_EQ(written[27], "REMOTE\r");
+  EXPECT_EQ(written[28], "1\r");
+}
+
+TEST(BoardFiles, CallInfoPortForms) {
+  const struct {
+    const char* line29;
+    int port;
+    int local;
+  } cases[] = {
+      {"COM2", 2, 0}, {"1", 1, 0},    {"15", 15, 0}, {"0", 0, 1},
+      {"16", 0, 1},   {"COM0", 0, 1}, {"", 0, 1},    {"1x", 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line29);
+    Visit visit;
+    std::string bytes;
+    for (int line = 1; line <= 30; ++line) {
+      bytes += (line == 1    ? "Ann Bee"
+                : line == 2  ? "3"
+                : line == 29 ? c.line29
+                             : "") +
+               std::string("\r\n");
+    }
+    visit.WriteFile("CALLINFO.BBS", bytes);
+    session.dropFilePath = (visit.dir / "CALLINFO.BBS").string();
+    EXPECT_EQ(visit.RunCode(ReadCallInfoBbs), -1);
+    EXPECT_EQ(session.commPort, c.port);
+    EXPECT_EQ(session.localMode, c.local);
   }
 }
 
