@@ -173,6 +173,11 @@ struct DoorSession {
   // TRIBBS.SYS lines after the 18 the door reads, kept whole (each ended by CR LF) so
   // that the write-back hands them back to the BBS.
   std::string tribbsExtraLines;
+  // The board's own shorter layout was read and is written back (1/0): Icy Board's DOOR.SYS
+  // without the DTE-speed line 5, its TRIBBS.SYS without the birth-date line 10 (with the
+  // alias as line 18).
+  std::int16_t doorSysWithoutLine5 = 0;
+  std::int16_t tribbsWithoutBirthDate = 0;
   // DOOR32.SYS: line 1 (0 local or standard streams, 1 serial, 2 socket) and line 2, the
   // descriptor the BBS says the caller is on (-1: none given).
   std::int16_t callerCommType = 0;

@@ -134,12 +134,25 @@ constexpr LineRule kUserInfo[] = {
     {19, Text<&S::lastScanDate>},
 };
 
+// Icy Board leaves out the DTE-speed line 5: 51 lines, a Y/N display flag where the speed
+// belongs. Read with that line put back empty, so that every later line is where the
+// format has it.
+bool WithoutLine5(const std::vector<std::string>& lines, int present) {
+  return present == kDoorSysLines - 1 && (lines[4] == "Y" || lines[4] == "N");
+}
+
 }  // namespace
 
 void ReadDoorSys() {
   session.dropFileKind = DropFileKind::DoorSys;
   CheckDropFile(place::kDoorSys);
-  const auto lines = ReadDropLines(session.dropFilePath, kDoorSysLines, true, place::kDoorSys);
+  int present = 0;
+  auto lines = ReadDropLines(session.dropFilePath, kDoorSysLines, true, place::kDoorSys, present);
+  session.doorSysWithoutLine5 = WithoutLine5(lines, present) ? 1 : 0;
+  if (session.doorSysWithoutLine5 == 1) {
+    lines.insert(lines.begin() + 4, std::string());
+    lines.pop_back();
+  }
   drop::ApplyLines(lines, kDoorSys, place::kDoorSys);
   // An unusable port means the BBS started the door for its own console.
   if (drop::PortOutOfRange(session.commPort)) {

@@ -292,11 +292,13 @@ static_assert(NumberedInOrder(kDoorSys) && NumberedInOrder(kCallInfo) &&
               NumberedInOrder(kDorInfo) && NumberedInOrder(kSfDoors) &&
               NumberedInOrder(kUserInfo) && NumberedInOrder(kTriBbs));
 
-// The first `count` lines of the table replace the drop file that was read.
+// The first `count` lines of the table replace the drop file that was read, but for the
+// one line a board's own layout leaves out (0: none).
 void WriteLines(std::span<const LineOut> table, std::size_t count, DropFileKind kind,
-                const std::string& tail = "") {
+                const std::string& tail = "", int leftOut = 0) {
   std::string content;
   for (const LineOut& line : table.first(count)) {
+    if (line.line == leftOut) continue;
     content += line.text();
     content += "\r\n";
   }
@@ -320,7 +322,8 @@ std::size_t WithOptionalLastLine(std::span<const LineOut> table) {
 }  // namespace
 
 void WriteDoorSys() {
-  WriteLines(kDoorSys, DoorSysLineCount(), DropFileKind::DoorSys);
+  WriteLines(kDoorSys, DoorSysLineCount(), DropFileKind::DoorSys, "",
+             session.doorSysWithoutLine5 == 1 ? 5 : 0);
 }
 
 void WriteCallInfoBbs() {

@@ -12,6 +12,7 @@
 
 #include "bbs/callinfo_dorinfo.h"
 #include "bbs/door_session.h"
+#include "bbs/door_sys.h"
 #include "bbs/pcboard.h"
 #include "bbs/write_back.h"
 #include "expect_fields.h"
@@ -153,6 +154,117 @@ TEST(BoardFiles, CallInfoPortForms) {
     EXPECT_EQ(visit.RunCode(ReadCallInfoBbs), -1);
     EXPECT_EQ(session.commPort, c.port);
     EXPECT_EQ(session.localMode, c.local);
+  }
+}
+
+// ---- Icy Board's DOOR.SYS ----------------------------------------------------------------
+
+std::vector<std::string> LinesOf(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    const std::size_t end = bytes.find("\r\n", pos);
+    if (end == std::string::npos) break;
+    lines.push_back(bytes.substr(pos, end - pos));
+    pos = end + 2;
+  }
+  return lines;
+}
+
+// 51 lines: no DTE speed on line 5, the caller's name on line 9, "GR" on line 19.
+TEST(BoardFiles, IcyBoardDoorSysIsReadWithItsMissingLineAndWrittenBackWithout) {
+  Visit visit;
+  visit.fake.clockImpl.Set({2026, 12, 24}, 14, 10);
+  const std::string original = Fixture("icyboard_doorsys/DOOR.SYS");
+  visit.WriteFile("DOOR.SYS", original);
+  session.dropFilePath = (visit.dir / "DOOR.SYS").string();
+  EXPECT_EQ(visit.RunCode(ReadDoorSys), -1);
+  test::ExpectFields({
+      FIELD(commPort, "1"),
+      FIELD(connectSpeedText, "57600"),
+      FIELD(dataBits, "8"),
+      FIELD(nodeNumber, "1"),
+      FIELD(portSpeedText, ""),
+      FIELD(displayOn, "-1"),
+      FIELD(printerOn, "0"),
+      FIELD(userName, "Carla Caller"),
+      FIELD(city, "Tucson, AZ"),
+      FIELD(homePhone, "520-555-0101"),
+      FIELD(dataPhone, "520-555-0102"),
+      FIELD(password, "SECRET"),
+      FIELD(securityLevel, "10"),
+      FIELD(timesOn, "42"),
+      FIELD(lastCallDate, "12-20-26"),
+      FIELD(secondsLeftText, "3600"),
+      FIELD(minutesLeftAtStart, "60"),
+      FIELD(graphicsText, "GR"),
+      FIELD(graphicsOn, "-1"),
+      FIELD(pageLength, "24"),
+      FIELD(expertModeText, "N"),
+      FIELD(expirationDate, "01/01/99"),
+      FIELD(userRecordNumber, "3"),
+      FIELD(isSysop, "0"),
+      FIELD(defaultProtocol, "Z"),
+      FIELD(totalUploads, "2"),
+      FIELD(totalDownloads, "5"),
+      FIELD(dailyDownloadKLimit, "999999"),
+      FIELD(birthDate, "01/02/80"),
+      FIELD(mainDirPath, "C:\\HOME"),
+      FIELD(genDirPath, "C:\\MSGS"),
+      FIELD(dropSysopName, "Sam Sysop"),
+      FIELD(aliasName, "carla"),
+      FIELD(errorCorrecting, "1"),
+      FIELD(defaultColour, "7"),
+      FIELD(logonTimeText, "14:05"),
+      FIELD(lastCallTimeText, "13:00"),
+      FIELD(dailyFilesLimit, "32768"),
+      FIELD(uploadKTotal, "12"),
+      FIELD(downloadKTotal, "34"),
+      FIELD(doorsOpened, "3"),
+      FIELD(messagesLeft, "7"),
+  });
+
+  session.minutesLeft = 25;
+  EXPECT_EQ(WriteBackDropFile(), WriteBackResult::Written);
+  const std::vector<std::string> before = LinesOf(original);
+  const std::vector<std::string> after = LinesOf(visit.ReadFile("DOOR.SYS"));
+  ASSERT_EQ(after.size(), 51u);
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    // Line 18 of this layout is the minutes left; the last call's date goes back in the
+    // format's own form, as for every DOOR.SYS.
+    const std::string want = i == 17 ? "25" : i == 15 ? "12-20-26" : before[i];
+    EXPECT_EQ(after[i], want) << "line " << i + 1;
+  }
+}
+
+// The design's own 52-line file, and a shorter one, keep their line 5.
+TEST(BoardFiles, DoorSysLine5IsOnlyMissingInThe51LineLayout) {
+  const struct {
+    const char* name;
+    int lines;
+    const char* line5;
+    const char* userName;
+  } cases[] = {
+      {"52 lines", 52, "38400", "Line Ten"},     {"51 lines with a speed", 51, "38400", "Line Ten"},
+      {"51 lines with Y", 51, "Y", "Line Nine"}, {"51 lines with N", 51, "N", "Line Nine"},
+      {"31 lines with Y", 31, "Y", "Line Ten"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Visit visit;
+    std::string bytes;
+    for (int line = 1; line <= c.lines; ++line) {
+      const std::string text = line == 1    ? "COM1:"
+                               : line == 5  ? c.line5
+                               : line == 9  ? "Line Nine"
+                               : line == 10 ? "Line Ten"
+                                            : "";
+      bytes += text + "\r\n";
+    }
+    visit.WriteFile("DOOR.SYS", bytes);
+    session.dropFilePath = (visit.dir / "DOOR.SYS").string();
+    EXPECT_EQ(visit.RunCode(ReadDoorSys), -1);
+    EXPECT_EQ(session.userName, c.userName);
   }
 }
 
