@@ -212,6 +212,17 @@ void TriSysop(const std::string& text, int) {
   }
 }
 
+// Icy Board writes no birth date: its line 10 is the node number and its line 12 the
+// connect speed where the format has the port, so every line from 10 on is one early.
+constexpr std::size_t kBirthDateIndex = 9;
+constexpr std::size_t kPortIndex = 11;
+constexpr double kHighestPort = 15;
+bool WithoutBirthDate(const std::vector<std::string>& lines) {
+  const std::string node = TrimBlanks(lines[kBirthDateIndex]);
+  return !node.empty() && node.find_first_not_of("0123456789") == std::string::npos &&
+         NumericValue(lines[kPortIndex]) > kHighestPort;
+}
+
 constexpr LineRule kTriBbs[] = {
     {1, TriRecordNumber},
     {2, TriUserName},
@@ -258,12 +269,21 @@ void ReadTriBbsSys() {
   session.dropFileKind = DropFileKind::TriBbsSys;
   CheckDropFile(place::kTriBbsSys);
   int present = 0;
-  const auto lines = ReadDropLines(session.dropFilePath, kTriBbsLines + kTriBbsExtraLines, false,
-                                   place::kTriBbsSys, present);
+  auto lines = ReadDropLines(session.dropFilePath, kTriBbsLines + kTriBbsExtraLines, false,
+                             place::kTriBbsSys, present);
+  session.tribbsWithoutBirthDate = WithoutBirthDate(lines) ? 1 : 0;
+  int afterTable = kTriBbsLines;
+  if (session.tribbsWithoutBirthDate == 1) {
+    // The format's line 10 put back empty; what was line 18 is the alias.
+    lines.insert(lines.begin() + kBirthDateIndex, std::string());
+    session.aliasName = TrimBlanks(lines[kTriBbsLines]);
+    ++afterTable;
+    ++present;
+  }
   drop::ApplyLines(std::vector<std::string>(lines.begin(), lines.begin() + kTriBbsLines), kTriBbs,
                    place::kTriBbsSys);
   session.tribbsExtraLines.clear();
-  for (int i = kTriBbsLines; i < present; ++i) session.tribbsExtraLines += lines[i] + "\r\n";
+  for (int i = afterTable; i < present; ++i) session.tribbsExtraLines += lines[i] + "\r\n";
   session.displayOn = -1;
   drop::LogonTimeFromClock();
   session.timesOn = 1;

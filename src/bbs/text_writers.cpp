@@ -343,6 +343,12 @@ void WriteUserInfoDat() {
 }
 
 void WriteTriBbsSys() {
+  // Icy Board's layout: no birth date, the alias after the sysop's name.
+  if (session.tribbsWithoutBirthDate == 1) {
+    WriteLines(kTriBbs, std::size(kTriBbs), DropFileKind::TriBbsSys,
+               session.aliasName + "\r\n" + session.tribbsExtraLines, 10);
+    return;
+  }
   WriteLines(kTriBbs, std::size(kTriBbs), DropFileKind::TriBbsSys, session.tribbsExtraLines);
 }
 

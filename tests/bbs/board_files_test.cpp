@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "base/fault.h"
 #include "bbs/callinfo_dorinfo.h"
 #include "bbs/door_session.h"
 #include "bbs/door_sys.h"
 #include "bbs/pcboard.h"
+#include "bbs/sfdoors_gtuser_tribbs.h"
 #include "bbs/write_back.h"
 #include "expect_fields.h"
 #include "support/visit.h"
@@ -265,6 +267,95 @@ TEST(BoardFiles, DoorSysLine5IsOnlyMissingInThe51LineLayout) {
     session.dropFilePath = (visit.dir / "DOOR.SYS").string();
     EXPECT_EQ(visit.RunCode(ReadDoorSys), -1);
     EXPECT_EQ(session.userName, c.userName);
+  }
+}
+
+// ---- Icy Board's TRIBBS.SYS ----------------------------------------------------------------
+
+// No birth-date line: the node on line 10, the port on 11, the speed on 12, the alias on 18.
+TEST(BoardFiles, IcyBoardTriBbsSysIsReadWithoutItsBirthDateAndWrittenBackSo) {
+  Visit visit;
+  const std::string original = Fixture("icyboard_tribbs/TRIBBS.SYS");
+  visit.WriteFile("TRIBBS.SYS", original);
+  session.dropFilePath = (visit.dir / "TRIBBS.SYS").string();
+  session.sysopFirstName = "Conf";
+  EXPECT_EQ(visit.RunCode(ReadTriBbsSys), -1);
+  test::ExpectFields({
+      FIELD(userRecordNumber, "3"),
+      FIELD(userName, "Carla Caller"),
+      FIELD(firstName, "Carla"),
+      FIELD(password, "SECRET"),
+      FIELD(securityLevel, "10"),
+      FIELD(expertModeText, "N"),
+      FIELD(ansiDetected, "-1"),
+      FIELD(minutesLeftAtStart, "60"),
+      FIELD(homePhone, "520-555-0101"),
+      FIELD(city, "Tucson, AZ"),
+      FIELD(birthDate, ""),
+      FIELD(nodeNumber, "1"),
+      FIELD(commPort, "1"),
+      FIELD(connectSpeedText, "57600"),
+      FIELD(portSpeedText, "57600"),
+      FIELD(tribbsText15, "Y"),
+      FIELD(errorCorrecting, "-1"),
+      FIELD(dropBbsName, "Icy Shadow BBS"),
+      FIELD(sysopName, "Sam Sysop"),
+      FIELD(sysopFirstName, "Sam"),
+      FIELD(sysopLastName, "Sysop"),
+      FIELD(aliasName, "carla"),
+      FIELD(tribbsExtraLines, ""),
+  });
+
+  session.minutesLeft = 41;
+  EXPECT_EQ(WriteBackDropFile(), WriteBackResult::Written);
+  const std::vector<std::string> before = LinesOf(original);
+  const std::vector<std::string> after = LinesOf(visit.ReadFile("TRIBBS.SYS"));
+  ASSERT_EQ(after.size(), 18u);
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i], i == 6 ? "41" : before[i]) << "line " << i + 1;
+  }
+}
+
+TEST(BoardFiles, TriBbsSysBirthDateLineIsOnlyMissingWhereAPortCannotBe) {
+  const auto file = [](const std::string& line10, const std::string& line12) {
+    std::string bytes;
+    for (int line = 1; line <= 18; ++line) {
+      const std::string text = line == 2    ? "Ann Bee"
+                               : line == 10 ? line10
+                               : line == 11 ? "4"
+                               : line == 12 ? line12
+                               : line == 13 ? "2400"
+                                            : "";
+      bytes += text + "\r\n";
+    }
+    return bytes;
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool overflow;  // the format's own line 12, too large for a port
+    int node;
+    int port;
+  } cases[] = {
+      {"the format's own", file("07/04/70", "2"), false, 4, 2},
+      {"a bare line 10 with a port", file("5", "2"), false, 4, 2},
+      {"Icy Board's", file("5", "57600"), false, 5, 4},
+      {"no birth date but the port too large", file("", "57600"), true, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Visit visit;
+    visit.WriteFile("TRIBBS.SYS", c.bytes);
+    session.dropFilePath = (visit.dir / "TRIBBS.SYS").string();
+    try {
+      visit.RunCode(ReadTriBbsSys);
+      EXPECT_FALSE(c.overflow);
+      EXPECT_EQ(session.nodeNumber, c.node);
+      EXPECT_EQ(session.commPort, c.port);
+    } catch (const DoorFault& f) {
+      EXPECT_TRUE(c.overflow);
+      EXPECT_EQ(f.code, fault::kOverflow);
+    }
   }
 }
 
