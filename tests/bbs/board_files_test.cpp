@@ -92,6 +92,35 @@ TEST(BoardFiles, PcboardSysAloneIsReadAndWrittenBackAlone) {
   }
 }
 
+// Synchronet writes USERS.SYS beside its PCBOARD.SYS, and no PCBOARD.DAT either.
+TEST(BoardFiles, UsersSysBesideAPcboardSysAloneIsReadWithIt) {
+  Visit visit;
+  ResetPcboardRecords();
+  const std::string pcboardSys = Fixture("synchronet_pcboard/PCBOARD.SYS");
+  visit.WriteFile("PCBOARD.SYS", pcboardSys);
+  std::ifstream in(std::string(CHERRY_FIXTURES) + "/pcboard/users-285-1500.sys", std::ios::binary);
+  std::ostringstream usersSys;
+  usersSys << in.rdbuf();
+  visit.WriteFile("USERS.SYS", usersSys.str());
+  session.dropFilePath = (visit.dir / "USERS.SYS").string();
+  EXPECT_EQ(visit.RunCode(ReadUsersSys), -1);
+  test::ExpectFields({
+      FIELD(connectSpeedText, "TELNE"),
+      FIELD(commPort, "1"),
+      FIELD(nodeNumber, "2"),
+      FIELD(minutesLeftAtStart, "87"),
+      FIELD(userName, "JOHN Q PUBLIC"),
+      FIELD(securityLevel, "20"),
+      FIELD(lastCallDate, ""),
+      FIELD(usersFilePath, ""),
+  });
+  session.minutesLeft = 9;
+  EXPECT_EQ(WriteBackDropFile(), WriteBackResult::Written);
+  EXPECT_EQ(visit.ReadFile("PCBOARD.SYS").size(), pcboardSys.size());
+  EXPECT_EQ(FilesIn(visit),
+            (std::vector<std::string>{"PCBOARD.SYS", "SETUP.DAT", "USERS.SYS", "data"}));
+}
+
 // ---- WWIV's CALLINFO.BBS ----------------------------------------------------------------
 
 // Line 28 "REMOTE", line 29 the port as a bare digit; lines 17 to 29 end in LF alone.
