@@ -92,11 +92,14 @@ bool SameTty(int a, int b) {
 }
 
 // Bytes sent on fd that have not left it: a socket's unsent or unacknowledged bytes (for a
-// Unix socket, those its peer has not read), a terminal's output queue; -1 when fd says
-// nothing.
-int Unsent(int fd, bool isSocket) {
+// Unix socket, those its peer has not read), what a pipe holds, a terminal's output queue;
+// -1 when fd says nothing.
+int Unsent(int fd, const struct stat& st) {
   int n = 0;
-  if (ioctl(fd, isSocket ? SIOCOUTQ : TIOCOUTQ, &n) != 0) return -1;
+  const unsigned long request = S_ISSOCK(st.st_mode)   ? SIOCOUTQ
+                                : S_ISFIFO(st.st_mode) ? FIONREAD
+                                                       : TIOCOUTQ;
+  if (ioctl(fd, request, &n) != 0) return -1;
   return n;
 }
 
@@ -315,11 +318,11 @@ void PosixSerialLine::Drain() {
   struct stat st {};
   if (outFd_ < 0 || fstat(outFd_, &st) != 0) return;
   const bool isSocket = S_ISSOCK(st.st_mode);
-  if (!isSocket && !isatty(outFd_)) return;  // a pipe: the reader has it all already
+  if (!isSocket && !S_ISFIFO(st.st_mode) && !isatty(outFd_)) return;  // a file: nobody waits
   const std::int64_t deadline = NowMs() + kDrainMs;
   for (;;) {
     if (Hungup()) return;
-    const int left = Unsent(outFd_, isSocket);
+    const int left = Unsent(outFd_, st);
     if (left <= 0) break;
     const std::int64_t wait = deadline - NowMs();
     if (wait <= 0) return;

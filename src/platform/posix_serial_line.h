@@ -23,7 +23,7 @@ class PosixSerialLine : public SerialLine {
 
   bool Open(int port, LineMode mode, int irq, std::int16_t& status) override;
   // Gives the line back as the BBS left it, once what was sent has left it (a socket's send
-  // queue empty, a terminal's output queue empty; a pty's relay given a moment), a few
+  // queue, a pipe or a terminal's output queue empty; a pty's relay given a moment), a few
   // seconds at most and not at all after a hang-up.
   void Close() override;
   bool IsOpen() const override { return open_; }

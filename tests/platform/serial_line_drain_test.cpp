@@ -1,5 +1,6 @@
 // The last close of the caller's line: what was sent leaves the line before the BBS gets it
 // back, as boards that stop relaying when the door exits need.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/sockios.h>
 #include <poll.h>
@@ -50,6 +51,36 @@ TEST(SerialLineDrain, TheLastCloseWaitsUntilThePeerHasReadEverything) {
   EXPECT_FALSE(line.IsOpen());
   close(fds[0]);
   close(fds[1]);
+}
+
+// Icy Board runs its doors on pipes.
+TEST(SerialLineDrain, APipeIsWaitedForUntilTheBoardHasReadIt) {
+  int in[2] = {-1, -1};
+  int out[2] = {-1, -1};
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  const std::string goodbye(16 * 1024, 'p');
+  PosixSerialLine line(in[0], out[1]);
+  std::int16_t status = 0;
+  ASSERT_TRUE(line.Open(1, LineMode::Fossil, 0, status));
+  ASSERT_TRUE(line.Send(goodbye));
+  std::string relayed;
+  std::thread relay([&] {
+    poll(nullptr, 0, 300);
+    char buf[4096];
+    while (relayed.size() < goodbye.size()) {
+      const ssize_t n = read(out[0], buf, sizeof buf);
+      if (n <= 0) break;
+      relayed.append(buf, static_cast<std::size_t>(n));
+    }
+  });
+  line.Close();
+  int unsentAtClose = -1;
+  ioctl(out[1], FIONREAD, &unsentAtClose);
+  relay.join();
+  EXPECT_EQ(unsentAtClose, 0);
+  EXPECT_EQ(relayed.size(), goodbye.size());
+  for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
 }
 
 TEST(SerialLineDrain, AHungUpCallerIsNotWaitedFor) {
