@@ -102,10 +102,10 @@ void RecordFigures(const Settings& settings, std::vector<Figure>& figures) {
     foundLast =
         foundLast && !game.player.isNewPlayer && game.player.recordNumber == settings.players;
 
-    scoreList.bulletinMode = false;
+    Scores().bulletinMode = false;
     listMs.push_back(
         TimeMs([&] { visit.RunCode([&] { LoadScoreList(game, ListKind::HighScores); }); }));
-    listed = scoreList.entries.size();
+    listed = Scores().entries.size();
 
     bulletinMs.push_back(TimeMs([&] { visit.RunCode([&] { WriteBulletins(game); }); }));
   }

@@ -1,11 +1,13 @@
-// Fuzz target: the CALLINFO.BBS reader given any bytes as its drop file.
+// Fuzz target: the CALLINFO.BBS parse given any bytes, and the round trip of its write-back.
 #include <cstddef>
 #include <cstdint>
 
-#include "bbs/callinfo_dorinfo.h"
 #include "fuzz_support.h"
+#include "support/drop_round_trip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  ct::fuzz::FuzzDropFile("CALLINFO.BBS", ct::fuzz::AsText(data, size), ct::ReadCallInfoBbs);
+  using namespace ct;
+  fuzz::CheckRoundTrip(test::TextRoundTrip(test::kCallInfoFormat, fuzz::AsText(data, size),
+                                           test::RoundTripContext()));
   return 0;
 }

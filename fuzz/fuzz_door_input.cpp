@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DoorRun run;
   run.StartCaller();
   const int maxLen = data[0] % 161;  // 0: no limit
-  const int autoReturn = data[1] & 1;
-  const int echo = (data[1] & 2) != 0 ? 0 : 1;
+  const bool autoReturn = (data[1] & 1) != 0;
+  const bool echo = (data[1] & 2) == 0;
   const int timeout = (data[1] & 4) != 0 ? 30 : 0;
   const int row = data[2] % 24;
   const int col = data[3] % 81;
@@ -61,7 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   run.Guarded([&] {
     for (std::size_t calls = 0; bytesLeft() && calls <= bytes.size(); ++calls) {
-      ct::DoorInput(maxLen, timeout, 7, 0, autoReturn, "", 13, 0, row, col, echo);
+      ct::DoorInput({.maxLen = maxLen,
+                     .timeoutSecs = timeout,
+                     .echoFg = 7,
+                     .autoReturn = autoReturn,
+                     .promptFg = 13,
+                     .row = row,
+                     .col = col,
+                     .echo = echo});
       CheckInput(maxLen);
     }
   });

@@ -1,11 +1,13 @@
-// Fuzz target: the DOOR.SYS reader given any bytes as its drop file.
+// Fuzz target: the DOOR.SYS parse given any bytes, and the round trip of its write-back.
 #include <cstddef>
 #include <cstdint>
 
-#include "bbs/door_sys.h"
 #include "fuzz_support.h"
+#include "support/drop_round_trip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  ct::fuzz::FuzzDropFile("DOOR.SYS", ct::fuzz::AsText(data, size), ct::ReadDoorSys);
+  using namespace ct;
+  fuzz::CheckRoundTrip(test::TextRoundTrip(test::kDoorSysFormat, fuzz::AsText(data, size),
+                                           test::RoundTripContext()));
   return 0;
 }

@@ -1,11 +1,14 @@
-// Fuzz target: the GTUSER.BBS reader given any bytes as its drop file.
+// Fuzz target: the GTUSER.BBS parse given any bytes (GTUSER.BBS is never written back: the same
+// bytes must give the same fields).
 #include <cstddef>
 #include <cstdint>
 
-#include "bbs/sfdoors_gtuser_tribbs.h"
 #include "fuzz_support.h"
+#include "support/drop_round_trip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  ct::fuzz::FuzzDropFile("GTUSER.BBS", ct::fuzz::AsText(data, size), ct::ReadGtUserBbs);
+  using namespace ct;
+  fuzz::CheckRoundTrip(test::ReadOnlyRoundTrip("GTUSER.BBS", ParseGtUserBbs,
+                                               fuzz::AsText(data, size), test::RoundTripContext()));
   return 0;
 }

@@ -19,15 +19,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int bg = (data[0] >> 5) & 0x07;
   const int row = data[1] % 26;
   const int col = data[2] % 82;
-  const int centre = data[3] & 1;
-  const int caseMode = static_cast<int>((data[3] >> 1) % 3) - 1;
-  const int blink = (data[3] >> 3) & 1;
-  const int newLine = (data[3] >> 4) & 1;
+  const ct::Centring centre = (data[3] & 1) != 0 ? ct::Centring::Centred : ct::Centring::AtColumn;
+  constexpr ct::TextCase kCases[] = {ct::TextCase::Lower, ct::TextCase::AsGiven,
+                                     ct::TextCase::Upper};
+  const ct::TextCase caseMode = kCases[(data[3] >> 1) % 3];
+  const bool blink = ((data[3] >> 3) & 1) != 0;
+  const bool newLine = ((data[3] >> 4) & 1) != 0;
   ct::session.graphicsOn = (data[4] & 1) != 0 ? -1 : 0;
   ct::session.ansiDetected = (data[4] & 2) != 0 ? -1 : 0;
   ct::session.displayOn = (data[4] & 4) != 0 ? 0 : -1;
-  run.Guarded(
-      [&] { ct::DoorWrite(text, fg, bg, blink, 0, row, col, newLine, centre, caseMode, 1); });
+  run.Guarded([&] {
+    ct::DoorWrite(text, {.fg = fg,
+                         .bg = bg,
+                         .blink = blink,
+                         .row = row,
+                         .col = col,
+                         .newLine = newLine,
+                         .centre = centre,
+                         .caseMode = caseMode,
+                         .markup = true});
+  });
 
   std::string stripped = text;
   ct::DoorStripMarkup(stripped, static_cast<int>(data[5]) - 8);

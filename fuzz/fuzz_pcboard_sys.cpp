@@ -1,24 +1,16 @@
-// Fuzz target: PCBOARD.SYS with the PCBOARD.DAT and USERS file it leads to, all from one input.
+// Fuzz target: PCBOARD.SYS with the PCBOARD.DAT and USERS file it leads to, all from one
+// input, parsed from memory, and the round trip of each record the write-back writes.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
-#include "bbs/door_session.h"
-#include "bbs/pcboard.h"
 #include "fuzz_support.h"
 
-namespace {
-// The pieces of the input, in this order, split at kNextFile; a missing piece is no file.
-// The seeds' PCBOARD.DAT names the USERS file as "USERS", beside the others.
-constexpr const char* kFiles[] = {"PCBOARD.SYS", "PCBOARD.DAT", "USERS"};
-}  // namespace
-
+// The pieces of the input, in this order, split at kNextFile: PCBOARD.SYS, PCBOARD.DAT,
+// USERS; a missing piece is a missing file.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ct::fuzz;
-  const auto parts = SplitFiles(AsText(data, size), std::size(kFiles));
-  DoorRun run;
-  WriteScratchFiles(parts, {std::begin(kFiles), std::end(kFiles)});
-  ct::session.dropFilePath = kFiles[0];
-  run.Guarded(ct::ReadPcboardSys);
+  const auto parts = SplitFiles(AsText(data, size), 3);
+  FuzzPcboardFiles(ct::PcboardKind::PcboardSys, parts[0], parts.size() > 1 ? &parts[1] : nullptr,
+                   parts.size() > 2 ? &parts[2] : nullptr, nullptr);
   return 0;
 }

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   game.playersPath = files[0];
   game.highRollPath = files[1];
   game.brokeBankPath = files[2];
-  ct::scoreList = ct::ScoreList{};
+  ct::Scores() = ct::ScoreList{};
   for (const ct::ListKind kind :
        {ct::ListKind::HighScores, ct::ListKind::HighRollers, ct::ListKind::BrokeTheBank}) {
     bool loaded = false;
@@ -88,14 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       loaded = true;
     });
     if (!loaded) continue;
-    if (ct::scoreList.hasEntries != !ct::scoreList.entries.empty()) Broken("hasEntries is wrong");
+    if (ct::Scores().hasEntries != !ct::Scores().entries.empty()) Broken("hasEntries is wrong");
     const std::size_t file = static_cast<std::size_t>(kind);
     const std::string_view bytes = parts[file < parts.size() ? file : 0];
-    if (ct::scoreList.entries !=
+    if (ct::Scores().entries !=
         ReferenceListing(bytes, kind == ct::ListKind::HighScores ? kPlayers : kWinners)) {
       Broken("the listing differs from the fixed order");
     }
-    for (const std::string& e : ct::scoreList.entries) {
+    for (const std::string& e : ct::Scores().entries) {
       (void)ct::ScoreEntryName(e);
       (void)ct::ScoreEntryAmount(e);
       (void)ct::ScoreEntryDate(e);

@@ -1,10 +1,12 @@
-// The scratch directory, the input split and the per-input door run of the fuzz targets.
+// The input split, the PCBoard files from memory, the scratch directory and the per-input
+// door run of the fuzz targets.
 #include "fuzz_support.h"
 
 #include <fcntl.h>
 #include <sanitizer/common_interface_defs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,9 +18,14 @@
 #include "base/fault.h"
 #include "bbs/door_session.h"
 #include "bbs/pcboard.h"
+#include "bbs/pcboard_dat.h"
+#include "bbs/pcboard_sys.h"
 #include "bbs/serial_port.h"
+#include "bbs/users_record.h"
+#include "bbs/users_sys.h"
 #include "door/time_guard.h"
 #include "platform/platform.h"
+#include "support/drop_round_trip.h"
 
 namespace ct::fuzz {
 
@@ -35,11 +42,15 @@ void RemoveScratchDir() {
   std::filesystem::remove_all(ScratchPath(), ec);
 }
 
-// The directory of its own, made at first use and removed when the process ends.
+// The directory of its own, made at first use and removed when the process ends: in memory
+// (/dev/shm) where there is one, since the record files are written and synced every input.
 const std::string& ScratchDir() {
   if (ScratchPath().empty()) {
-    char name[] = "/tmp/cherry-fuzz-XXXXXX";
-    if (::mkdtemp(name) == nullptr) {
+    char inMemory[] = "/dev/shm/cherry-fuzz-XXXXXX";
+    char onDisk[] = "/tmp/cherry-fuzz-XXXXXX";
+    char* name = ::mkdtemp(inMemory);
+    if (name == nullptr) name = ::mkdtemp(onDisk);
+    if (name == nullptr) {
       std::perror("mkdtemp");
       std::abort();
     }
@@ -128,8 +139,7 @@ DoorRun::DoorRun()
   InstallPlatform(fake_.get());
   ClearCarrierLoss();
   DisarmCarrierNotification();
-  ResetSession();
-  ResetPcboardRecords();
+  ResetRun();
 }
 
 DoorRun::~DoorRun() {
@@ -192,11 +202,30 @@ void Finding(const std::string& what) {
   std::abort();
 }
 
-void FuzzDropFile(const std::string& name, std::string_view bytes, void (*reader)()) {
-  DoorRun run;
-  WriteScratchFile(name, bytes);
-  session.dropFilePath = name;
-  run.Guarded(reader);
+void FuzzPcboardFiles(PcboardKind kind, std::string_view pcboardSys, const std::string_view* dat,
+                      const std::string_view* users, const std::string_view* usersSys) {
+  const DropContext context = test::RoundTripContext();
+  const std::string_view sysRecord =
+      pcboardSys.substr(0, std::min(pcboardSys.size(), kPcboardSysSize));
+  CheckRoundTrip(test::PcboardSysRoundTrip(sysRecord, kind));
+  ParsedDrop parsed = ParsePcboardSys(sysRecord, kind);
+  if (parsed.fault || parsed.fields.connectSpeedText.empty() || dat == nullptr) return;
+  parsed = ParsePcboardDat(*dat, std::move(parsed.fields));
+  if (parsed.fault || users == nullptr) return;
+  const std::int64_t offset =
+      (std::int64_t{parsed.fields.userRecordNumber} - 1) * std::int64_t{kUsersRecordSize};
+  const bool inFile =
+      offset >= 0 && static_cast<std::uint64_t>(offset) + kUsersRecordSize <= users->size();
+  const std::string record =
+      inFile ? std::string(users->substr(static_cast<std::size_t>(offset), kUsersRecordSize))
+             : EmptyUsersRecord();
+  CheckRoundTrip(test::UsersRecordRoundTrip(record, kind));
+  parsed = ParseUsersRecord(record, kind, std::move(parsed.fields));
+  if (parsed.fault || usersSys == nullptr) return;
+  std::string usersSysRecord(usersSys->substr(0, std::min(usersSys->size(), kUsersSysLongSize)));
+  usersSysRecord.resize(std::min(usersSysRecord.size(), UsersSysLayout(usersSysRecord)));
+  CheckRoundTrip(test::UsersSysRoundTrip(usersSysRecord, context));
+  parsed = ParseUsersSys(usersSysRecord, std::move(parsed.fields));
 }
 
 }  // namespace ct::fuzz

@@ -1,5 +1,6 @@
-// What every fuzz target shares: a scratch directory of its own, a fresh door run per input,
-// and the split of one input into several files.
+// What every fuzz target shares: the split of one input into several files, the PCBoard
+// files read from memory, and for the targets that need files and a door run, a scratch
+// directory of their own and a fresh door run per input.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "bbs/pcboard.h"
+#include "bbs/pcboard_fields.h"
+#include "game/game_run.h"
 #include "support/fake_platform.h"
 
 namespace ct::fuzz {
@@ -35,13 +39,23 @@ void WriteScratchFiles(const std::vector<std::string_view>& pieces,
 // fuzz run closes standard error) and ended like a crash, so that libFuzzer keeps the input.
 [[noreturn]] void Finding(const std::string& what);
 
-// Writes bytes as the drop file `name`, points the session at it and runs the reader in a
-// fresh door run.
-void FuzzDropFile(const std::string& name, std::string_view bytes, void (*reader)());
+// A round trip that broke (what, non-empty) is a finding.
+inline void CheckRoundTrip(const std::string& what) {
+  if (!what.empty()) Finding(what);
+}
+
+// The PCBoard files of one input, read as start-up reads them but from memory: the first
+// 128 bytes of PCBOARD.SYS, PCBOARD.DAT, the caller's USERS record and, for the USERS.SYS
+// kind, the first bytes of USERS.SYS in its layout. Each round trip is then checked on the
+// records as start-up would have kept them. A piece the input lacks is a file that is not
+// there, which ends the reading as start-up's fault would.
+void FuzzPcboardFiles(PcboardKind kind, std::string_view pcboardSys, const std::string_view* dat,
+                      const std::string_view* users, const std::string_view* usersSys);
 
 // One door run on a fresh fake platform, in the scratch directory as its working directory:
-// a clean session and PCBoard record store, the platform installed; the line's carrier
-// notification left as a new process has it.
+// a fresh run (its own GameRun, and ResetRun: the session, the PCBoard records, the score
+// listing), the platform installed; the line's carrier notification left as a new process
+// has it.
 class DoorRun {
  public:
   DoorRun();
@@ -57,6 +71,7 @@ class DoorRun {
   void StartCaller();
 
  private:
+  ct::GameRun run_;
   std::unique_ptr<ct::test::FakePlatform> fake_;
   int previousDir_;
 };

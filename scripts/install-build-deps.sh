@@ -3,7 +3,8 @@
 # this machine lacks; does nothing when everything is already there.
 #
 #   scripts/install-build-deps.sh            the build and the tests
-#   scripts/install-build-deps.sh --fuzz     also clang and its runtime (sanitizers, fuzzers)
+#   scripts/install-build-deps.sh --fuzz     also clang, its runtime and clang-format (sanitizers,
+#                                            fuzzers, the format check)
 #
 # Only apt-get needs root: run as root, or as a user who may use sudo.
 set -eu
@@ -11,7 +12,7 @@ set -eu
 packages="cmake g++ ninja-build libgtest-dev libgmock-dev"
 for arg in "$@"; do
   case $arg in
-    --fuzz) packages="$packages clang libclang-rt-14-dev" ;;
+    --fuzz) packages="$packages clang clang-format libclang-rt-14-dev" ;;
     *) echo "install-build-deps.sh: unknown option $arg (only --fuzz)" >&2; exit 2 ;;
   esac
 done

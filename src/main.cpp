@@ -10,6 +10,7 @@
 #include "base/fault.h"
 #include "bbs/door_session.h"
 #include "bbs/error_trap.h"
+#include "game/game_run.h"
 #include "game/main_flow.h"
 #include "monitor/monitor_client.h"
 #include "monitor/node_monitor.h"
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
     return ct::RunMonitorCommand(std::vector<std::string>(argv + 2, argv + argc));
   }
 
+  // The run's state beside the session record: the score listing and the reel generator.
+  ct::GameRun run;
   ct::PosixPlatform platform;
   // A caller run offers its local screen to `--monitor`; a local game is the sysop's own.
   ct::NodeMonitor monitor{platform.console()};

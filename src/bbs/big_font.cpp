@@ -516,6 +516,12 @@ constexpr Font BuildFont() {
 constexpr Font kFont = BuildFont();
 constexpr BigGlyph kBlank{};
 
+constexpr const char* kErrorBannerText = "ERROR!";
+constexpr const char* kErrorBannerFill = "#";
+constexpr int kErrorBannerRow = 8;
+constexpr int kErrorBannerCol = 20;
+constexpr int kErrorBannerAttr = 207;  // blinking bright white on red
+
 }  // namespace
 
 const BigGlyph& BigFontGlyph(unsigned char ch) {
@@ -540,6 +546,11 @@ void DoorBigText(const std::string& text, const std::string& fill, int row, int 
       }
     }
   }
+}
+
+void DoorErrorBanner() {
+  DoorBigText(kErrorBannerText, kErrorBannerFill, kErrorBannerRow, kErrorBannerCol,
+              kErrorBannerAttr);
 }
 
 }  // namespace ct

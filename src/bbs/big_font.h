@@ -12,4 +12,8 @@ namespace ct {
 using BigGlyph = std::array<std::uint8_t, 8>;
 const BigGlyph& BigFontGlyph(unsigned char ch);
 
+// The large "ERROR!" of the local screen's fatal messages, in blinking bright white on red:
+// rows 8-15, columns 20-67. The caller clears the screen and rings the bell in its own order.
+void DoorErrorBanner();
+
 }  // namespace ct

@@ -1,66 +1,53 @@
 // DOOR32.SYS as a line table: the connection, the caller, the level, the time and the node.
 #include "bbs/door32.h"
 
-#include "bbs/door_session.h"
-#include "bbs/drop_fields.h"
-#include "bbs/drop_lines.h"
-
 namespace ct {
 
 namespace {
 
-using drop::Int16;
-using drop::Int32;
-using drop::LineRule;
-using drop::Text;
+using namespace drop;
 using S = DoorSession;
 
-constexpr int kDoor32Lines = 11;
-
-void PortSpeed(const std::string& text, int) {
-  session.portSpeedText = text;
-  session.connectSpeedText = text;
-}
-
-void RecordNumber(const std::string& text, int place) {
-  session.userRecordNumber = ToInt16(NumericValue(text), place);
-  session.isSysop = session.userRecordNumber == 1 ? 1 : 0;
+void PortSpeed(S& s, const std::string& text, int) {
+  s.portSpeedText = text;
+  s.connectSpeedText = text;
 }
 
 // 0 is plain ASCII; 1 ANSI, and the higher numbers (Avatar, RIP, ...) all speak ANSI.
-void Emulation(const std::string& text, int) {
-  session.graphicsText = text;
-  session.graphicsOn = NumericValue(text) >= 1 ? std::int16_t{-1} : 0;
+void Emulation(S& s, const std::string& text, int) {
+  s.graphicsText = text;
+  s.graphicsOn = NumericValue(text) >= 1 ? std::int16_t{-1} : 0;
 }
 
+// Read only: the door hands nothing back in DOOR32.SYS.
 constexpr LineRule kDoor32[] = {
-    {1, Int16<&S::callerCommType>},
-    {2, Int32<&S::callerHandle>},
+    {1, in::Int16<&S::callerCommType>},
+    {2, in::Int32<&S::callerHandle>},
     {3, PortSpeed},
-    {4, Text<&S::dropBbsName>},
-    {5, RecordNumber},
-    {6, Text<&S::userName>},
-    {7, Text<&S::aliasName>},
-    {8, Int32<&S::securityLevel>},
-    {9, Int16<&S::minutesLeftAtStart>},
+    {4, in::Text<&S::dropBbsName>},
+    {5, in::RecordNumber},
+    {6, in::Text<&S::userName>},
+    {7, in::Text<&S::aliasName>},
+    {8, in::Int32<&S::securityLevel>},
+    {9, in::Int16<&S::minutesLeftAtStart>},
     {10, Emulation},
-    {11, Int16<&S::nodeNumber>},
+    {11, in::Int16<&S::nodeNumber>},
 };
+static_assert(NumberedInOrder(kDoor32) && std::size(kDoor32) == kDoor32Lines);
 
 }  // namespace
 
-void ReadDoor32Sys() {
-  session.dropFileKind = DropFileKind::Door32Sys;
-  CheckDropFile(kDoor32SysPlace);
-  const auto lines = ReadDropLines(session.dropFilePath, kDoor32Lines, true, kDoor32SysPlace);
-  drop::ApplyLines(lines, kDoor32, kDoor32SysPlace);
-  // Some boards leave the real name empty for callers known only by their alias.
-  if (session.userName.empty()) session.userName = session.aliasName;
-  // No port number: the line is a stream the BBS handed over, never a device to open.
-  session.commPort = 1;
-  session.useFossil = 1;
-  session.displayOn = -1;
-  drop::LogonTimeFromClock();
+ParsedDrop ParseDoor32Sys(std::string_view bytes, const DropContext& context, DoorSession start) {
+  return drop::Parse(std::move(start), [&](S& s) {
+    ApplyLines(s, Lines(bytes, kDoor32Lines, true), kDoor32, kDoor32SysPlace);
+    // Some boards leave the real name empty for callers known only by their alias.
+    if (s.userName.empty()) s.userName = s.aliasName;
+    // No port number: the line is a stream the BBS handed over, never a device to open.
+    s.commPort = 1;
+    s.useFossil = 1;
+    s.displayOn = -1;
+    LogonTimeFromClock(s, context);
+  });
 }
 
 }  // namespace ct

@@ -1,173 +1,151 @@
-// DOOR.SYS and USERINFO.DAT: line tables and the few lines that need more than a conversion.
+// DOOR.SYS as a line table, and the few lines that need more than a conversion.
 #include "bbs/door_sys.h"
 
-#include "bbs/door_session.h"
-#include "bbs/drop_fields.h"
 #include "bbs/drop_lines.h"
 
 namespace ct {
 
 namespace {
 
-using drop::Int16;
-using drop::Int32;
-using drop::LineRule;
-using drop::Text;
-using drop::YesFlag;
+using namespace drop;
 using S = DoorSession;
 
-constexpr int kDoorSysLines = 52;
-constexpr int kUserInfoLines = 19;
-
-void DoorSysPort(const std::string& text, int place) {
-  session.commPortText = UpperAscii(text) == "LOCAL" ? "COM0:" : text;
-  session.commPort = drop::PortNumberOf(session.commPortText, place);
+void Port(S& s, const std::string& text, int place) {
+  s.commPortText = UpperAscii(text) == "LOCAL" ? "COM0:" : text;
+  s.commPort = PortNumberOf(s.commPortText, place);
 }
 
-void DoorSysSpeed(const std::string& text, int) {
-  session.doorSysSpeedText = text;
-  session.connectSpeedText = text;
+void Speed(S& s, const std::string& text, int) {
+  s.doorSysSpeedText = text;
+  s.connectSpeedText = text;
 }
 
 // Month and day from characters 1-2 and 4-5, the year from the last two.
-void DoorSysLastCall(const std::string& text, int) {
+void LastCall(S& s, const std::string& text, int) {
   if (auto date = ShortDateText(text)) {
-    session.lastCallDate = *date;
+    s.lastCallDate = *date;
     return;
   }
   const std::string_view t(text);
-  session.lastCallDate = std::string(t.substr(0, 2)) + "-" +
-                         std::string(t.substr(t.size() < 3 ? t.size() : 3, 2)) + "-" +
-                         std::string(t.substr(t.size() < 2 ? 0 : t.size() - 2));
+  s.lastCallDate = std::string(t.substr(0, 2)) + "-" +
+                   std::string(t.substr(t.size() < 3 ? t.size() : 3, 2)) + "-" +
+                   std::string(t.substr(t.size() < 2 ? 0 : t.size() - 2));
 }
 
-void DoorSysGraphics(const std::string& text, int) {
-  session.graphicsText = UpperAscii(text);
-  session.graphicsOn =
-      session.graphicsText == "GR" || session.graphicsText == "RIP" ? std::int16_t{-1} : 0;
+void Graphics(S& s, const std::string& text, int) {
+  s.graphicsText = UpperAscii(text);
+  s.graphicsOn = s.graphicsText == "GR" || s.graphicsText == "RIP" ? std::int16_t{-1} : 0;
 }
 
-void RecordNumber(const std::string& text, int place) {
-  session.userRecordNumber = ToInt16(NumericValue(text), place);
-  session.isSysop = session.userRecordNumber == 1 ? 1 : 0;
-}
-
-void DoorSysLogonTime(const std::string& text, int) {
-  session.logonTimeText = text;
-  session.logonMinute = ClockTextMinutes(text);
+void LogonTime(S& s, const std::string& text, int) {
+  s.logonTimeText = text;
+  s.logonMinute = ClockTextMinutes(text);
 }
 
 constexpr LineRule kDoorSys[] = {
-    {1, DoorSysPort},
-    {2, DoorSysSpeed},
-    {3, Int16<&S::dataBits>},
-    {4, Int16<&S::nodeNumber>},
-    {5, Text<&S::portSpeedText>},
-    {6, YesFlag<&S::displayOn, -1>},
-    {7, YesFlag<&S::printerOn, -1>},
-    {8, YesFlag<&S::pageBellOn, -1>},
-    {9, YesFlag<&S::callerAlarmOn, -1>},
-    {10, Text<&S::userName>},
-    {11, Text<&S::city>},
-    {12, Text<&S::homePhone>},
-    {13, Text<&S::dataPhone>},
-    {14, Text<&S::password>},
-    {15, Int32<&S::securityLevel>},
-    {16, Int16<&S::timesOn>},
-    {17, DoorSysLastCall},
-    {18, Text<&S::secondsLeftText>},
-    {19, Int16<&S::minutesLeftAtStart>},
-    {20, DoorSysGraphics},
-    {21, Int16<&S::pageLength>},
-    {22, Text<&S::expertModeText>},
-    {23, Text<&S::conferencesText>},
-    {24, Text<&S::conferenceText>},
-    {25, Text<&S::expirationDate>},
-    {26, RecordNumber},
-    {27, Text<&S::defaultProtocol>},
-    {28, Int32<&S::totalUploads>},
-    {29, Int32<&S::totalDownloads>},
-    {30, Int32<&S::dailyDownloadK>},
-    {31, Int32<&S::dailyDownloadKLimit>},
-    {32, Text<&S::birthDate>},
-    {33, Text<&S::mainDirPath>},
-    {34, Text<&S::genDirPath>},
-    {35, Text<&S::dropSysopName>},
-    {36, Text<&S::aliasName>},
-    {37, Text<&S::eventTimeText>},
-    {38, YesFlag<&S::errorCorrecting, 1>},
-    {39, Text<&S::doorSysText39>},
-    {40, Text<&S::recordLockingText>},
-    {41, Int16<&S::defaultColour>},
-    {42, Int16<&S::timeCredits>},
-    {43, Text<&S::lastScanDate>},
-    {44, DoorSysLogonTime},
-    {45, Text<&S::lastCallTimeText>},
-    {46, Int32<&S::dailyFilesLimit>},
-    {47, Int32<&S::filesDownloadedToday>},
-    {48, Int32<&S::uploadKTotal>},
-    {49, Int32<&S::downloadKTotal>},
-    {50, Text<&S::commentText>},
-    {51, Int16<&S::doorsOpened>},
-    {52, Int32<&S::messagesLeft>},
+    {1, Port, out::Text<&S::commPortText>},
+    {2, Speed, out::Text<&S::doorSysSpeedText>},
+    {3, in::Int16<&S::dataBits>, out::Number<&S::dataBits>},
+    {4, in::Int16<&S::nodeNumber>, out::Number<&S::nodeNumber>},
+    {5, in::Text<&S::portSpeedText>, out::Text<&S::portSpeedText>},
+    {6, in::YesFlag<&S::displayOn, -1>, out::YesWhenMinusOne<&S::displayOn>},
+    {7, in::YesFlag<&S::printerOn, -1>, out::YesWhenMinusOne<&S::printerOn>},
+    {8, in::YesFlag<&S::pageBellOn, -1>, out::YesWhenMinusOne<&S::pageBellOn>},
+    {9, in::YesFlag<&S::callerAlarmOn, -1>, out::YesWhenMinusOne<&S::callerAlarmOn>},
+    {10, in::Text<&S::userName>, out::Text<&S::userName>},
+    {11, in::Text<&S::city>, out::Text<&S::city>},
+    {12, in::Text<&S::homePhone>, out::Text<&S::homePhone>},
+    {13, in::Text<&S::dataPhone>, out::Text<&S::dataPhone>},
+    {14, in::Text<&S::password>, out::Text<&S::password>},
+    {15, in::Int32<&S::securityLevel>, out::Number<&S::securityLevel>},
+    {16, in::Int16<&S::timesOn>, out::Number<&S::timesOn>},
+    {17, LastCall, out::Text<&S::lastCallDate>},
+    {18, in::Text<&S::secondsLeftText>, out::Text<&S::secondsLeftText>},
+    // Read as the time at start, written as the time left at the end.
+    {19, in::Int16<&S::minutesLeftAtStart>, out::Number<&S::minutesLeft>},
+    {20, Graphics, out::Text<&S::graphicsText>},
+    {21, in::Int16<&S::pageLength>, out::Number<&S::pageLength>},
+    {22, in::Text<&S::expertModeText>, out::Text<&S::expertModeText>},
+    {23, in::Text<&S::conferencesText>, out::Text<&S::conferencesText>},
+    {24, in::Text<&S::conferenceText>, out::LeadingBlanksRemoved<&S::conferenceText>},
+    {25, in::Text<&S::expirationDate>, out::Text<&S::expirationDate>},
+    {26, in::RecordNumber, out::Number<&S::userRecordNumber>},
+    {27, in::Text<&S::defaultProtocol>, out::Text<&S::defaultProtocol>},
+    {28, in::Int32<&S::totalUploads>, out::Number<&S::totalUploads>},
+    {29, in::Int32<&S::totalDownloads>, out::Number<&S::totalDownloads>},
+    {30, in::Int32<&S::dailyDownloadK>, out::Number<&S::dailyDownloadK>},
+    {31, in::Int32<&S::dailyDownloadKLimit>, out::Number<&S::dailyDownloadKLimit>},
+    {32, in::Text<&S::birthDate>, out::Text<&S::birthDate>},
+    {33, in::Text<&S::mainDirPath>, out::Text<&S::mainDirPath>},
+    {34, in::Text<&S::genDirPath>, out::Text<&S::genDirPath>},
+    {35, in::Text<&S::dropSysopName>, out::Text<&S::dropSysopName>},
+    {36, in::Text<&S::aliasName>, out::Text<&S::aliasName>},
+    {37, in::Text<&S::eventTimeText>, out::Text<&S::eventTimeText>},
+    {38, in::YesFlag<&S::errorCorrecting, 1>, out::YesWhenSet<&S::errorCorrecting>},
+    {39, in::Text<&S::doorSysText39>, out::Text<&S::doorSysText39>},
+    {40, in::Text<&S::recordLockingText>, out::Text<&S::recordLockingText>},
+    {41, in::Int16<&S::defaultColour>, out::Number<&S::defaultColour>},
+    {42, in::Int16<&S::timeCredits>, out::Number<&S::timeCredits>},
+    {43, in::Text<&S::lastScanDate>, out::Text<&S::lastScanDate>},
+    {44, LogonTime, out::Text<&S::logonTimeText>},
+    {45, in::Text<&S::lastCallTimeText>, out::Text<&S::lastCallTimeText>},
+    {46, in::Int32<&S::dailyFilesLimit>, out::Number<&S::dailyFilesLimit>},
+    {47, in::Int32<&S::filesDownloadedToday>, out::Number<&S::filesDownloadedToday>},
+    {48, in::Int32<&S::uploadKTotal>, out::Number<&S::uploadKTotal>},
+    {49, in::Int32<&S::downloadKTotal>, out::Number<&S::downloadKTotal>},
+    {50, in::Text<&S::commentText>, out::Text<&S::commentText>},
+    {51, in::Int16<&S::doorsOpened>, out::Number<&S::doorsOpened>},
+    {52, in::Int32<&S::messagesLeft>, out::Number<&S::messagesLeft>},
 };
-
-constexpr LineRule kUserInfo[] = {
-    {1, Text<&S::userName>},
-    {2, Text<&S::connectSpeedText>},
-    {3, Text<&S::callInfoText27>},
-    {4, Text<&S::doorSysText39>},
-    {5, YesFlag<&S::errorCorrecting, 1>},
-    {6, drop::LogonStamp},
-    {7, Text<&S::callInfoText10>},
-    {8, Int16<&S::minutesLeftAtStart>},
-    {9, Text<&S::userInfoText9>},
-    {10, Int16<&S::userInfoNumber10>},
-    {11, Int16<&S::userInfoNumber11>},
-    {12, Text<&S::userInfoText12>},
-    {13, Int16<&S::userInfoNumber13>},
-    {14, Text<&S::callInfoText36>},
-    {15, Text<&S::aliasName>},
-    {16, Text<&S::userInfoText16>},
-    {17, Int32<&S::userInfoNumber17>},
-    {18, Int32<&S::userInfoNumber18>},
-    {19, Text<&S::lastScanDate>},
-};
+static_assert(NumberedInOrder(kDoorSys) && std::size(kDoorSys) == kDoorSysLines);
 
 // Icy Board leaves out the DTE-speed line 5: 51 lines, a Y/N display flag where the speed
 // belongs. Read with that line put back empty, so that every later line is where the
 // format has it.
+constexpr std::size_t kDteSpeedIndex = 4;
 bool WithoutLine5(const std::vector<std::string>& lines, int present) {
-  return present == kDoorSysLines - 1 && (lines[4] == "Y" || lines[4] == "N");
+  return present == kDoorSysLines - 1 &&
+         (lines[kDteSpeedIndex] == "Y" || lines[kDteSpeedIndex] == "N");
+}
+
+// Lines 33 on go only with a main directory, lines 34 on only with a general one.
+std::size_t LineCount(const S& s) {
+  if (s.mainDirPath.empty()) return 32;
+  if (s.genDirPath.empty()) return 33;
+  return std::size(kDoorSys);
 }
 
 }  // namespace
 
-void ReadDoorSys() {
-  session.dropFileKind = DropFileKind::DoorSys;
-  CheckDropFile(place::kDoorSys);
-  int present = 0;
-  auto lines = ReadDropLines(session.dropFilePath, kDoorSysLines, true, place::kDoorSys, present);
-  session.doorSysWithoutLine5 = WithoutLine5(lines, present) ? 1 : 0;
-  if (session.doorSysWithoutLine5 == 1) {
-    lines.insert(lines.begin() + 4, std::string());
-    lines.pop_back();
-  }
-  drop::ApplyLines(lines, kDoorSys, place::kDoorSys);
-  // An unusable port means the BBS started the door for its own console.
-  if (drop::PortOutOfRange(session.commPort)) {
-    session.commPort = 0;
-    session.localMode = 1;
-    session.connectSpeedText = "LOCAL";
-  }
-  if (session.logonTimeText.empty()) drop::LogonTimeFromClock();
+ParsedDrop ParseDoorSys(std::string_view bytes, const DropContext& context, DoorSession start) {
+  return drop::Parse(std::move(start), [&](S& s) {
+    int present = 0;
+    std::vector<std::string> lines = SplitDropLines(bytes, kDoorSysLines, true, present);
+    s.doorSysWithoutLine5 = WithoutLine5(lines, present) ? 1 : 0;
+    if (s.doorSysWithoutLine5 == 1) {
+      lines.insert(lines.begin() + kDteSpeedIndex, std::string());
+      lines.pop_back();
+    }
+    ApplyLines(s, lines, kDoorSys, place::kDoorSys);
+    // An unusable port means the BBS started the door for its own console.
+    if (PortOutOfRange(s.commPort)) {
+      s.commPort = 0;
+      s.localMode = 1;
+      s.connectSpeedText = "LOCAL";
+    }
+    if (s.logonTimeText.empty()) LogonTimeFromClock(s, context);
+  });
 }
 
-void ReadUserInfoDat() {
-  session.dropFileKind = DropFileKind::UserInfoDat;
-  CheckDropFile(place::kUserInfoDat);
-  const auto lines = ReadDropLines(session.dropFilePath, kUserInfoLines, true, place::kUserInfoDat);
-  drop::ApplyLines(lines, kUserInfo, place::kUserInfoDat);
+std::string FormatDoorSys(const DoorSession& fields) {
+  if (fields.doorSysWithoutLine5 == 0) return FormatLines(fields, kDoorSys, LineCount(fields));
+  // Icy Board's own layout goes back as it came: all lines but line 5, 51 of them.
+  std::string content;
+  for (const LineRule& line : kDoorSys) {
+    if (line.line == static_cast<int>(kDteSpeedIndex) + 1) continue;
+    content += line.write(fields) + "\r\n";
+  }
+  return content;
 }
 
 }  // namespace ct

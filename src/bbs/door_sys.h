@@ -1,11 +1,19 @@
-// Readers of DOOR.SYS and of the USERINFO.DAT that Wildcat! writes beside it.
+// DOOR.SYS: the line table, read and written.
 #pragma once
+
+#include <string>
+#include <string_view>
+
+#include "bbs/drop_fields.h"
 
 namespace ct {
 
-// Reads the DOOR.SYS at session.dropFilePath into the session.
-void ReadDoorSys();
-// Reads the USERINFO.DAT at session.dropFilePath; its values replace those of DOOR.SYS.
-void ReadUserInfoDat();
+inline constexpr int kDoorSysLines = 52;
+
+// The fields of a DOOR.SYS, filled into a copy of start.
+ParsedDrop ParseDoorSys(std::string_view bytes, const DropContext& context, DoorSession start = {});
+// The DOOR.SYS the write-back hands the BBS: every line rebuilt from the fields (nothing of
+// the file that was read is kept, so it needs none of its bytes).
+std::string FormatDoorSys(const DoorSession& fields);
 
 }  // namespace ct

@@ -16,13 +16,10 @@
 #include <new>
 
 #include "base/fault.h"
-#include "bbs/command_line.h"
-#include "bbs/door_session.h"
 #include "bbs/drop_file_io.h"
 #include "bbs/error_trap.h"
-#include "platform/local_console.h"
-#include "platform/local_wait.h"
 #include "platform/platform.h"
+#include "platform/safe_open.h"
 
 namespace ct {
 
@@ -31,7 +28,6 @@ namespace {
 constexpr int kOutOfMemory = 7;
 // No drop file comes near this; it bounds what a device or a runaway file named as one costs.
 constexpr std::size_t kMaxDropFileBytes = std::size_t{64} << 20;
-constexpr const char* kMissingFileText = "Error reading System File!!";
 constexpr char kCtrlZ = 26;
 
 // The line splitter: a state per position, a class per byte, an action per pair.
@@ -127,6 +123,33 @@ class LineSplitter {
   SplitState state_ = SplitState::Text;
   std::string current_;
   std::vector<std::string> lines_;
+};
+
+// Counts the lines of bytes fed in pieces by the splitter's table, keeping none of them:
+// how far a file must be read for its first maxLines lines.
+class LineCounter {
+ public:
+  explicit LineCounter(int maxLines) : maxLines_(maxLines < 0 ? 0 : maxLines) {}
+
+  // False once no more bytes are wanted (enough lines, or Ctrl-Z).
+  bool Feed(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size() && !Done(); ++i) {
+      const SplitStep step =
+          kSplitTable[static_cast<int>(state_)][static_cast<int>(ClassOf(bytes[i]))];
+      state_ = step.next;
+      if (step.action == SplitAction::EndLine) ++lines_;
+      if (step.action == SplitAction::Stop) stopped_ = true;
+    }
+    return !Done();
+  }
+
+ private:
+  bool Done() const { return stopped_ || lines_ >= maxLines_; }
+
+  int maxLines_;
+  int lines_ = 0;
+  bool stopped_ = false;
+  SplitState state_ = SplitState::Text;
 };
 
 struct FdCloser {
@@ -225,21 +248,6 @@ void ReportToStandardError(std::string_view line) {
   DoorReportLine(line);
 }
 
-void CheckDropFile(int place) {
-  std::error_code ec;
-  if (std::filesystem::exists(ResolveDropPath(session.dropFilePath), ec)) return;
-  ShowStartupFault();
-  LocalConsole& local = Plat().console();
-  local.Clear();
-  local.Bell();
-  local.SetColour(12, 0);
-  local.SetCursor(19, 20);
-  local.Print(kMissingFileText);
-  DoorWaitOrLocalKey(3);
-  DoorErrorTrap(fault::kFileNotFound, place,
-                std::string(kMissingFileText) + " " + session.dropFilePath);
-}
-
 std::vector<std::string> SplitDropLines(std::string_view bytes, int maxLines, bool trim,
                                         int& present) {
   LineSplitter splitter(maxLines, trim);
@@ -248,15 +256,20 @@ std::vector<std::string> SplitDropLines(std::string_view bytes, int maxLines, bo
   return splitter.Take(present);
 }
 
-std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bool trim, int place,
-                                       int& present) {
+namespace {
+
+// Reads the file in pieces, each handed to consume, until consume wants no more, the file
+// ends or the cap is reached.
+template <typename Consume>
+void ReadPieces(const std::string& path, int place, Consume&& consume) {
   try {
     const std::string resolved = ResolveDropPath(path);
+    // Only a regular file, reached through links the door may follow; a hang-up or a
+    // signal to stop ends the read between pieces.
     FileFailure failed;
     const int fd = OpenRegularFile(resolved, O_RDONLY, 0, failed);
     if (fd < 0) RaiseFileFailure(failed, place);
     const FdCloser closer{fd};
-    LineSplitter splitter(maxLines, trim);
     std::array<char, 65536> buffer;
     for (std::size_t total = 0; total < kMaxDropFileBytes;) {
       EndStartupReadOnHangUp();
@@ -265,13 +278,35 @@ std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bo
       if (got < 0) RaiseErrnoFault(errno, place, "cannot read " + resolved);
       if (got == 0) break;
       total += static_cast<std::size_t>(got);
-      if (!splitter.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) break;
+      if (!consume(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) break;
     }
+  } catch (const std::bad_alloc&) {
+    RaiseFault(kOutOfMemory, place, "drop file too large");
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bool trim, int place,
+                                       int& present) {
+  LineSplitter splitter(maxLines, trim);
+  ReadPieces(path, place, [&](std::string_view piece) { return splitter.Feed(piece); });
+  try {
     splitter.Finish();
     return splitter.Take(present);
   } catch (const std::bad_alloc&) {
     RaiseFault(kOutOfMemory, place, "drop file too large");
   }
+}
+
+std::string ReadDropBytes(const std::string& path, int maxLines, int place) {
+  LineCounter counter(maxLines);
+  std::string bytes;
+  ReadPieces(path, place, [&](std::string_view piece) {
+    bytes.append(piece);
+    return counter.Feed(piece);
+  });
+  return bytes;
 }
 
 std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bool trim,

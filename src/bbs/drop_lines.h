@@ -1,4 +1,4 @@
-// Reading rules every drop-file reader shares: the existence check, lines, numbers.
+// Reading rules every drop-file reader shares: lines, numbers, clock and date texts.
 #pragma once
 
 #include <cstdint>
@@ -28,10 +28,6 @@ inline constexpr int kSfDoorsDat = 120;
 // looked up case-insensitively in its directory; the original when neither is found.
 std::string ResolveDropPath(const std::string& path);
 
-// Returns when session.dropFilePath names a file; otherwise shows "Error reading
-// System File!!" on the local screen (and standard error) and ends in the trap with code 53.
-void CheckDropFile(int place);
-
 // One line of a start-up failure on standard error, where the BBS logs what its door says
 // (never onto the caller's own line; see DoorReportLine).
 void ReportToStandardError(std::string_view line);
@@ -46,6 +42,9 @@ std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bo
 // The same; present receives how many of the maxLines lines the file really has.
 std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bool trim, int place,
                                        int& present);
+// The bytes of the file from its start as far as its first maxLines lines go (the whole
+// piece read last included), looked up, capped and faulted as ReadDropLines does.
+std::string ReadDropBytes(const std::string& path, int maxLines, int place);
 // Splits bytes already in memory by the same rules (no file, no faults).
 std::vector<std::string> SplitDropLines(std::string_view bytes, int maxLines, bool trim,
                                         int& present);

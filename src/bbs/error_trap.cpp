@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/fault.h"
+#include "bbs/big_font.h"
 #include "bbs/command_line.h"
 #include "bbs/door_session.h"
 #include "platform/local_console.h"
@@ -48,9 +49,6 @@ constexpr const char* kUndefinedError = "Undefined error";
 constexpr int kLocalOnlyPlaces[] = {10, 20, 30, 40, 50, 60, 70};
 
 constexpr const char* kErrorLogName = "JAMBWERK.ERR";
-constexpr int kBannerRow = 8;
-constexpr int kBannerCol = 20;
-constexpr int kBannerAttr = 207;  // blinking bright white on red
 constexpr int kTextRow = 20;
 constexpr int kTextCol = 20;
 constexpr int kFaultFg = 28;  // blinking light red
@@ -111,7 +109,7 @@ void ShowFault(const char* text) {
   console.SetColour(7, 0);
   console.Clear();
   console.Bell();
-  DoorBigText("ERROR!", "#", kBannerRow, kBannerCol, kBannerAttr);
+  DoorErrorBanner();
   console.SetCursor(kTextRow, kTextCol);
   console.SetColour(kFaultFg, 0);
   console.Print(text);

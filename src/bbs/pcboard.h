@@ -1,4 +1,4 @@
-// Readers of the PCBoard drop files: PCBOARD.SYS, USERS.SYS, PCBOARD.DAT and the USERS record.
+// The PCBoard records as start-up read them, kept for the write-back.
 #pragma once
 
 #include <cstddef>
@@ -28,17 +28,8 @@ struct PcboardRecords {
   std::size_t usersSysLayout = 0;  // kUsersSysShortSize or kUsersSysLongSize
 };
 
-extern PcboardRecords pcboardRecords;
-
-// Forgets the kept records (a new run; tests call it between cases).
+// Forgets the kept records, session.pcboardRecords (tests call it between cases; a new run's
+// reset does it with the rest of the session).
 void ResetPcboardRecords();
-
-// Reads the PCBOARD.SYS at session.dropFilePath, PCBOARD.DAT and the caller's USERS record.
-void ReadPcboardSys();
-// Reads the USERS.SYS at session.dropFilePath with the PCBOARD.SYS beside it, PCBOARD.DAT
-// and the caller's USERS record.
-void ReadUsersSys();
-// Reads PCBOARD.DAT (PCBDAT, else beside the drop file): the USERS path and the sysop flag.
-void ReadPcboardDat();
 
 }  // namespace ct

@@ -11,7 +11,8 @@ namespace {
 
 // The platform's line as the caller's side speaks it (telnet on a socket, a UTF-8 terminal).
 SerialLine& Line() {
-  return CodedCallerLine(Plat().line(), {session.callerTelnet != 0, session.callerUtf8 != 0});
+  return CodedCallerLine(session.callerCodec, Plat().line(),
+                         {session.callerTelnet != 0, session.callerUtf8 != 0});
 }
 
 }  // namespace

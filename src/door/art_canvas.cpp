@@ -126,7 +126,7 @@ std::string ArtCanvas::RowText(int row) const {
 }
 
 void WriteArtRow(int row, const std::string& text, bool newLine) {
-  DoorWrite(text, 4, 7, 0, 0, row, 0, newLine ? 1 : 0, 0, 0, 0);
+  DoorWrite(text, {.fg = 4, .bg = 7, .row = row, .newLine = newLine});
 }
 
 }  // namespace ct

@@ -50,7 +50,7 @@ struct InterruptedScreen {
     DoorRestoreScreen(image);
     session.cursorRow = row;
     session.cursorCol = col;
-    DoorWrite("", 15, 0, 0, 0, row, col, 0, 0, 0, 0);
+    DoorWrite("", {.row = row, .col = col});
     session.lastInput = input;
   }
 };
@@ -66,7 +66,7 @@ void DoorChat() {
   session.displayOn = -1;  // the sysop always sees the chat
 
   DoorClearScreen(0);
-  DoorWrite("Sysop CHAT active at " + ClockHoursMinutes(), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  DoorWrite("Sysop CHAT active at " + ClockHoursMinutes(), {.newLine = true});
   const int startMinute = MinuteOfDay();
 
   session.chatActive = 1;
@@ -74,12 +74,12 @@ void DoorChat() {
   session.cursorCol = 1;
   do {
     Plat().console().SetCursor(session.cursorRow, session.cursorCol);
-    DoorInput(0, 0, kChatEchoFg, 0, 0, "", 15, 0, 0, 0, 1);
+    DoorInput({.echoFg = kChatEchoFg});
   } while (session.lastInput != kEsc);
 
   session.lastInput.clear();
   DoorNewLine(2);
-  DoorWrite("Sysop CHAT ended at " + ClockHoursMinutes(), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  DoorWrite("Sysop CHAT ended at " + ClockHoursMinutes(), {.newLine = true});
 
   // The chat's minutes are given back; a chat that ran past midnight still lasted
   // forward in time.
@@ -103,7 +103,7 @@ void DoorShell() {
   const InterruptedScreen interrupted;
 
   DoorNewLine(1);
-  DoorWrite("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  DoorWrite("Sysop has exited to DOS ...", {.fg = 12, .newLine = true});
   DoorNewLine(1);
 
   LocalConsole& console = Plat().console();
@@ -120,7 +120,8 @@ void DoorShell() {
 
   DoorClearScreen(0);
   DoorNewLine(2);
-  DoorWrite("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+  DoorWrite("I'm back. Thanks for waiting!",
+            {.fg = 11, .newLine = true, .centre = Centring::Centred});
   interrupted.Resume();
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/ascii_text.h"
 #include "base/fault.h"
+#include "bbs/big_font.h"
 #include "bbs/command_line.h"
 #include "bbs/door_session.h"
 #include "bbs/error_trap.h"
@@ -43,20 +44,20 @@ void SayGoodbye() {
   DoorNewLine(1);
   const std::string thanksLine = thanks + "^" + session.programName + "^";
   if (ansi) {
-    DoorWrite(thanksLine, 14, 0, 0, 0, 0, 0, 1, 1, 0, 1);
+    DoorWrite(thanksLine, {.fg = 14, .newLine = true, .centre = Centring::Centred, .markup = true});
   } else {
-    DoorWrite(CentringBlanks(thanks.size() + session.programName.size()) + thanksLine, 14, 0, 0, 0,
-              0, 0, 1, 0, 0, 1);
+    DoorWrite(CentringBlanks(thanks.size() + session.programName.size()) + thanksLine,
+              {.fg = 14, .newLine = true, .markup = true});
   }
   DoorNewLine(1);
   const std::string waitLine = pleaseWait + "|" + bbs + "|" + reloads;
   if (ansi) {
-    DoorWrite(waitLine, 11, 0, 0, 0, 0, 0, 0, 1, 0, 1);
+    DoorWrite(waitLine, {.fg = 11, .centre = Centring::Centred, .markup = true});
   } else {
-    DoorWrite(CentringBlanks(pleaseWait.size() + bbs.size() + reloads.size()) + waitLine, 11, 0, 0,
-              0, 0, 0, 0, 0, 0, 1);
+    DoorWrite(CentringBlanks(pleaseWait.size() + bbs.size() + reloads.size()) + waitLine,
+              {.fg = 11, .markup = true});
   }
-  DoorWrite(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  DoorWrite(" ", {.newLine = true});
 }
 
 void WriteDropFileBack() {
@@ -65,7 +66,7 @@ void WriteDropFileBack() {
   console.Bell();
   console.SetColour(7, 0);
   console.Clear();
-  DoorBigText("ERROR!", "#", 8, 20, 207);
+  DoorErrorBanner();
   console.SetCursor(20, 20);
   console.SetColour(15, 0);
   console.Print("Error writing System File!!");

@@ -31,10 +31,6 @@ constexpr char kEnter = 13;
 constexpr char kLineFeed = 10;
 constexpr int kDelete = 127;
 
-// The caller's terminal ends a line with CR, CR NUL or CR LF: the LF of a pair is no
-// second key. Kept across calls, since the pair may be split between two inputs.
-bool remoteCrSeen = false;
-
 // The lines that word wrap has moved off the screen line being typed.
 struct WrappedLines {
   std::array<std::string, kWrappedLineStore> lines;
@@ -76,8 +72,8 @@ std::string ReadRemoteKey() {
   if (session.localMode != 0) return "";
   const int b = TakeCallerByte(PortReadByte());
   if (b == 0) return "";  // a NUL (of CR NUL) is no key either
-  const bool afterCr = remoteCrSeen;
-  remoteCrSeen = b == kEnter;
+  const bool afterCr = session.remoteCrSeen;
+  session.remoteCrSeen = b == kEnter;
   if (afterCr && b == kLineFeed) return "";
   // The FOSSIL driver's own use of "*" keeps it from the game.
   if (session.useFossil != 0 && b == '*') return "";
@@ -114,10 +110,10 @@ class LineEditor {
     // With the wrapped-line store full, a full screen line is the end of the field.
     const bool storeFull = echo_ == 1 && wrapped_.Full() && session.cursorCol >= kLastCol;
     if ((fieldFull && autoReturn_ == 0) || storeFull) {
-      DoorWrite("", echoFg_, echoBg_, 0, 1, 0, 0, 0, 0, 0, 0);
+      DoorWrite("", {.fg = echoFg_, .bg = echoBg_, .bell = true});
       return false;
     }
-    if (echo_ == 1) DoorWrite(key, echoFg_, echoBg_, 0, 0, 0, 0, 0, 0, 0, 0);
+    if (echo_ == 1) DoorWrite(key, {.fg = echoFg_, .bg = echoBg_});
     session.lastInput += key;
     if (echo_ == 1 && session.cursorCol >= kLastCol && !wrapped_.Full()) Wrap();
     return maxLen_ > 0 && TypedLength() >= static_cast<std::size_t>(maxLen_) && autoReturn_ == 1;
@@ -166,7 +162,7 @@ class LineEditor {
     const int col = static_cast<int>(session.lastInput.size()) + lineStartCol_;
     session.cursorCol = static_cast<std::int16_t>(col > kLastCol ? kLastCol : col);
     session.cursorRow = static_cast<std::int16_t>(session.cursorRow - 1);
-    DoorWrite("", 15, 0, 0, 0, session.cursorRow, session.cursorCol, 0, 0, 0, 0);
+    DoorWrite("", {.row = session.cursorRow, .col = session.cursorCol});
   }
 
   // Moves the last word of a full line to the start of the next one.
@@ -180,8 +176,8 @@ class LineEditor {
     session.cursorCol = static_cast<std::int16_t>(afterSpace > kLastCol ? kLastCol : afterSpace);
     const int room = kLastCol - session.cursorCol + 1;
     const std::size_t blanks = std::min<std::size_t>(cut.size(), static_cast<std::size_t>(room));
-    DoorWrite(std::string(blanks, ' '), echoFg_, echoBg_, 0, 0, 0, 0, 1, 0, 0, 0);
-    DoorWrite(cut, echoFg_, echoBg_, 0, 0, 0, 0, 0, 0, 0, 0);
+    DoorWrite(std::string(blanks, ' '), {.fg = echoFg_, .bg = echoBg_, .newLine = true});
+    DoorWrite(cut, {.fg = echoFg_, .bg = echoBg_});
     text = cut;
     lineStartCol_ = 1;
   }
@@ -194,15 +190,24 @@ class LineEditor {
 
 }  // namespace
 
-void DoorInput(int maxLen, int timeoutSecs, int echoFg, int echoBg, int autoReturn,
-               const std::string& prompt, int promptFg, int promptBg, int row, int col, int echo) {
+void DoorInput(const InputOptions& options) {
+  const int maxLen = options.maxLen;
+  const int timeoutSecs = options.timeoutSecs;
+  const int echoFg = options.echoFg;
+  const int echoBg = options.echoBg;
+  const int autoReturn = options.autoReturn ? 1 : 0;
+  const int echo = options.echo ? 1 : 0;
   Plat().console().ShowCursor(true);
   session.lastInput.clear();
   const std::int32_t start = DoorSecondsOfDay();
   session.lastActivitySecs = start;
   LineEditor editor(maxLen, echoFg, echoBg, autoReturn, echo);
 
-  DoorWrite(prompt, promptFg, promptBg, 0, 0, row, col, 0, 0, 0, 1);
+  DoorWrite(options.prompt, {.fg = options.promptFg,
+                             .bg = options.promptBg,
+                             .row = options.row,
+                             .col = options.col,
+                             .markup = true});
   editor.Begin();
 
   bool refreshed = false;

@@ -154,15 +154,9 @@ bool LocalShown() {
 }
 
 // While the local display is off the sysop's screen is left alone, but what the caller is
-// shown still goes into this copy, so that a chat or a shell can give the caller the screen
-// back afterwards.
+// shown still goes into the session's copy.
 ScreenModel& HiddenScreen() {
-  static ScreenModel hidden = [] {
-    ScreenModel m;
-    m.SetScrollRegion(1, kLastDoorRow);
-    return m;
-  }();
-  return hidden;
+  return session.hiddenScreen;
 }
 bool CallerOnLine() {
   return session.localMode == 0;
@@ -199,8 +193,19 @@ void DoorAnsiColor(int fg, int bg, std::string& fgPart, std::string& bgPart) {
   bgPart = std::string(kBackgroundParts[static_cast<std::size_t>(b)]);
 }
 
-void DoorWrite(std::string text, int fg, int bg, int blink, int bell, int row, int col, int newLine,
-               int centre, int caseMode, int markup) {
+void DoorWrite(std::string text, const WriteOptions& options) {
+  const int fg = options.fg;
+  const int bg = options.bg;
+  const int blink = options.blink ? 1 : 0;
+  const int bell = options.bell ? 1 : 0;
+  const int row = options.row;
+  const int col = options.col;
+  const int newLine = options.newLine ? 1 : 0;
+  const int centre = options.centre == Centring::Centred ? 1 : 0;
+  const int caseMode = options.caseMode == TextCase::Upper   ? 1
+                       : options.caseMode == TextCase::Lower ? -1
+                                                             : 0;
+  const int markup = options.markup ? 1 : 0;
   PollDoorEvents();
   int cursorRow = session.cursorRow;
   int cursorCol = session.cursorCol;
@@ -330,13 +335,13 @@ void DoorClearToEol(int row, int col, int bg) {
     HiddenScreen().Feed(erase);
   }
   if (CallerOnLine()) {
-    DoorWrite("", 15, bg, 0, 0, row, col, 0, 0, 0, 0);
+    DoorWrite("", {.bg = bg, .row = row, .col = col});
     PortSendText(erase);
     // Positioning the caller's cursor for the erase does not move the runtime's cursor.
     session.cursorRow = keptRow;
     session.cursorCol = keptCol;
   }
-  DoorWrite("", 15, bg, 0, 0, 0, 0, 0, 0, 0, 0);
+  DoorWrite("", {.bg = bg});
   if (LocalShown()) Plat().console().SetCursor(session.cursorRow, session.cursorCol);
 }
 
@@ -360,19 +365,19 @@ void DoorRestoreScreen(const ScreenImage& image) {
   DoorClearScreen(0);
   int fg = (image[0] >> 8) & 0x0F;
   int bg = (image[0] >> 12) & 0x07;
-  int blink = 0;
+  bool blink = false;
   std::string run;
   for (int i = 0; i < kDoorCells; ++i) {
     const std::uint16_t cell = image[static_cast<std::size_t>(i)];
     const int cellFg = (cell >> 8) & 0x0F;
     const int cellBg = (cell >> 12) & 0x07;
-    const int cellBlink = (cell & 0x8000) != 0 ? 1 : 0;
+    const bool cellBlink = (cell & 0x8000) != 0;
     const std::string glyph(1, RepaintableGlyph(static_cast<std::uint8_t>(cell & 0xFF)));
     if (cellFg == fg && cellBg == bg && cellBlink == blink) {
       run += glyph;
     } else {
-      if (!run.empty()) DoorWrite(run, fg, bg, blink, 0, 0, 0, 0, 0, 0, 0);
-      DoorWrite(glyph, cellFg, cellBg, cellBlink, 0, 0, 0, 0, 0, 0, 0);
+      if (!run.empty()) DoorWrite(run, {.fg = fg, .bg = bg, .blink = blink});
+      DoorWrite(glyph, {.fg = cellFg, .bg = cellBg, .blink = cellBlink});
       run.clear();
       fg = cellFg;
       bg = cellBg;
@@ -381,7 +386,7 @@ void DoorRestoreScreen(const ScreenImage& image) {
     if ((i + 1) % kLastCol == 0) {
       const bool lastRow = i + 1 == kDoorCells;
       if (!run.empty()) {
-        DoorWrite(run, fg, bg, blink, 0, 0, 0, lastRow ? 0 : 1, 0, 0, 0);
+        DoorWrite(run, {.fg = fg, .bg = bg, .blink = blink, .newLine = !lastRow});
       } else if (!lastRow) {
         DoorNewLine(1);
       }

@@ -12,10 +12,27 @@ namespace ct {
 
 void DoorAnsiColor(int fg, int bg, std::string& fgPart, std::string& bgPart);
 
-// text, colours, blink, bell, row/col (0 = current), newLine, centre (1),
-// caseMode (1 upper, -1 lower), markup (nonzero: colour markup applied).
-void DoorWrite(std::string text, int fg, int bg, int blink, int bell, int row, int col, int newLine,
-               int centre, int caseMode, int markup);
+enum class Centring { AtColumn, Centred };
+// Only the ASCII letters change.
+enum class TextCase { AsGiven, Upper, Lower };
+
+// What a DoorWrite sets; a call names only what differs from these.
+struct WriteOptions {
+  int fg = 15;
+  int bg = 0;
+  bool blink = false;
+  bool bell = false;  // rings the caller's terminal after the text
+  int row = 0;        // 0: the runtime cursor's row
+  int col = 0;        // 0: the runtime cursor's column
+  bool newLine = false;
+  // Centred applies to a visible text of at most 80 characters; a longer one stays at col.
+  Centring centre = Centring::AtColumn;
+  TextCase caseMode = TextCase::AsGiven;
+  bool markup = false;  // the colour markup is applied
+};
+
+// One text item to both sides, e.g. DoorWrite(text, {.fg = 14, .row = 9, .col = 7}).
+void DoorWrite(std::string text, const WriteOptions& options = {});
 
 // Removes the prefixed opening codes of the colour markup from position start (1-based).
 void DoorStripMarkup(std::string& text, int start);

@@ -36,13 +36,14 @@ void DoorPressEnter() {
   const KeptCursor kept;
   if (Ansi()) {
     DoorClearToEol(kPromptRow, 1, 0);
-    DoorWrite(" Press (%}ENTER}) to Continue ", 12, 0, 0, 0, kPromptRow, 0, 0, 1, 0, 1);
+    DoorWrite(" Press (%}ENTER}) to Continue ",
+              {.fg = 12, .row = kPromptRow, .centre = Centring::Centred, .markup = true});
   } else {
     if (session.cursorRow < kPromptRow) DoorNewLine(1);
-    DoorWrite(std::string(27, ' ') + " Press (ENTER) to Continue ", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    DoorWrite(std::string(27, ' ') + " Press (ENTER) to Continue ");
   }
   session.skipInputNewLine = 1;
-  DoorInput(80, 0, 15, 0, 0, "", 11, 0, 0, 0, 0);
+  DoorInput({.maxLen = 80, .promptFg = 11, .echo = false});
   if (Ansi()) kept.Restore();
 }
 
@@ -54,15 +55,14 @@ void DoorPressEnterOrExit() {
   }
   const KeptCursor kept;
   if (Ansi()) {
-    DoorWrite(" Press (%}ENTER}) to Continue or (%}E}) to Exit ", 12, 0, 0, 0, kPromptRow, 0, 0, 1,
-              0, 1);
+    DoorWrite(" Press (%}ENTER}) to Continue or (%}E}) to Exit ",
+              {.fg = 12, .row = kPromptRow, .centre = Centring::Centred, .markup = true});
   } else {
     if (session.cursorRow < kPromptRow) DoorNewLine(1);
-    DoorWrite(std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit", 15, 0, 0, 0, 0, 0,
-              1, 0, 0, 0);
+    DoorWrite(std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit", {.newLine = true});
   }
   session.skipInputNewLine = 1;
-  DoorInput(1, 0, 10, 0, 1, "", 11, 0, 0, 0, 0);
+  DoorInput({.maxLen = 1, .echoFg = 10, .autoReturn = true, .promptFg = 11, .echo = false});
   if (Ansi()) kept.Restore();
 }
 

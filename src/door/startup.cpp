@@ -11,16 +11,15 @@
 #include <vector>
 
 #include "base/fault.h"
-#include "bbs/callinfo_dorinfo.h"
+#include "bbs/big_font.h"
 #include "bbs/command_line.h"
 #include "bbs/door32.h"
 #include "bbs/door_session.h"
-#include "bbs/door_sys.h"
+#include "bbs/drop_file_startup.h"
 #include "bbs/drop_lines.h"
 #include "bbs/error_trap.h"
 #include "bbs/pcboard.h"
 #include "bbs/serial_port.h"
-#include "bbs/sfdoors_gtuser_tribbs.h"
 #include "door/caller_keys.h"
 #include "door/output.h"
 #include "door/status_bar.h"
@@ -38,7 +37,6 @@ constexpr int kFailureStatus = 1;
 constexpr std::int16_t kFossilAnswer = 6484;
 constexpr int kConfigLinesRead = 6;
 constexpr int kConfigLinesRequired = 4;
-constexpr int kBannerAttribute = 207;  // blinking bright white on red
 constexpr int kOutOfMemory = 7;
 
 constexpr const char* kNoConfigText = "No Configuration file has been specified!";
@@ -143,7 +141,7 @@ void FillLocalRun() {
   LocalConsole& local = Plat().console();
   local.Clear();
   local.Bell();
-  DoorBigText("ERROR!", "#", 8, 20, kBannerAttribute);
+  DoorErrorBanner();
   local.SetCursor(20, 20);
   local.Print(kNoConfigText);
   DoorReportFault(std::string(kNoConfigText) +
@@ -324,7 +322,7 @@ void ChooseCallerLine() {
   }
   session.callerTelnet = session.useFossil == 1 && Plat().CallerLineIsSocket() ? 1 : 0;
   session.callerUtf8 = CallerWantsUtf8() ? 1 : 0;
-  ResetCallerCodec();
+  session.callerCodec.Reset(nullptr, CallerCoding{});
   ResetCallerKeys();
 }
 
@@ -361,7 +359,8 @@ void OpenCallerLine() {
     if (session.portStatus != kFossilAnswer) {
       ReportToStandardError(kFossilText);
       DoorClearScreen(0);
-      DoorWrite(kFossilText, 12, 0, 1, 0, 10, 0, 1, 1, 0, 0);
+      DoorWrite(kFossilText,
+                {.fg = 12, .blink = true, .row = 10, .newLine = true, .centre = Centring::Centred});
       DoorDelay(5);
     }
   } else {

@@ -7,7 +7,6 @@
 #include "door/chat_shell.h"
 #include "door/exit.h"
 #include "door/output.h"
-#include "door/output.h"
 #include "door/status_bar.h"
 #include "platform/local_console.h"
 #include "platform/platform.h"

@@ -45,14 +45,15 @@ bool InRefreshWindow(std::int32_t idle) {
   DoorNewLine(2);
   DoorWrite("Keyboard timeout after " + std::to_string(limit / 60) + "." +
                 std::to_string(limit % 60 * 100 / 60) + " minutes . . .",
-            12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+            {.fg = 12, .bell = true, .newLine = true, .centre = Centring::Centred});
   DoorDelay(3);
   DoorExit("Y");
 }
 
 [[noreturn]] void EndUsedUpTime() {
   DoorNewLine(1);
-  DoorWrite("Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+  DoorWrite("Sorry, but your time has expired!",
+            {.fg = 12, .bell = true, .newLine = true, .centre = Centring::Centred});
   DoorExit("Y");
 }
 
@@ -82,7 +83,8 @@ void RefreshLine() {
   PortOpen(DoorLinePort(), session.portStatus, session.useFossil, session.irq);
   if (session.useFossil != 0 && session.portStatus != kFossilAnswered) {
     DoorClearScreen(0);
-    DoorWrite("Fossil driver not initialized!", 12, 0, 1, 0, 10, 0, 1, 1, 0, 0);
+    DoorWrite("Fossil driver not initialized!",
+              {.fg = 12, .blink = true, .row = 10, .newLine = true, .centre = Centring::Centred});
     DoorDelay(5);
   }
   if (PortCarrierLost() != 0) DoorCarrierLost();
@@ -102,7 +104,6 @@ int DoorLinePort() {
 
 bool DoorWhileLineHeld() {
   static bool inside = false;
-  static std::int64_t lastStatusMs = 0;
   if (inside || !CarrierNotificationArmed()) return false;
   struct Inside {
     Inside() { inside = true; }
@@ -112,8 +113,8 @@ bool DoorWhileLineHeld() {
   clock.SleepMs(kHeldSliceMs);
   PollDoorEvents();
   // The status bar's minute counts are what the time limit looks at.
-  if (clock.MonotonicMs() - lastStatusMs >= kHeldStatusRefreshSecs * 1000LL) {
-    lastStatusMs = clock.MonotonicMs();
+  if (clock.MonotonicMs() - session.heldStatusMs >= kHeldStatusRefreshSecs * 1000LL) {
+    session.heldStatusMs = clock.MonotonicMs();
     DoorStatusLine();
   }
   const std::string key = Plat().keyboard().ReadKey();

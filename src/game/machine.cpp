@@ -11,6 +11,7 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "door/prompts.h"
+#include "game/game_run.h"
 #include "game/main_flow.h"
 #include "game/payout.h"
 #include "game/player_files.h"
@@ -25,13 +26,12 @@ namespace {
 
 // ---- the generator ------------------------------------------------------------------
 
-// A 64-bit counter stepped by an odd constant and mixed on output (SplitMix64). The re-seed
-// from the time of day replaces the high half of the state and keeps the low half, which
-// keeps moving, so two reels re-seeded within one clock tick still draw independently.
-std::uint64_t generatorState = 0x853C49E6748FEA9BULL;
-std::function<double()> uniformSource;
-
+// A 64-bit counter stepped by an odd constant and mixed on output (SplitMix64), kept by the
+// run. The re-seed from the time of day replaces the high half of the state and keeps the
+// low half, which keeps moving, so two reels re-seeded within one clock tick still draw
+// independently.
 double NextGeneratorUniform() {
+  std::uint64_t& generatorState = CurrentRun().reels.state;
   generatorState += 0x9E3779B97F4A7C15ULL;
   std::uint64_t z = generatorState;
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
@@ -45,10 +45,12 @@ void ReseedFromTimeOfDay() {
   // fraction of a second.
   const auto ms = static_cast<std::uint32_t>(SecondsOfDayNow()) * 1000u +
                   static_cast<std::uint32_t>(Plat().clock().MonotonicMs() % 1000);
+  std::uint64_t& generatorState = CurrentRun().reels.state;
   generatorState = (static_cast<std::uint64_t>(ms) << 32) | (generatorState & 0xFFFFFFFFULL);
 }
 
 double NextUniform() {
+  const std::function<double()>& uniformSource = CurrentRun().reels.uniformSource;
   return uniformSource ? uniformSource() : NextGeneratorUniform();
 }
 
@@ -69,12 +71,9 @@ constexpr MoneyField kMoneyFields[] = {
     {&GameState::totalLosses, 22, 25},
 };
 
-void Write(const std::string& text, int fg, int bg, int row, int col, bool bell = false) {
-  DoorWrite(text, fg, bg, 0, bell ? 1 : 0, row, col, 1, 0, 0, 0);
-}
-
 void BlankBetField(int width) {
-  Write(std::string(static_cast<std::size_t>(width), ' '), 15, 0, kBetRow, kBetCol);
+  DoorWrite(std::string(static_cast<std::size_t>(width), ' '),
+            {.row = kBetRow, .col = kBetCol, .newLine = true});
 }
 
 // The message, three seconds, then blanks over it.
@@ -91,7 +90,7 @@ enum class BetAnswer { Accepted, Refresh };
 // Reads until a bet is accepted (turn raised, lastBet set) or R asks for a refresh.
 BetAnswer ReadBet(GameState& game) {
   for (;;) {
-    DoorInput(10, 0, 15, 0, 0, "", 13, 0, kBetRow, kBetCol, 1);
+    DoorInput({.maxLen = 10, .promptFg = 13, .row = kBetRow, .col = kBetCol});
     const std::string answer = session.lastInput;
     if (answer.empty()) continue;
     const std::string command = UpperAscii(TrimBlanks(answer));
@@ -196,24 +195,29 @@ bool GameIsOver(GameState& game) {
 }  // namespace
 
 void SetReelUniformSource(std::function<double()> source) {
-  uniformSource = std::move(source);
+  CurrentRun().reels.uniformSource = std::move(source);
 }
 void SeedReelGenerator(std::uint64_t state) {
-  generatorState = state;
+  CurrentRun().reels.state = state;
 }
 std::uint64_t ReelGeneratorState() {
-  return generatorState;
+  return CurrentRun().reels.state;
 }
 
 void ShowValues(const GameState& game, bool withTurn) {
   for (const MoneyField& field : kMoneyFields) {
     const double value = game.*field.value;
     if (value == 0) continue;
-    Write(std::string(15, ' '), kFieldFg, kFieldBg, field.row, field.col);
-    Write(FormatMoney(RoundMoney(value, 0)), kFieldFg, kFieldBg, field.row, field.col);
+    DoorWrite(
+        std::string(15, ' '),
+        {.fg = kFieldFg, .bg = kFieldBg, .row = field.row, .col = field.col, .newLine = true});
+    DoorWrite(
+        FormatMoney(RoundMoney(value, 0)),
+        {.fg = kFieldFg, .bg = kFieldBg, .row = field.row, .col = field.col, .newLine = true});
   }
   if (withTurn) {
-    Write(std::to_string(game.turn) + " of " + std::to_string(game.pullsPerGame), 1, 7, 20, 24);
+    DoorWrite(std::to_string(game.turn) + " of " + std::to_string(game.pullsPerGame),
+              {.fg = 1, .bg = 7, .row = 20, .col = 24, .newLine = true});
   }
 }
 
@@ -232,12 +236,26 @@ int DrawReel(GameState& game, int row, int col) {
   return drawn;
 }
 
-void SettlePull(GameState& game) {
+PullSettlement WorkOutSettlement(const GameState& game) {
+  PullSettlement settled{
+      .bank = game.bank, .totalLosses = game.totalLosses, .jackpot = game.jackpot};
   if (!game.anyLineWon) {
-    game.totalLosses += game.lastBet;
-    game.bank -= game.lastBet;
+    settled.stakeLost = game.lastBet;
+    settled.totalLosses += game.lastBet;
+    settled.bank -= game.lastBet;
   }
-  if (!game.jackpotWon) game.jackpot += kJackpotGrowth;
+  if (!game.jackpotWon) {
+    settled.jackpotGrowth = kJackpotGrowth;
+    settled.jackpot += kJackpotGrowth;
+  }
+  return settled;
+}
+
+void SettlePull(GameState& game) {
+  const PullSettlement settled = WorkOutSettlement(game);
+  game.bank = settled.bank;
+  game.totalLosses = settled.totalLosses;
+  game.jackpot = settled.jackpot;
 }
 
 void RunMachine(GameState& game) {

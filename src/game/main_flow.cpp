@@ -70,11 +70,11 @@ void AnsiGate(GameState& game) {
   if (session.graphicsOn != 0) return;
   DoorClearScreen(0);
   for (const QuestionLine& line : kGraphicsQuestion) {
-    DoorWrite(std::string(line.text), 7, 0, 0, 0, line.row, 1, 1, 0, 0, 0);
+    DoorWrite(std::string(line.text), {.fg = 7, .row = line.row, .col = 1, .newLine = true});
   }
   std::string answer;
   do {
-    DoorInput(1, 0, 7, 0, 1, "", 13, 0, 9, 24, 1);
+    DoorInput({.maxLen = 1, .echoFg = 7, .autoReturn = true, .promptFg = 13, .row = 9, .col = 24});
     answer = UpperTrimmed(session.lastInput);
   } while (answer != "Y" && answer != "N");
   if (answer == "N") {
@@ -103,7 +103,7 @@ enum class MenuAnswer { Stay, Play };
 
 bool ListShown(GameState& game, ListKind kind) {
   LoadScoreList(game, kind);
-  if (!scoreList.hasEntries) return false;
+  if (!Scores().hasEntries) return false;
   ShowScoreList(kind);
   return true;
 }
@@ -114,10 +114,16 @@ MenuAnswer MainMenu(GameState& game) {
   for (;;) {
     // Keys typed ahead are dropped; the cursor waits between the brackets.
     DoorFlushInput(0);
-    DoorWrite(" ", 0, 7, 0, 0, 17, 51, 0, 0, 0, 0);
+    DoorWrite(" ", {.fg = 0, .bg = 7, .row = 17, .col = 51});
     for (bool again = true; again;) {
       again = false;
-      DoorInput(1, 0, 9, 7, 1, "", 13, 0, 17, 51, 1);
+      DoorInput({.maxLen = 1,
+                 .echoFg = 9,
+                 .echoBg = 7,
+                 .autoReturn = true,
+                 .promptFg = 13,
+                 .row = 17,
+                 .col = 51});
       const std::string key = UpperTrimmed(session.lastInput);
       if (key == "P") {
         if (!game.playedThisSession) {

@@ -67,23 +67,24 @@ bool Matches(const PayStep& step, std::string_view pattern, bool lineWon) {
   return false;
 }
 
-void PayOdds(GameState& game, const PayStep& step, int paylineNumber) {
-  game.oddsText = std::string(step.odds);
-  game.lineWon = true;
-  game.pullWin = game.lastBet * step.multiplier;
-  game.totalWinnings += game.pullWin;
-  game.bank += game.pullWin;
-  ShowPaylineWin(paylineNumber, game.oddsText);
-  game.anyLineWon = true;
-  if (paylineNumber == 2) game.line2Won = true;
-  if (paylineNumber == 3) game.line3Won = true;
-  if (game.pullsPerGame < kMostPullsPerGame) ++game.pullsPerGame;
+void PayOdds(PaylineResult& result, const GameState& game, const PayStep& step) {
+  const double win = game.lastBet * step.multiplier;
+  result.paid[result.paidCount++] = {step.odds, step.multiplier, win, false};
+  result.oddsText = std::string(step.odds);
+  result.lineWon = true;
+  result.pullWin = win;
+  result.totalWinnings += win;
+  result.bank += win;
+  if (result.pullsPerGame < kMostPullsPerGame) {
+    ++result.pullsPerGame;
+    ++result.freePulls;
+  }
 }
 
-void PayJackpot(GameState& game) {
-  game.bank += game.jackpot;
-  ShowJackpotDisplay();
-  game.jackpotWon = true;
+void PayJackpot(PaylineResult& result, const GameState& game) {
+  result.paid[result.paidCount++] = {"", 0, game.jackpot, true};
+  result.bank += game.jackpot;
+  result.jackpotWon = true;
 }
 
 }  // namespace
@@ -92,20 +93,51 @@ const Symbol& SymbolOf(int number) {
   return kSymbols[static_cast<std::size_t>(std::clamp(number, 1, 6) - 1)];
 }
 
-void EvaluatePayline(GameState& game, std::string_view patternText, int paylineNumber) {
-  game.jackpotWon = false;
-  game.lineWon = false;
-  game.oddsText.clear();
+PaylineResult WorkOutPayline(const GameState& game, std::string_view patternText) {
+  PaylineResult result;
+  result.pullWin = game.pullWin;
+  result.bank = game.bank;
+  result.totalWinnings = game.totalWinnings;
+  result.pullsPerGame = game.pullsPerGame;
   std::int16_t paidBlock = 0;
   for (const PayStep& step : kPayTable) {
-    if (step.symbol == paidBlock || !Matches(step, patternText, game.lineWon)) continue;
+    if (step.symbol == paidBlock || !Matches(step, patternText, result.lineWon)) continue;
     paidBlock = step.symbol;
     if (step.jackpot) {
-      PayJackpot(game);
+      PayJackpot(result, game);
     } else {
-      PayOdds(game, step, paylineNumber);
+      PayOdds(result, game, step);
     }
   }
+  return result;
+}
+
+void ShowPaylineResult(const PaylineResult& result, int paylineNumber) {
+  for (std::size_t i = 0; i < result.paidCount; ++i) {
+    const PaidPattern& paid = result.paid[i];
+    if (paid.jackpot) {
+      ShowJackpotDisplay();
+    } else {
+      ShowPaylineWin(paylineNumber, std::string(paid.odds));
+    }
+  }
+}
+
+void EvaluatePayline(GameState& game, std::string_view patternText, int paylineNumber) {
+  const PaylineResult result = WorkOutPayline(game, patternText);
+  game.jackpotWon = result.jackpotWon;
+  game.lineWon = result.lineWon;
+  game.oddsText = result.oddsText;
+  game.pullWin = result.pullWin;
+  game.bank = result.bank;
+  game.totalWinnings = result.totalWinnings;
+  game.pullsPerGame = result.pullsPerGame;
+  if (result.lineWon) {
+    game.anyLineWon = true;
+    if (paylineNumber == 2) game.line2Won = true;
+    if (paylineNumber == 3) game.line3Won = true;
+  }
+  ShowPaylineResult(result, paylineNumber);
 }
 
 }  // namespace ct

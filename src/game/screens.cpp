@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "door/art_canvas.h"
+#include "door/colours.h"
 #include "door/output.h"
 #include "game/payout.h"
 
@@ -13,19 +14,8 @@ namespace ct {
 
 namespace {
 
-// PC colours used by the pictures.
-constexpr int kBlack = 0, kBlue = 1, kGreen = 2, kRed = 4, kMagenta = 5, kBrown = 6, kGrey = 7,
-              kDarkGrey = 8, kLightBlue = 9, kLightGreen = 10, kLightCyan = 11, kLightRed = 12,
-              kYellow = 14, kWhite = 15;
-
 constexpr std::string_view kMark = "\xfe";  // the small square of the marks (CP437)
 constexpr std::string_view kArtMark = "■";  // the same square in a picture
-
-// A single text of the game: at its place, in its colours, with a new line after.
-void WriteText(const std::string& text, int fg, int bg, int row, int col, bool blink = false,
-               bool bell = false) {
-  DoorWrite(text, fg, bg, blink ? 1 : 0, bell ? 1 : 0, row, col, 1, 0, 0, 0);
-}
 
 std::string Repeat(std::string_view s, int count) {
   std::string out;
@@ -73,7 +63,7 @@ void PutBigWord(ArtCanvas& c, int row, int col, std::string_view word) {
   for (char ch : word) {
     for (const BigLetter& big : kBigLetters) {
       if (big.letter != ch) continue;
-      for (int r = 0; r < 3; ++r) c.Put(row + r, col, kRed, kGrey, big.rows[r]);
+      for (int r = 0; r < 3; ++r) c.Put(row + r, col, kRed, kWhite, big.rows[r]);
     }
     col += 5;
   }
@@ -96,25 +86,25 @@ ArtCanvas TitleCanvas() {
   c.Put(15, 12, kLightBlue, kBlack, "└" + Repeat("─", 56) + "┘");
 
   // The grey panel.
-  for (int r = 2; r <= 13; ++r) c.Fill(r, 15, 65, kBlack, kGrey, " ");
-  Frame(c, 2, 15, 13, 65, kWhite, kBlack, kGrey);
-  c.Put(2, 65, kWhite, kGrey, "┐");
+  for (int r = 2; r <= 13; ++r) c.Fill(r, 15, 65, kBlack, kWhite, " ");
+  Frame(c, 2, 15, 13, 65, kBrightWhite, kBlack, kWhite);
+  c.Put(2, 65, kBrightWhite, kWhite, "┐");
 
   PutBigWord(c, 3, 26, "CHERRY");
   PutBigWord(c, 6, 23, "TUMBLER");
-  c.Fill(9, 17, 29, kRed, kGrey, "═");
-  c.Fill(9, 39, 63, kRed, kGrey, "═");
-  c.Put(9, 31, kYellow, kGrey, "Jackpot", true);
+  c.Fill(9, 17, 29, kRed, kWhite, "═");
+  c.Fill(9, 39, 63, kRed, kWhite, "═");
+  c.Put(9, 31, kYellow, kWhite, "Jackpot", true);
 
   // The small box of sevens between two blinking marks.
-  Frame(c, 10, 24, 12, 44, kBlack, kWhite, kGrey);
-  c.Put(12, 24, kBlack, kGrey, "└");
-  c.Put(10, 44, kBlack, kGrey, "┐");
-  c.Put(11, 25, kWhite, kGrey, "=7= =7= =7= =7= =7=");
-  c.Put(11, 22, kYellow, kGrey, kArtMark, true);
-  c.Put(11, 46, kYellow, kGrey, kArtMark, true);
-  c.Put(11, 60, kGrey, kBlack, "████");
-  c.Put(12, 53, kMagenta, kGrey, "Version 2.3");
+  Frame(c, 10, 24, 12, 44, kBlack, kBrightWhite, kWhite);
+  c.Put(12, 24, kBlack, kWhite, "└");
+  c.Put(10, 44, kBlack, kWhite, "┐");
+  c.Put(11, 25, kBrightWhite, kWhite, "=7= =7= =7= =7= =7=");
+  c.Put(11, 22, kYellow, kWhite, kArtMark, true);
+  c.Put(11, 46, kYellow, kWhite, kArtMark, true);
+  c.Put(11, 60, kWhite, kBlack, "████");
+  c.Put(12, 53, kMagenta, kWhite, "Version 2.3");
   return c;
 }
 
@@ -149,27 +139,27 @@ ArtCanvas MenuCanvas() {
   c.Put(21, 14, kLightBlue, kBlack, "└" + Repeat("─", 51) + "┘");
 
   // The raised panel: a lit top edge, a dark inner frame, a shaded bottom edge.
-  for (int r = 6; r <= 18; ++r) c.Fill(r, 22, 58, kBlack, kGrey, " ");
-  c.Fill(5, 22, 58, kWhite, kGrey, "▀");
-  c.Fill(6, 24, 56, kDarkGrey, kGrey, "▄");
+  for (int r = 6; r <= 18; ++r) c.Fill(r, 22, 58, kBlack, kWhite, " ");
+  c.Fill(5, 22, 58, kBrightWhite, kWhite, "▀");
+  c.Fill(6, 24, 56, kDarkGrey, kWhite, "▄");
   for (int r = 7; r <= 17; ++r) {
-    c.Put(r, 24, kDarkGrey, kGrey, "▐");
-    c.Put(r, 56, kDarkGrey, kGrey, "▌");
+    c.Put(r, 24, kDarkGrey, kWhite, "▐");
+    c.Put(r, 56, kDarkGrey, kWhite, "▌");
   }
-  c.Fill(18, 24, 56, kDarkGrey, kGrey, "▀");
-  c.Fill(19, 22, 58, kDarkGrey, kGrey, "▄");
+  c.Fill(18, 24, 56, kDarkGrey, kWhite, "▀");
+  c.Fill(19, 22, 58, kDarkGrey, kWhite, "▄");
 
-  c.Put(7, 33, kLightBlue, kGrey, "M a i n  M e n u");
+  c.Put(7, 33, kLightBlue, kWhite, "M a i n  M e n u");
   for (const MenuEntry& e : kMenuEntries) {
-    c.Put(e.row, 29, kRed, kGrey, "[");
-    c.Put(e.row, 30, kLightCyan, kGrey, e.key);
-    c.Put(e.row, 31, kRed, kGrey, "]");
-    c.Put(e.row, 32, kYellow, kGrey, e.label);
+    c.Put(e.row, 29, kRed, kWhite, "[");
+    c.Put(e.row, 30, kLightCyan, kWhite, e.key);
+    c.Put(e.row, 31, kRed, kWhite, "]");
+    c.Put(e.row, 32, kYellow, kWhite, e.label);
   }
-  c.Put(17, 29, kBlack, kGrey, "Make your selection: ");
-  c.Put(17, 50, kRed, kGrey, "[");
-  c.Put(17, 51, kBlack, kGrey, " ");
-  c.Put(17, 52, kRed, kGrey, "]");
+  c.Put(17, 29, kBlack, kWhite, "Make your selection: ");
+  c.Put(17, 50, kRed, kWhite, "[");
+  c.Put(17, 51, kBlack, kWhite, " ");
+  c.Put(17, 52, kRed, kWhite, "]");
   return c;
 }
 
@@ -181,33 +171,33 @@ struct FieldArea {
 };
 
 constexpr FieldArea kFieldAreas[] = {
-    {4, 40, 15, kWhite},  {20, 24, 8, kBlue},   {20, 56, 15, kWhite},
-    {21, 25, 15, kWhite}, {21, 56, 15, kWhite}, {22, 25, 15, kWhite},
+    {4, 40, 15, kBrightWhite},  {20, 24, 8, kBlue},         {20, 56, 15, kBrightWhite},
+    {21, 25, 15, kBrightWhite}, {21, 56, 15, kBrightWhite}, {22, 25, 15, kBrightWhite},
 };
 
 void PutBracketKey(ArtCanvas& c, int row, int col, std::string_view key, std::string_view label) {
-  c.Put(row, col, kRed, kGrey, "[");
-  c.Put(row, col + 1, kWhite, kGrey, key);
-  c.Put(row, col + 2, kRed, kGrey, "]");
-  c.Put(row, col + 3, kBlue, kGrey, label);
+  c.Put(row, col, kRed, kWhite, "[");
+  c.Put(row, col + 1, kBrightWhite, kWhite, key);
+  c.Put(row, col + 2, kRed, kWhite, "]");
+  c.Put(row, col + 3, kBlue, kWhite, label);
 }
 
 ArtCanvas MachineCanvas() {
   ArtCanvas c;
   // The header: the cabinet's top, its sides and the name plate with the jackpot.
-  c.Fill(1, 18, 62, kGrey, kBlack, "▄");
+  c.Fill(1, 18, 62, kWhite, kBlack, "▄");
   for (int r = 2; r <= 4; ++r) {
     c.Put(r, 17, kDarkGrey, kBlack, "█");
-    c.Fill(r, 18, 62, kGrey, kGrey, "█");
+    c.Fill(r, 18, 62, kWhite, kWhite, "█");
     c.Put(r, 63, kDarkGrey, kBlack, "█");
-    c.Put(r, 19, kDarkGrey, kGrey, kArtMark);
-    c.Put(r, 61, kDarkGrey, kGrey, kArtMark);
+    c.Put(r, 19, kDarkGrey, kWhite, kArtMark);
+    c.Put(r, 61, kDarkGrey, kWhite, kArtMark);
   }
-  c.Put(2, 28, kRed, kGrey, "C H E R R Y T U M B L E R");
-  c.Put(3, 24, kBlue, kGrey, "────" + Repeat("═", 25) + "────");
-  c.Put(4, 24, kRed, kGrey, "Jackpot Pays ");
-  c.Put(4, 37, kDarkGrey, kGrey, "►");
-  c.Put(4, 39, kLightGreen, kGrey, "$");
+  c.Put(2, 28, kRed, kWhite, "C H E R R Y T U M B L E R");
+  c.Put(3, 24, kBlue, kWhite, "────" + Repeat("═", 25) + "────");
+  c.Put(4, 24, kRed, kWhite, "Jackpot Pays ");
+  c.Put(4, 37, kDarkGrey, kWhite, "►");
+  c.Put(4, 39, kLightGreen, kWhite, "$");
 
   // The lever.
   c.Put(4, 71, kDarkGrey, kBlack, "█");
@@ -216,18 +206,18 @@ ArtCanvas MachineCanvas() {
   c.Fill(11, 69, 71, kBrown, kBlack, "▀");
 
   // The cabinet with the reel frame and the three payline boxes.
-  for (int r = 5; r <= 15; ++r) c.Fill(r, 13, 68, kGrey, kGrey, "█");
+  for (int r = 5; r <= 15; ++r) c.Fill(r, 13, 68, kWhite, kWhite, "█");
   for (int r = 5; r <= 14; ++r) {
-    c.Put(r, 13, kWhite, kGrey, "░");
-    c.Put(r, 68, kWhite, kGrey, "░");
+    c.Put(r, 13, kBrightWhite, kWhite, "░");
+    c.Put(r, 68, kBrightWhite, kWhite, "░");
   }
-  Frame(c, 5, 17, 15, 64, kWhite, kBlack, kGrey);
+  Frame(c, 5, 17, 15, 64, kBrightWhite, kBlack, kWhite);
   for (int row : kPaylineRows) {
-    c.Put(row - 1, 18, kBlue, kGrey, "╒" + Repeat("════════╤", 4) + "════════╕");
-    c.Put(row, 18, kBlue, kGrey, "│" + Repeat("        │", 5));
-    c.Put(row + 1, 18, kBlue, kGrey, "╘" + Repeat("════════╧", 4) + "════════╛");
-    c.Put(row, 15, kDarkGrey, kGrey, kArtMark);
-    c.Put(row, 66, kDarkGrey, kGrey, kArtMark);
+    c.Put(row - 1, 18, kBlue, kWhite, "╒" + Repeat("════════╤", 4) + "════════╕");
+    c.Put(row, 18, kBlue, kWhite, "│" + Repeat("        │", 5));
+    c.Put(row + 1, 18, kBlue, kWhite, "╘" + Repeat("════════╧", 4) + "════════╛");
+    c.Put(row, 15, kDarkGrey, kWhite, kArtMark);
+    c.Put(row, 66, kDarkGrey, kWhite, kArtMark);
   }
   c.Fill(16, 15, 66, kDarkGrey, kBlack, "▀");
 
@@ -235,22 +225,23 @@ ArtCanvas MachineCanvas() {
   c.Put(17, 44, kLightGreen, kBlack, "$");
 
   // The lower panel with the money labels and the two keys.
-  Frame(c, 19, 6, 23, 75, kWhite, kBlack, kGrey);
-  for (int r = 20; r <= 22; ++r) c.Fill(r, 7, 74, kGrey, kGrey, "█");
+  Frame(c, 19, 6, 23, 75, kBrightWhite, kBlack, kWhite);
+  for (int r = 20; r <= 22; ++r) c.Fill(r, 7, 74, kWhite, kWhite, "█");
   for (int r = 20; r <= 23; ++r) c.Put(r, 76, kDarkGrey, kBlack, "█");
-  c.Put(20, 8, kRed, kGrey, "Turn..........:");
-  c.Put(20, 44, kRed, kGrey, "Your Bank: ");
-  c.Put(20, 55, kLightGreen, kGrey, "$");
-  c.Put(21, 8, kRed, kGrey, "Total Winnings:");
-  c.Put(21, 24, kLightGreen, kGrey, "$");
-  c.Put(21, 44, kRed, kGrey, "Last Bet.:");
-  c.Put(21, 55, kLightGreen, kGrey, "$");
-  c.Put(22, 8, kRed, kGrey, "Total Losses..:");
-  c.Put(22, 24, kLightGreen, kGrey, "$");
+  c.Put(20, 8, kRed, kWhite, "Turn..........:");
+  c.Put(20, 44, kRed, kWhite, "Your Bank: ");
+  c.Put(20, 55, kLightGreen, kWhite, "$");
+  c.Put(21, 8, kRed, kWhite, "Total Winnings:");
+  c.Put(21, 24, kLightGreen, kWhite, "$");
+  c.Put(21, 44, kRed, kWhite, "Last Bet.:");
+  c.Put(21, 55, kLightGreen, kWhite, "$");
+  c.Put(22, 8, kRed, kWhite, "Total Losses..:");
+  c.Put(22, 24, kLightGreen, kWhite, "$");
   PutBracketKey(c, 22, 44, "Q", "uit to BBS");
   PutBracketKey(c, 22, 58, "R", "efresh Screen");
-  for (const FieldArea& f : kFieldAreas)
-    c.Fill(f.row, f.col, f.col + f.width - 1, f.fg, kGrey, " ");
+  for (const FieldArea& f : kFieldAreas) {
+    c.Fill(f.row, f.col, f.col + f.width - 1, f.fg, kWhite, " ");
+  }
   return c;
 }
 
@@ -275,12 +266,12 @@ constexpr DollarSign kJackpotDollars[] = {
 
 ArtCanvas JackpotCanvas() {
   ArtCanvas c;
-  for (int r = 8; r <= 10; ++r) c.Fill(r, 21, 60, kBlack, kGrey, " ");
-  Frame(c, 7, 20, 11, 61, kBlack, kWhite, kGrey);
-  c.Put(11, 20, kBlack, kGrey, "└");
-  c.Put(8, 22, kYellow, kGrey, "Congratulations!  You won the Jackpot.");
-  c.Put(9, 22, kYellow, kGrey, "You will now be placed on the High");
-  c.Put(10, 22, kYellow, kGrey, "roller list.");
+  for (int r = 8; r <= 10; ++r) c.Fill(r, 21, 60, kBlack, kWhite, " ");
+  Frame(c, 7, 20, 11, 61, kBlack, kBrightWhite, kWhite);
+  c.Put(11, 20, kBlack, kWhite, "└");
+  c.Put(8, 22, kYellow, kWhite, "Congratulations!  You won the Jackpot.");
+  c.Put(9, 22, kYellow, kWhite, "You will now be placed on the High");
+  c.Put(10, 22, kYellow, kWhite, "roller list.");
   for (int r = 8; r <= 11; ++r) c.Put(r, 62, kDarkGrey, kBlack, "█");
   c.Fill(12, 22, 62, kDarkGrey, kBlack, "▀");
   for (const DollarSign& d : kJackpotDollars) c.Put(d.row, d.col, d.fg, kBlack, "$", d.blink);
@@ -289,16 +280,16 @@ ArtCanvas JackpotCanvas() {
 
 ArtCanvas ExitCanvas() {
   ArtCanvas c;
-  for (int r = 8; r <= 15; ++r) c.Fill(r, 18, 62, kBlack, kGrey, " ");
-  Frame(c, 7, 17, 16, 63, kBlack, kWhite, kGrey);
-  c.Put(16, 17, kBlack, kGrey, "└");
-  Frame(c, 8, 23, 14, 57, kWhite, kBlack, kGrey);
-  c.Put(14, 23, kWhite, kGrey, "└");
-  c.Put(9, 30, kYellow, kGrey, "Thank you for playing!");
-  c.Put(11, 26, kRed, kGrey, "Look for more door games from");
-  c.Put(12, 26, kRed, kGrey, "the Cherrytumbler workshop.");
-  c.Put(15, 26, kLightCyan, kGrey, "Author: ");
-  c.Put(15, 34, kRed, kGrey, "the Cherrytumbler developers");
+  for (int r = 8; r <= 15; ++r) c.Fill(r, 18, 62, kBlack, kWhite, " ");
+  Frame(c, 7, 17, 16, 63, kBlack, kBrightWhite, kWhite);
+  c.Put(16, 17, kBlack, kWhite, "└");
+  Frame(c, 8, 23, 14, 57, kBrightWhite, kBlack, kWhite);
+  c.Put(14, 23, kBrightWhite, kWhite, "└");
+  c.Put(9, 30, kYellow, kWhite, "Thank you for playing!");
+  c.Put(11, 26, kRed, kWhite, "Look for more door games from");
+  c.Put(12, 26, kRed, kWhite, "the Cherrytumbler workshop.");
+  c.Put(15, 26, kLightCyan, kWhite, "Author: ");
+  c.Put(15, 34, kRed, kWhite, "the Cherrytumbler developers");
   for (int r = 8; r <= 16; ++r) c.Put(r, 64, kDarkGrey, kBlack, "█");
   return c;
 }
@@ -363,8 +354,8 @@ const MessageText& MessageFor(GameMessage message) {
 
 void DrawTitleScreen() {
   WriteArtRows(TitleCanvas(), 1, 15);
-  WriteText("Cherrytumbler is a slot-machine door from the Cherrytumbler workshop.", kLightRed,
-            kBlack, 21, 10);
+  DoorWrite("Cherrytumbler is a slot-machine door from the Cherrytumbler workshop.",
+            {.fg = kLightRed, .bg = kBlack, .row = 21, .col = 10, .newLine = true});
 }
 
 void DrawMainMenuScreen() {
@@ -382,7 +373,8 @@ void DrawMachineScreen() {
 
 void DrawExitBox() {
   WriteArtRows(ExitCanvas(), 7, 16);
-  WriteText(Repeat("\xdf", 46), kDarkGrey, kBlack, 17, 19);
+  DoorWrite(Repeat("\xdf", 46),
+            {.fg = kDarkGrey, .bg = kBlack, .row = 17, .col = 19, .newLine = true});
 }
 
 void DrawJackpotAnnouncement() {
@@ -391,27 +383,39 @@ void DrawJackpotAnnouncement() {
 
 void DrawBrokeTheBankAnnouncement() {
   int row = 7;
-  for (std::string_view line : kBrokeTheBankLines)
-    WriteText(std::string(line), kYellow, kBlack, row++, 24);
+  for (std::string_view line : kBrokeTheBankLines) {
+    DoorWrite(std::string(line),
+              {.fg = kYellow, .bg = kBlack, .row = row++, .col = 24, .newLine = true});
+  }
 }
 
 void AnimateReel(int row, int col, int symbol) {
-  for (const Symbol& s : kSymbols) WriteText(std::string(s.window), s.colour, kBlack, row, col);
+  for (const Symbol& s : kSymbols) {
+    DoorWrite(std::string(s.window),
+              {.fg = s.colour, .bg = kBlack, .row = row, .col = col, .newLine = true});
+  }
   const Symbol& drawn = SymbolOf(symbol);
-  WriteText(std::string(drawn.window), drawn.colour, kBlack, row, col);
+  DoorWrite(std::string(drawn.window),
+            {.fg = drawn.colour, .bg = kBlack, .row = row, .col = col, .newLine = true});
 }
 
 void AnimateLever() {
   for (const LeverStep& step : kLeverSteps) {
     switch (step.cell) {
       case LeverCell::Blank:
-        WriteText(" ", kBlack, kBlack, step.row, kLeverColumn);
+        DoorWrite(
+            " ",
+            {.fg = kBlack, .bg = kBlack, .row = step.row, .col = kLeverColumn, .newLine = true});
         break;
       case LeverCell::Knob:
-        WriteText("\x1b[0;1;30m\xdb", kDarkGrey, kBlack, step.row, kLeverColumn);
+        DoorWrite(
+            "\x1b[0;1;30m\xdb",
+            {.fg = kDarkGrey, .bg = kBlack, .row = step.row, .col = kLeverColumn, .newLine = true});
         break;
       case LeverCell::Stick:
-        WriteText("\x1b[0;33m\xde", kBrown, kBlack, step.row, kLeverColumn);
+        DoorWrite(
+            "\x1b[0;33m\xde",
+            {.fg = kBrown, .bg = kBlack, .row = step.row, .col = kLeverColumn, .newLine = true});
         break;
     }
   }
@@ -419,45 +423,64 @@ void AnimateLever() {
 
 void ShowPaylineWin(int paylineNumber, const std::string& oddsText) {
   const int row = kPaylineRows[static_cast<std::size_t>(std::clamp(paylineNumber, 1, 3) - 1)];
-  WriteText(oddsText, 13, kBlack, row, 2);
-  for (int col : kPaylineMarkColumns) WriteText(std::string(kMark), kYellow, kGrey, row, col, true);
+  DoorWrite(oddsText, {.fg = 13, .bg = kBlack, .row = row, .col = 2, .newLine = true});
+  for (int col : kPaylineMarkColumns) {
+    DoorWrite(
+        std::string(kMark),
+        {.fg = kYellow, .bg = kWhite, .blink = true, .row = row, .col = col, .newLine = true});
+  }
 }
 
 void ClearPullMarks(const GameState& game) {
   const bool lineCleared[3] = {game.anyLineWon, game.line2Won, game.line3Won};
   for (std::size_t i = 0; i < 3; ++i) {
     if (!lineCleared[i]) continue;
-    WriteText(std::string(7, ' '), kBlack, kBlack, kPaylineRows[i], 2);
-    for (int col : kPaylineMarkColumns)
-      WriteText(std::string(kMark), kDarkGrey, kGrey, kPaylineRows[i], col);
+    DoorWrite(std::string(7, ' '),
+              {.fg = kBlack, .bg = kBlack, .row = kPaylineRows[i], .col = 2, .newLine = true});
+    for (int col : kPaylineMarkColumns) {
+      DoorWrite(
+          std::string(kMark),
+          {.fg = kDarkGrey, .bg = kWhite, .row = kPaylineRows[i], .col = col, .newLine = true});
+    }
   }
   if (game.jackpotWon) {
     for (int row : kHeaderMarkRows) {
-      for (int col : kHeaderMarkColumns) WriteText(std::string(kMark), kDarkGrey, kGrey, row, col);
+      for (int col : kHeaderMarkColumns) {
+        DoorWrite(std::string(kMark),
+                  {.fg = kDarkGrey, .bg = kWhite, .row = row, .col = col, .newLine = true});
+      }
     }
   }
 }
 
 void ShowJackpotDisplay() {
   for (int row : kHeaderMarkRows) {
-    for (int col : kHeaderMarkColumns)
-      WriteText(std::string(kMark), kYellow, kGrey, row, col, true);
+    for (int col : kHeaderMarkColumns) {
+      DoorWrite(
+          std::string(kMark),
+          {.fg = kYellow, .bg = kWhite, .blink = true, .row = row, .col = col, .newLine = true});
+    }
   }
   for (int row : kPaylineRows) {
-    for (int col : kPaylineMarkColumns)
-      WriteText(std::string(kMark), kYellow, kGrey, row, col, true);
+    for (int col : kPaylineMarkColumns) {
+      DoorWrite(
+          std::string(kMark),
+          {.fg = kYellow, .bg = kWhite, .blink = true, .row = row, .col = col, .newLine = true});
+    }
   }
   DoorDelay(5);
 }
 
 void ShowMessage(GameMessage message) {
   const MessageText& m = MessageFor(message);
-  WriteText(std::string(m.text), m.fg, m.bg, m.row, m.col, false, m.bell);
+  DoorWrite(std::string(m.text),
+            {.fg = m.fg, .bg = m.bg, .bell = m.bell, .row = m.row, .col = m.col, .newLine = true});
 }
 
 void BlankMessage(GameMessage message) {
   const MessageText& m = MessageFor(message);
-  WriteText(std::string(m.text.size(), ' '), m.fg, m.bg, m.row, m.col);
+  DoorWrite(std::string(m.text.size(), ' '),
+            {.fg = m.fg, .bg = m.bg, .row = m.row, .col = m.col, .newLine = true});
 }
 
 }  // namespace ct

@@ -1,4 +1,4 @@
-// The caller codec: a decorator of the caller's line, and the one instance the port layer uses.
+// The caller codec: a decorator of the caller's line.
 #include "platform/caller_codec.h"
 
 #include <string>
@@ -13,8 +13,6 @@ constexpr int kMostBytesPerCall = 4096;
 // A purge filters at most this much (what the inner line's own purge would discard), so the
 // telnet state stays in step with the stream.
 constexpr int kMostPurgedBytes = 64 * 4096;
-
-CallerCodecLine codec;
 
 // The bytes of the control range a terminal acts on, as the door means them: bell,
 // backspace, tab, line feed, form feed, carriage return and the escape that starts a
@@ -126,17 +124,13 @@ void CallerCodecLine::PurgeInput() {
   utf8_.Reset();
 }
 
-SerialLine& CodedCallerLine(SerialLine& line, CallerCoding coding) {
+SerialLine& CodedCallerLine(CallerCodecLine& codec, SerialLine& line, CallerCoding coding) {
   if (!coding.telnet && !coding.utf8) return line;
   if (codec.inner() != &line || codec.coding().telnet != coding.telnet ||
       codec.coding().utf8 != coding.utf8) {
     codec.Reset(&line, coding);
   }
   return codec;
-}
-
-void ResetCallerCodec() {
-  codec.Reset(nullptr, CallerCoding{});
 }
 
 }  // namespace ct

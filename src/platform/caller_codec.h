@@ -51,9 +51,9 @@ class CallerCodecLine : public SerialLine {
 };
 
 // The line the door's port operations use: the platform's line itself when the coding is
-// plain CP437 without telnet, else the one codec around it. The codec starts afresh when the
-// line it wraps changes; ResetCallerCodec starts it afresh for a new run.
-SerialLine& CodedCallerLine(SerialLine& line, CallerCoding coding);
-void ResetCallerCodec();
+// plain CP437 without telnet, else codec around it. The codec starts afresh when the line it
+// wraps or the coding changes. (The port layer's codec is the session's, so a new run's
+// reset starts it afresh too.)
+SerialLine& CodedCallerLine(CallerCodecLine& codec, SerialLine& line, CallerCoding coding);
 
 }  // namespace ct

@@ -16,6 +16,12 @@ constexpr std::uint8_t kBel = 7, kBs = 8, kTab = 9, kLf = 10, kCr = 13;
 
 ScreenModel::ScreenModel() = default;
 
+ScreenModel ScreenModel::WithScrollRegion(int top, int bottom) {
+  ScreenModel model;
+  model.SetScrollRegion(top, bottom);
+  return model;
+}
+
 void ScreenModel::Feed(std::string_view bytes) {
   for (const char c : bytes) Apply(parser_.Step(static_cast<std::uint8_t>(c)));
 }

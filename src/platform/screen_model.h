@@ -23,6 +23,8 @@ class ScreenModel {
   static constexpr int kCols = 80;
 
   ScreenModel();
+  // A blank screen whose scroll region is rows top to bottom.
+  static ScreenModel WithScrollRegion(int top, int bottom);
 
   // Interprets bytes as the PC's ANSI console driver does (cursor moves, SGR,
   // erase, save/restore, CR LF BS BEL TAB; other control bytes show as glyphs).

@@ -25,7 +25,8 @@ int RunInteractiveShell(int ttyFd) {
   int status = -1;
   const pid_t pid = fork();
   if (pid == 0) {
-    for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGHUP, SIGTERM, SIGWINCH, SIGXFSZ}) signal(sig, SIG_DFL);
+    for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGHUP, SIGTERM, SIGWINCH, SIGXFSZ})
+      signal(sig, SIG_DFL);
     if (ttyFd >= 0 && ttyFd != STDOUT_FILENO) {
       dup2(ttyFd, STDIN_FILENO);
       dup2(ttyFd, STDOUT_FILENO);

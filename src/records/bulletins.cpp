@@ -76,6 +76,7 @@ std::string BulletinText(const BulletinStyle& style) {
     text += heading;
     text += kCrLf;
   }
+  const ScoreList& scoreList = Scores();
   const std::size_t lines = std::min(kPlaces, scoreList.entries.size());
   for (std::size_t k = 1; k <= lines; ++k) {
     text += DataLine(k, scoreList.entries[k - 1], style);
@@ -106,6 +107,7 @@ void WriteAndCopy(const BulletinStyle& style, const std::string& dataPath,
 }  // namespace
 
 void WriteBulletins(const BulletinPlaces& places) {
+  ScoreList& scoreList = Scores();
   scoreList.bulletinMode = true;
   LoadScoreList(places.playersPath, ListKind::HighScores);
   if (!scoreList.hasEntries) return;

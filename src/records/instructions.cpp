@@ -7,14 +7,13 @@
 #include "base/ascii_text.h"
 #include "bbs/door_session.h"
 #include "door/art_canvas.h"
+#include "door/colours.h"
 #include "door/output.h"
 #include "door/prompts.h"
 
 namespace ct {
 
 namespace {
-
-constexpr int kWhite = 7, kLightMagenta = 13, kYellow = 14;
 
 struct PageLine {
   int row;
@@ -56,8 +55,7 @@ struct TableText {
   std::string_view text;
 };
 
-constexpr int kRed = 4, kLightRed = 12, kLemon = 14, kLightBlue = 9, kLightCyan = 11, kDarkGrey = 8,
-              kBrightWhite = 15;
+constexpr int kLemon = kYellow;  // the lemon's own colour
 
 constexpr TableText kPayoffTable[] = {
     {5, 1, kRed, "■ "},
@@ -120,10 +118,6 @@ constexpr TableText kPayoffTable[] = {
 
 constexpr int kBlankTableRows[] = {9, 14, 17, 18, 19, 20, 21};
 
-void WriteLine(const std::string& text, int fg, int row, int col) {
-  DoorWrite(text, fg, 0, 0, 0, row, col, 1, 0, 0, 0);
-}
-
 // Padded so that the text ends in column 79 and overwrites the whole line without wrapping.
 std::string PaddedTo79(std::string_view text, int col) {
   std::string s(text);
@@ -133,7 +127,7 @@ std::string PaddedTo79(std::string_view text, int col) {
 }
 
 void WriteHeading() {
-  WriteLine("I n s t r u c t i o n s", kLightMagenta, 1, 27);
+  DoorWrite("I n s t r u c t i o n s", {.fg = kLightMagenta, .row = 1, .col = 27, .newLine = true});
 }
 
 void HowToPlayPage() {
@@ -142,7 +136,7 @@ void HowToPlayPage() {
   for (const PageLine& line : kHowToPlay) {
     const std::string text =
         line.fg == kWhite ? PaddedTo79(line.text, line.col) : std::string(line.text);
-    WriteLine(text, line.fg, line.row, line.col);
+    DoorWrite(text, {.fg = line.fg, .row = line.row, .col = line.col, .newLine = true});
   }
 }
 
@@ -151,11 +145,15 @@ void PayoffTablePage() {
   WriteHeading();
   std::string heading = "Payoff table:";
   heading.resize(80, ' ');
-  WriteLine(heading, kYellow, 3, 1);
+  DoorWrite(heading, {.fg = kYellow, .row = 3, .col = 1, .newLine = true});
   ArtCanvas table;
   for (const TableText& t : kPayoffTable) table.Put(t.row, t.col, t.fg, 0, t.text);
-  for (int row = 5; row <= 16; ++row) WriteLine(table.RowText(row), kWhite, row, 1);
-  for (int row : kBlankTableRows) WriteLine(std::string(80, ' '), kWhite, row, 1);
+  for (int row = 5; row <= 16; ++row) {
+    DoorWrite(table.RowText(row), {.fg = kWhite, .row = row, .col = 1, .newLine = true});
+  }
+  for (int row : kBlankTableRows) {
+    DoorWrite(std::string(80, ' '), {.fg = kWhite, .row = row, .col = 1, .newLine = true});
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -16,9 +17,9 @@
 
 namespace ct {
 
-ScoreList scoreList;
-
 namespace {
+
+ScoreList* installedList = nullptr;
 
 constexpr int kLoadLocation = 2410;
 
@@ -124,21 +125,19 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
-void Say(std::string_view text, int fg, int row, int col) {
-  DoorWrite(std::string(text), fg, 0, 0, 0, row, col, 0, 0, 0, 0);
-}
-
 void ShowEmptyMessage(const ListInfo& info) {
-  Say(info.emptyMessage, kTextColour, kMessageRow, info.emptyCol);
+  DoorWrite(std::string(info.emptyMessage),
+            {.fg = kTextColour, .row = kMessageRow, .col = info.emptyCol});
   DoorDelay(3);
-  Say(std::string(static_cast<std::size_t>(info.emptyBlanks), ' '), kTextColour, kMessageRow,
-      info.emptyCol);
+  DoorWrite(std::string(static_cast<std::size_t>(info.emptyBlanks), ' '),
+            {.fg = kTextColour, .row = kMessageRow, .col = info.emptyCol});
 }
 
 void ShowEntry(const std::string& entry, int row) {
   const double amount = RoundMoney(ScoreEntryAmount(entry), 0);
-  Say(ScoreEntryName(entry) + "$" + FormatMoney(amount), kTextColour, row, 3);
-  Say(ScoreEntryDate(entry), kTextColour, row, 61);
+  DoorWrite(ScoreEntryName(entry) + "$" + FormatMoney(amount),
+            {.fg = kTextColour, .row = row, .col = 3});
+  DoorWrite(ScoreEntryDate(entry), {.fg = kTextColour, .row = row, .col = 61});
 }
 
 }  // namespace
@@ -155,7 +154,17 @@ std::string ScoreEntryDate(const std::string& entry) {
   return Printable(std::string_view(entry).substr(kDatePos));
 }
 
+ScoreList& Scores() {
+  if (installedList == nullptr) throw std::logic_error("no score list installed");
+  return *installedList;
+}
+
+void InstallScoreList(ScoreList* list) {
+  installedList = list;
+}
+
 void LoadScoreList(const std::string& path, ListKind kind) {
+  ScoreList& scoreList = Scores();
   const ListInfo& info = InfoFor(kind);
   scoreList.entries.clear();
   scoreList.hasEntries = false;
@@ -179,12 +188,12 @@ void LoadScoreList(const std::string& path, ListKind kind) {
 
 void ShowScoreList(ListKind kind) {
   const ListInfo& info = InfoFor(kind);
-  const std::vector<std::string>& entries = scoreList.entries;
+  const std::vector<std::string>& entries = Scores().entries;
   DoorClearScreen(0);
-  Say(info.title, kTextColour, 1, info.titleCol);
-  Say("Name", kHeadingColour, 3, 3);
-  Say(info.amountHeading, kHeadingColour, 3, 35);
-  Say("Last Played", kHeadingColour, 3, 61);
+  DoorWrite(std::string(info.title), {.fg = kTextColour, .row = 1, .col = info.titleCol});
+  DoorWrite("Name", {.fg = kHeadingColour, .row = 3, .col = 3});
+  DoorWrite(std::string(info.amountHeading), {.fg = kHeadingColour, .row = 3, .col = 35});
+  DoorWrite("Last Played", {.fg = kHeadingColour, .row = 3, .col = 61});
   int row = kFirstRow;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     ShowEntry(entries[i], row++);
@@ -196,7 +205,9 @@ void ShowScoreList(ListKind kind) {
   }
   // Later pages overwrite earlier ones row by row; clear what the last page did not reach.
   if (entries.size() > static_cast<std::size_t>(kRowsPerPage)) {
-    for (int r = row; r <= kLastRow; ++r) Say(std::string(74, ' '), kTextColour, r, 3);
+    for (int r = row; r <= kLastRow; ++r) {
+      DoorWrite(std::string(74, ' '), {.fg = kTextColour, .row = r, .col = 3});
+    }
   }
   DoorPressEnter();
 }

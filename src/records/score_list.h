@@ -14,8 +14,10 @@ struct ScoreList {
   bool bulletinMode = false;
 };
 
-// The listing shared by the menu and the bulletin writer for the whole run.
-extern ScoreList scoreList;
+// The listing shared by the menu and the bulletin writer for the whole run. Its storage is
+// the run's (the game's GameRun installs it); Scores() throws when none is installed.
+ScoreList& Scores();
+void InstallScoreList(ScoreList* list);
 
 // Builds the list afresh from the kind's file (every record with a nonzero amount), best
 // first; an empty list shows its message on the menu screen, except for the high scores

@@ -11,11 +11,9 @@
 #include <vector>
 
 #include "base/fault.h"
-#include "bbs/callinfo_dorinfo.h"
 #include "bbs/door_session.h"
-#include "bbs/door_sys.h"
+#include "bbs/drop_file_startup.h"
 #include "bbs/pcboard.h"
-#include "bbs/sfdoors_gtuser_tribbs.h"
 #include "bbs/write_back.h"
 #include "expect_fields.h"
 #include "support/visit.h"

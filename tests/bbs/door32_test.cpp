@@ -15,6 +15,7 @@
 
 #include "base/fault.h"
 #include "bbs/door_session.h"
+#include "bbs/drop_file_startup.h"
 #include "bbs/write_back.h"
 #include "door/startup.h"
 #include "expect_fields.h"

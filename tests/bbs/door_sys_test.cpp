@@ -1,6 +1,4 @@
 // DOOR.SYS and USERINFO.DAT read into the session, field by field, and damaged copies of them.
-#include "bbs/door_sys.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,6 +6,7 @@
 
 #include "base/fault.h"
 #include "bbs/door_session.h"
+#include "bbs/drop_file_startup.h"
 #include "bbs/drop_lines.h"
 #include "expect_fields.h"
 #include "support/visit.h"

@@ -14,6 +14,7 @@
 
 #include "base/fault.h"
 #include "bbs/door_session.h"
+#include "bbs/drop_file_startup.h"
 #include "platform/carrier_event.h"
 #include "support/visit.h"
 
@@ -76,6 +77,53 @@ TEST(DropLinesTest, ReadsAFileWithAMegabyteLineAndBinaryBytes) {
   EXPECT_EQ(lines[2], binary);
   EXPECT_EQ(lines[3], "last");
   EXPECT_EQ(lines[4], "");
+}
+
+// The bytes start-up hands a parse: a start of the file that splits into the same lines as
+// the file itself, read only as far as those lines go.
+TEST(DropLinesTest, DropBytesHoldTheFirstLinesAndStopSoonAfterThem) {
+  const std::string many = [] {
+    std::string text;
+    for (int i = 0; i < 40000; ++i) text += "line " + std::to_string(i) + "\r\n";
+    return text;
+  }();
+  const struct {
+    const char* name;
+    std::string bytes;
+    int lines;
+  } cases[] = {
+      {"fewer lines than wanted", "a\r\nb", 5},
+      {"ctrl-z ends it",
+       "a\r\nb\x1a"
+       "c\r\n",
+       4},
+      {"cr lf split by the count", "a\r\nb\r\nc\r\n", 2},
+      {"a megabyte line", "x" + std::string(1 << 20, 'y') + "\nz\n", 2},
+      {"many lines", many, 52},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Visit visit;
+    visit.WriteFile("DROP.SYS", c.bytes);
+    const std::string path = (visit.dir / "DROP.SYS").string();
+    const std::string bytes = ReadDropBytes(path, c.lines, 30);
+    EXPECT_EQ(c.bytes.substr(0, bytes.size()), bytes);
+    int fromBytes = 0;
+    int fromFile = 0;
+    EXPECT_EQ(SplitDropLines(bytes, c.lines, false, fromBytes),
+              ReadDropLines(path, c.lines, false, 30, fromFile));
+    EXPECT_EQ(fromBytes, fromFile);
+  }
+  test::Visit visit;
+  visit.WriteFile("DROP.SYS", many);
+  EXPECT_LT(ReadDropBytes((visit.dir / "DROP.SYS").string(), 52, 30).size(), many.size());
+  try {
+    ReadDropBytes((visit.dir / "MISSING.SYS").string(), 3, 73);
+    FAIL() << "no fault";
+  } catch (const DoorFault& f) {
+    EXPECT_EQ(f.code, fault::kFileNotFound);
+    EXPECT_EQ(f.location, 73);
+  }
 }
 
 TEST(DropLinesTest, AFileThatCannotBeReadIsAFaultWithTheReadersPlace) {

@@ -231,6 +231,22 @@ TEST(DoorBigText, TextRunningOffTheScreenIsCut) {
   }
 }
 
+TEST(DoorErrorBanner, DrawsErrorInBlinkingBrightWhiteOnRedAtRowEightColumnTwenty) {
+  Visit v;
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) v.fake.consoleImpl.PutCell(row, col, 'z', 0x12);
+  }
+  DoorErrorBanner();
+  ExpectBanner(v, "ERROR!", 8, 20, '#', 207, 'z');
+  // Nothing outside rows 8-15 and columns 20-67 is drawn into.
+  EXPECT_EQ(v.LocalRow(7), std::string(80, 'z'));
+  EXPECT_EQ(v.LocalRow(16), std::string(80, 'z'));
+  for (int row = 8; row <= 15; ++row) {
+    EXPECT_EQ(v.LocalRow(row).substr(0, 19), std::string(19, 'z')) << row;
+    EXPECT_EQ(v.LocalRow(row).substr(67), std::string(13, 'z')) << row;
+  }
+}
+
 TEST(BigFont, LettersDigitsAndPunctuationHaveDistinctGlyphs) {
   const std::string drawn = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!.,:;?-+='\"()/#$*%&_<>";
   for (std::size_t i = 0; i < drawn.size(); ++i) {

@@ -7,6 +7,7 @@
 
 #include "base/fault.h"
 #include "bbs/door_session.h"
+#include "bbs/drop_file_startup.h"
 #include "expect_fields.h"
 #include "pcboard_fixture.h"
 #include "support/fixed_text.h"
@@ -81,9 +82,9 @@ TEST(PcboardSysTest, FillsTheSessionFromPcboardSysPcboardDatAndTheUsersRecord) {
       FIELD(elapsedTimeOn, "17"),
       FIELD(expirationDate, "961231"),
   });
-  EXPECT_EQ(pcboardRecords.pcboardSys, pv.visit.ReadFile("PCBOARD.SYS"));
-  EXPECT_EQ(pcboardRecords.usersRecord, pv.visit.ReadFile("USERS").substr(400, 400));
-  EXPECT_TRUE(pcboardRecords.usersRecordInFile);
+  EXPECT_EQ(session.pcboardRecords.pcboardSys, pv.visit.ReadFile("PCBOARD.SYS"));
+  EXPECT_EQ(session.pcboardRecords.usersRecord, pv.visit.ReadFile("USERS").substr(400, 400));
+  EXPECT_TRUE(session.pcboardRecords.usersRecordInFile);
 }
 
 TEST(PcboardSysTest, LongerRecordWithNulPaddingAndACutSpeedWord) {
@@ -107,7 +108,7 @@ TEST(PcboardSysTest, LongerRecordWithNulPaddingAndACutSpeedWord) {
       FIELD(securityLevel, "15"),
   });
   // Record 1 is the first 128 bytes; the rest of the file is not the door's.
-  EXPECT_EQ(pcboardRecords.pcboardSys, pv.visit.ReadFile("PCBOARD.SYS").substr(0, 128));
+  EXPECT_EQ(session.pcboardRecords.pcboardSys, pv.visit.ReadFile("PCBOARD.SYS").substr(0, 128));
 }
 
 TEST(PcboardSysTest, ByteLevelEdgeCases) {
@@ -205,14 +206,14 @@ TEST(PcboardSysTest, LowerCaseFileNamesAreFound) {
                        test::PcboardDat((pv.visit.dir / "USERS").string(), "0", 125));
     if (std::string(drop) == "PCBOARD.SYS") {
       ReadPcboardSys();
-      EXPECT_EQ(pcboardRecords.pcboardSysPath, (pv.visit.dir / "pcboard.sys").string());
+      EXPECT_EQ(session.pcboardRecords.pcboardSysPath, (pv.visit.dir / "pcboard.sys").string());
     } else {
       ReadUsersSys();
-      EXPECT_EQ(pcboardRecords.pcboardSysPath, (pv.visit.dir / "pcboard.sys").string());
-      EXPECT_EQ(pcboardRecords.usersSysPath, (pv.visit.dir / "users.sys").string());
+      EXPECT_EQ(session.pcboardRecords.pcboardSysPath, (pv.visit.dir / "pcboard.sys").string());
+      EXPECT_EQ(session.pcboardRecords.usersSysPath, (pv.visit.dir / "users.sys").string());
       EXPECT_EQ(session.aliasName, "SLOTKING");
     }
-    EXPECT_EQ(pcboardRecords.usersPath, (pv.visit.dir / "users").string());
+    EXPECT_EQ(session.pcboardRecords.usersPath, (pv.visit.dir / "users").string());
     EXPECT_EQ(session.city, "SPRINGFIELD, IL");
   }
 }
@@ -223,7 +224,7 @@ TEST(PcboardSysTest, UsersRecordBeyondTheFileReadsBlankAndZero) {
     PcboardVisit pv;
     test::Patch(pv.visit, "PCBOARD.SYS", 23, number);
     ReadPcboardSys();
-    EXPECT_FALSE(pcboardRecords.usersRecordInFile);
+    EXPECT_FALSE(session.pcboardRecords.usersRecordInFile);
     test::ExpectFields({
         FIELD(city, ""),
         FIELD(homePhone, ""),
@@ -377,8 +378,8 @@ TEST(UsersSysTest, ShortLayoutFillsTheSessionFromAllFourFiles) {
       FIELD(messagesLeft, "7"),
       FIELD(aliasName, "KEPT"),
   });
-  EXPECT_EQ(pcboardRecords.usersSysLayout, kUsersSysShortSize);
-  EXPECT_EQ(pcboardRecords.usersSys, pv.visit.ReadFile("USERS.SYS"));
+  EXPECT_EQ(session.pcboardRecords.usersSysLayout, kUsersSysShortSize);
+  EXPECT_EQ(session.pcboardRecords.usersSys, pv.visit.ReadFile("USERS.SYS"));
 }
 
 TEST(UsersSysTest, VersionWordChoosesTheLayout) {
@@ -402,8 +403,8 @@ TEST(UsersSysTest, VersionWordChoosesTheLayout) {
     PcboardVisit pv(stage, "USERS.SYS");
     session.aliasName = "KEPT";
     ReadUsersSys();
-    EXPECT_EQ(pcboardRecords.usersSysLayout, c.layout);
-    EXPECT_EQ(pcboardRecords.usersSys.size(), c.kept);
+    EXPECT_EQ(session.pcboardRecords.usersSysLayout, c.layout);
+    EXPECT_EQ(session.pcboardRecords.usersSys.size(), c.kept);
     EXPECT_EQ(session.aliasName, c.alias);
     EXPECT_EQ(session.messagesLeft, 7);
   }

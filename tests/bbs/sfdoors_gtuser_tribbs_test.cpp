@@ -1,6 +1,4 @@
 // SFDOORS.DAT, GTUSER.BBS and TRIBBS.SYS read into the session, field by field.
-#include "bbs/sfdoors_gtuser_tribbs.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,6 +9,7 @@
 
 #include "base/fault.h"
 #include "bbs/door_session.h"
+#include "bbs/drop_file_startup.h"
 #include "bbs/drop_lines.h"
 #include "drop_fixture.h"
 #include "expect_fields.h"

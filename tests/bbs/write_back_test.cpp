@@ -14,13 +14,12 @@
 #include <string>
 
 #include "base/fault.h"
-#include "bbs/callinfo_dorinfo.h"
 #include "bbs/door_session.h"
 #include "bbs/door_sys.h"
 #include "bbs/drop_file_io.h"
+#include "bbs/drop_file_startup.h"
 #include "bbs/pcboard.h"
-#include "bbs/pcboard_writers.h"
-#include "bbs/sfdoors_gtuser_tribbs.h"
+#include "bbs/users_sys.h"
 #include "pcboard_fixture.h"
 #include "support/planted_link.h"
 #include "support/visit.h"

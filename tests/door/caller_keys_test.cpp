@@ -15,7 +15,7 @@ namespace ct::test {
 namespace {
 
 void ReadBet() {
-  DoorInput(6, 0, 15, 0, 0, "Bet: ", 14, 0, 0, 0, 1);
+  DoorInput({.maxLen = 6, .prompt = "Bet: ", .promptFg = 14});
 }
 
 TEST(CallerKeys, SequencesTypeNothingInTheField) {

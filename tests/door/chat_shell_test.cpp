@@ -18,7 +18,7 @@ namespace ct::test {
 namespace {
 
 void WaitForBet() {
-  DoorInput(20, 0, 15, 0, 0, "Bet: ", 14, 0, 0, 0, 1);
+  DoorInput({.maxLen = 20, .prompt = "Bet: ", .promptFg = 14});
 }
 
 // A chat the sysop opens with F10 and closes with Esc `minutes` later, keeping the
@@ -134,7 +134,7 @@ TEST(DoorChat, ShowsLocallyWithTheDisplayOffAndClearsAfterwards) {
 TEST(DoorChat, WithTheDisplayOffTheCallerStillGetsTheScreenBack) {
   Visit v;
   StartCallerRun(v);
-  DoorWrite("Place Your Bet: $", 11, 0, 0, 0, 17, 28, 0, 0, 0, 0);
+  DoorWrite("Place Your Bet: $", {.fg = 11, .row = 17, .col = 28});
   v.Sysop(std::string("\0C", 2));  // F9: the local display off
   v.Sysop(kF10Key);
   SysopTypes(v, "back soon\r");

@@ -24,7 +24,7 @@ void Start(Visit& v, const CallerRun& run = {}) {
 
 // A free-text line at the cursor: no limit, echo on in white.
 void ReadLine() {
-  DoorInput(0, 0, 15, 0, 0, "", 14, 0, 0, 0, 1);
+  DoorInput({.promptFg = 14});
 }
 
 int CountOf(const std::string& s, char c) {
@@ -41,7 +41,7 @@ TEST(DoorInput, BackspaceFromEitherSideEditsTheLine) {
   Visit v;
   Start(v);
   v.Caller("abc\b").Sysop("\b").Caller("xy\r");
-  EXPECT_EQ(v.RunCode([] { DoorInput(20, 0, 15, 0, 0, "Bet: ", 14, 0, 0, 0, 1); }), -1);
+  EXPECT_EQ(v.RunCode([] { DoorInput({.maxLen = 20, .prompt = "Bet: ", .promptFg = 14}); }), -1);
   EXPECT_EQ(session.lastInput, "axy");
   EXPECT_EQ(v.CallerLine(1), "Bet: axy");
   EXPECT_EQ(v.LocalLine(1), "Bet: axy");
@@ -76,7 +76,11 @@ TEST(DoorInput, WithoutEchoKeysAreCollectedUnseen) {
   Visit v;
   Start(v);
   v.Caller("secrex\bt\r");
-  EXPECT_EQ(v.RunCode([] { DoorInput(20, 0, 15, 0, 0, "Code: ", 14, 0, 3, 1, 0); }), -1);
+  EXPECT_EQ(v.RunCode([] {
+    DoorInput(
+        {.maxLen = 20, .prompt = "Code: ", .promptFg = 14, .row = 3, .col = 1, .echo = false});
+  }),
+            -1);
   EXPECT_EQ(session.lastInput, "secret");
   EXPECT_EQ(v.CallerLine(3), "Code:");
   EXPECT_EQ(v.LocalLine(3), "Code:");
@@ -91,7 +95,7 @@ TEST(DoorInput, LongLinesWrapAtTheLastBlank) {
   Visit v;
   Start(v);
   v.Caller(kFullLine + "wrapping on\r");
-  EXPECT_EQ(v.RunCode([] { DoorInput(0, 0, 15, 0, 0, "Say: ", 14, 0, 0, 0, 1); }), -1);
+  EXPECT_EQ(v.RunCode([] { DoorInput({.prompt = "Say: ", .promptFg = 14}); }), -1);
   EXPECT_EQ(session.lastInput, kFullLine + "wrapping on");
   for (const ScreenModel* screen : {&v.callerScreen(), &v.localScreen()}) {
     EXPECT_EQ(screen->RowText(1), "Say: " + kFullLine + std::string(5, ' '));
@@ -105,7 +109,7 @@ TEST(DoorInput, BackspacePastTheStartReopensTheWrappedLine) {
   Start(v);
   // Erasing the last character of the continuation line reopens the line above at once.
   v.Caller(kFullLine + "wrap" + std::string(4, '\b') + "X\r");
-  EXPECT_EQ(v.RunCode([] { DoorInput(0, 0, 15, 0, 0, "Say: ", 14, 0, 0, 0, 1); }), -1);
+  EXPECT_EQ(v.RunCode([] { DoorInput({.prompt = "Say: ", .promptFg = 14}); }), -1);
   EXPECT_EQ(session.lastInput, kFullLine + "X");
   // The typing goes on right after the reopened line's text, past the prompt.
   EXPECT_EQ(v.CallerLine(1), "Say: " + kFullLine + "X");
@@ -134,7 +138,8 @@ TEST(DoorInput, FieldLimitsAndAutoReturn) {
     Visit v;
     Start(v);
     v.Caller("12345678901\r");
-    EXPECT_EQ(v.RunCode([] { DoorInput(10, 0, 15, 0, 0, "", 13, 0, 17, 45, 1); }), -1);
+    EXPECT_EQ(v.RunCode([] { DoorInput({.maxLen = 10, .promptFg = 13, .row = 17, .col = 45}); }),
+              -1);
     EXPECT_EQ(session.lastInput, "1234567890");
     EXPECT_EQ(CountOf(v.fake.lineImpl.received, '\a'), 1);
     EXPECT_EQ(v.CallerLine(17), std::string(44, ' ') + "1234567890");
@@ -144,7 +149,11 @@ TEST(DoorInput, FieldLimitsAndAutoReturn) {
     Visit v;
     Start(v);
     v.Caller("yz");
-    EXPECT_EQ(v.RunCode([] { DoorInput(1, 0, 10, 0, 1, "", 11, 0, 5, 1, 1); }), -1);
+    EXPECT_EQ(v.RunCode([] {
+      DoorInput(
+          {.maxLen = 1, .echoFg = 10, .autoReturn = true, .promptFg = 11, .row = 5, .col = 1});
+    }),
+              -1);
     EXPECT_EQ(session.lastInput, "y");
     EXPECT_EQ(session.cursorRow, 6);
     EXPECT_EQ(v.fake.lineImpl.pending, "z");
@@ -155,7 +164,11 @@ TEST(DoorInput, FieldLimitsAndAutoReturn) {
     Start(v);
     session.skipInputNewLine = 1;
     v.Caller("\r");
-    EXPECT_EQ(v.RunCode([] { DoorInput(1, 0, 10, 0, 1, "", 11, 0, 5, 1, 1); }), -1);
+    EXPECT_EQ(v.RunCode([] {
+      DoorInput(
+          {.maxLen = 1, .echoFg = 10, .autoReturn = true, .promptFg = 11, .row = 5, .col = 1});
+    }),
+              -1);
     EXPECT_EQ(session.lastInput, "");
     EXPECT_EQ(session.cursorRow, 5);
     EXPECT_EQ(session.skipInputNewLine, 0);
@@ -221,7 +234,7 @@ TEST(DoorInput, OwnTimeLimitRunsOutWhateverIsTyped) {
     Start(v);
     const std::int64_t base = v.fake.clockImpl.MonotonicMs();
     v.Caller("1").Idle(20).Caller("2").Idle(20);
-    EXPECT_EQ(v.RunCode([] { DoorInput(10, 30, 15, 0, 0, "", 14, 0, 0, 0, 1); }), -1);
+    EXPECT_EQ(v.RunCode([] { DoorInput({.maxLen = 10, .timeoutSecs = 30, .promptFg = 14}); }), -1);
     EXPECT_EQ(session.lastInput, "-1") << startHour;
     const std::int64_t spent = v.fake.clockImpl.MonotonicMs() - base;
     EXPECT_GT(spent, 30000) << startHour;
@@ -407,7 +420,13 @@ TEST(DoorSysopKey, AFloodingCallerNeverStarvesTheSysop) {
     v.fake.keyboardImpl.keys = {c.key};
     EXPECT_EQ(v.RunCode([] {
       for (int i = 0; i < kFlood; ++i) {
-        DoorInput(1, 0, 9, 7, 1, "", 13, 0, 17, 51, 1);
+        DoorInput({.maxLen = 1,
+                   .echoFg = 9,
+                   .echoBg = 7,
+                   .autoReturn = true,
+                   .promptFg = 13,
+                   .row = 17,
+                   .col = 51});
         ASSERT_EQ(session.lastInput, " ");
       }
     }),

@@ -133,7 +133,18 @@ TEST(DoorWrite, SendsOneByteStringPerItem) {
   for (const WriteCase& c : cases) {
     Visit v;
     StartAt(v);
-    DoorWrite(c.text, c.fg, c.bg, c.blink, c.bell, c.row, c.col, 0, c.centre, c.caseMode, c.markup);
+    const TextCase textCase = c.caseMode == 1    ? TextCase::Upper
+                              : c.caseMode == -1 ? TextCase::Lower
+                                                 : TextCase::AsGiven;
+    DoorWrite(c.text, {.fg = c.fg,
+                       .bg = c.bg,
+                       .blink = c.blink != 0,
+                       .bell = c.bell != 0,
+                       .row = c.row,
+                       .col = c.col,
+                       .centre = c.centre == 1 ? Centring::Centred : Centring::AtColumn,
+                       .caseMode = textCase,
+                       .markup = c.markup != 0});
     EXPECT_EQ(v.fake.lineImpl.received, c.expected) << c.what;
     EXPECT_EQ(session.cursorCol, c.endCol) << c.what;
     // The local screen gets the same bytes, the bell apart.
@@ -150,8 +161,8 @@ TEST(DoorWrite, SendsOneByteStringPerItem) {
 TEST(DoorWrite, ConsecutiveWritesAtTheCursorContinueOneLine) {
   Visit v;
   StartAt(v);
-  DoorWrite("Bank: ", 14, 0, 0, 0, 6, 1, 0, 0, 0, 0);
-  DoorWrite("$100", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  DoorWrite("Bank: ", {.fg = 14, .row = 6, .col = 1});
+  DoorWrite("$100");
   EXPECT_EQ(v.CallerLine(6), "Bank: $100");
   EXPECT_EQ(v.LocalLine(6), "Bank: $100");
   EXPECT_EQ(v.CallerCell(6, 1).fg(), 14);
@@ -162,7 +173,8 @@ TEST(DoorWrite, ConsecutiveWritesAtTheCursorContinueOneLine) {
 TEST(DoorWrite, CentredMarkupCountsOnlyTheVisibleText) {
   Visit v;
   StartAt(v);
-  DoorWrite(" Press (%}ENTER}) to Continue ", 12, 0, 0, 0, 23, 0, 0, 1, 0, 1);
+  DoorWrite(" Press (%}ENTER}) to Continue ",
+            {.fg = 12, .row = 23, .centre = Centring::Centred, .markup = true});
   EXPECT_EQ(v.CallerLine(23), std::string(25, ' ') + " Press (ENTER) to Continue");
   for (int col = 26 + 8; col < 26 + 13; ++col) {
     EXPECT_EQ(v.CallerCell(23, col).fg(), 15) << col;
@@ -176,14 +188,14 @@ TEST(DoorWrite, CentredMarkupCountsOnlyTheVisibleText) {
 TEST(DoorWrite, GraphicsOffSendsNoColour) {
   Visit v;
   StartAt(v, true, false);
-  DoorWrite("Win @big@", 14, 1, 1, 0, 3, 4, 0, 0, 0, 1);
+  DoorWrite("Win @big@", {.fg = 14, .bg = 1, .blink = true, .row = 3, .col = 4, .markup = true});
   EXPECT_EQ(v.fake.lineImpl.received, E + "[3;4fWin big" + kReset);
 }
 
 TEST(DoorWrite, PlainTerminalGetsTheTextAloneWhileTheLocalScreenIsPositioned) {
   Visit v;
   StartAt(v, false, false);
-  DoorWrite("Press (%}ENTER}) now", 12, 0, 0, 1, 12, 30, 0, 0, 0, 1);
+  DoorWrite("Press (%}ENTER}) now", {.fg = 12, .bell = true, .row = 12, .col = 30, .markup = true});
   EXPECT_EQ(v.fake.lineImpl.received, "Press (ENTER) now\a");
   EXPECT_EQ(v.LocalLine(12), std::string(29, ' ') + "Press (ENTER) now");
   EXPECT_EQ(session.cursorCol, 47);
@@ -194,7 +206,7 @@ TEST(DoorWrite, LocalModeSendsNothingAndADarkLocalScreenIsLeftAlone) {
     Visit v;
     StartAt(v);
     session.localMode = 1;
-    DoorWrite("local", 15, 0, 0, 1, 2, 2, 0, 0, 0, 0);
+    DoorWrite("local", {.bell = true, .row = 2, .col = 2});
     EXPECT_EQ(v.fake.lineImpl.received, "");
     EXPECT_EQ(v.LocalLine(2), " local");
   }
@@ -202,7 +214,7 @@ TEST(DoorWrite, LocalModeSendsNothingAndADarkLocalScreenIsLeftAlone) {
     Visit v;
     StartAt(v);
     session.displayOn = 0;
-    DoorWrite("remote", 15, 0, 0, 0, 2, 2, 0, 0, 0, 0);
+    DoorWrite("remote", {.row = 2, .col = 2});
     EXPECT_EQ(v.CallerLine(2), " remote");
     EXPECT_EQ(v.LocalLine(2), "");
   }
@@ -250,8 +262,8 @@ TEST(DoorNewLine, ScrollsTheLocalDoorRowsOnly) {
   StartAt(v);
   session.nodeNumber = 1;
   DoorStatusLine();
-  DoorWrite("top", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
-  DoorWrite("bottom", 15, 0, 0, 0, 23, 1, 1, 0, 0, 0);
+  DoorWrite("top", {.row = 1, .col = 1});
+  DoorWrite("bottom", {.row = 23, .col = 1, .newLine = true});
   EXPECT_EQ(v.LocalLine(22), "bottom");
   EXPECT_EQ(v.LocalLine(1), "");
   EXPECT_EQ(v.LocalLine(24).substr(0, 2), "1 ");  // the status bar stays
@@ -278,7 +290,7 @@ TEST(DoorClearScreen, PlainTerminalGetsAFormFeedAndTheStatusBarIsRedrawn) {
   Visit v;
   StartAt(v, false, false);
   session.nodeNumber = 7;
-  DoorWrite("old", 15, 0, 0, 0, 3, 3, 0, 0, 0, 0);
+  DoorWrite("old", {.row = 3, .col = 3});
   v.fake.lineImpl.received.clear();
   DoorClearScreen(0);
   EXPECT_EQ(v.fake.lineImpl.received, "\f");
@@ -290,8 +302,8 @@ TEST(DoorClearScreen, PlainTerminalGetsAFormFeedAndTheStatusBarIsRedrawn) {
 TEST(DoorClearToEol, ErasesTheRestOfTheRowAndKeepsTheCursor) {
   Visit v;
   StartAt(v);
-  DoorWrite(std::string(80, '#'), 15, 0, 0, 0, 23, 1, 0, 0, 0, 0);
-  DoorWrite(std::string(80, '#'), 15, 0, 0, 0, 22, 1, 0, 0, 0, 0);
+  DoorWrite(std::string(80, '#'), {.row = 23, .col = 1});
+  DoorWrite(std::string(80, '#'), {.row = 22, .col = 1});
   session.cursorRow = 4;
   session.cursorCol = 9;
   v.fake.lineImpl.received.clear();
@@ -322,18 +334,18 @@ TEST(DoorScreenImage, RepaintShowsTheSavedScreenOnBothSides) {
   Visit v;
   StartAt(v);
   DoorClearScreen(0);
-  DoorWrite("Jackpot", 14, 1, 0, 0, 1, 1, 0, 0, 0, 0);
-  DoorWrite("*", 12, 0, 1, 0, 1, 80, 0, 0, 0, 0);
-  DoorWrite("Bank: ", 15, 0, 0, 0, 12, 30, 0, 0, 0, 0);
-  DoorWrite("$100,000", 10, 7, 0, 0, 0, 0, 0, 0, 0, 0);
-  DoorWrite("\xC9\xCD\xBB", 11, 0, 0, 0, 23, 78, 0, 0, 0, 0);
+  DoorWrite("Jackpot", {.fg = 14, .bg = 1, .row = 1, .col = 1});
+  DoorWrite("*", {.fg = 12, .blink = true, .row = 1, .col = 80});
+  DoorWrite("Bank: ", {.row = 12, .col = 30});
+  DoorWrite("$100,000", {.fg = 10, .bg = 7});
+  DoorWrite("\xC9\xCD\xBB", {.fg = 11, .row = 23, .col = 78});
   ScreenImage image{};
   DoorSaveScreen(image);
   EXPECT_EQ(image[0], 0x1E00 | 'J');
   EXPECT_EQ(image[79], 0x8C00 | '*');
 
   DoorClearScreen(0);
-  DoorWrite("chat text", 10, 0, 0, 0, 5, 1, 0, 0, 0, 0);
+  DoorWrite("chat text", {.fg = 10, .row = 5, .col = 1});
   DoorRestoreScreen(image);
 
   for (int row = 1; row <= 23; ++row) {

@@ -20,8 +20,8 @@ const std::string kF1("\0;", 2);
 // A caller whose screen has text on the prompt row, the cursor at 10,5.
 void Start(Visit& v, bool ansi = true) {
   StartCallerRun(v, {.ansi = ansi});
-  DoorWrite("left on row 23", 14, 0, 0, 0, 23, 1, 0, 0, 0, 0);
-  DoorWrite("", 15, 0, 0, 0, 10, 5, 0, 0, 0, 0);
+  DoorWrite("left on row 23", {.fg = 14, .row = 23, .col = 1});
+  DoorWrite("", {.row = 10, .col = 5});
   v.fake.lineImpl.received.clear();
 }
 
@@ -60,7 +60,7 @@ TEST(DoorPressEnter, OnlyEnterEndsItAndKeysPast80RingTheBell) {
 TEST(DoorPressEnter, OnTheLastRowTheScreenMovesUpFirst) {
   Visit v;
   Start(v);
-  DoorWrite("", 15, 0, 0, 0, 23, 15, 0, 0, 0, 0);
+  DoorWrite("", {.row = 23, .col = 15});
   v.fake.lineImpl.received.clear();
   v.Caller("\r");
   EXPECT_EQ(v.RunCode(DoorPressEnter), -1);

@@ -142,7 +142,8 @@ TEST_P(RealLine, TheIdleRefreshKeepsTheLineRawAndEnterAndCtrlCTypedInsideItWork)
     const std::int64_t base = p.clockImpl.MonotonicMs();
     p.script.push_back({ScriptStep::Kind::Idle, "", 49000, {}});
     p.script.push_back({ScriptStep::Kind::Idle, "", 20000, {}});
-    const int status = v.RunCode([] { DoorInput(20, 0, 15, 0, 0, "Bet: ", 14, 0, 0, 0, 1); });
+    const int status =
+        v.RunCode([] { DoorInput({.maxLen = 20, .prompt = "Bet: ", .promptFg = 14}); });
     EXPECT_EQ(status, -1);
     result = session.lastInput;
     EXPECT_LT(p.clockImpl.MonotonicMs() - base, 70000);

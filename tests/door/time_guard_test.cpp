@@ -21,7 +21,7 @@ const char* const kExpiredText = "Sorry, but your time has expired!";
 
 // The game waiting for a bet: no limit of its own, echo on.
 void WaitForBet() {
-  DoorInput(20, 0, 15, 0, 0, "Bet: ", 14, 0, 0, 0, 1);
+  DoorInput({.maxLen = 20, .prompt = "Bet: ", .promptFg = 14});
 }
 
 double SecondsSince(Visit& v, std::int64_t baseMs) {
@@ -245,8 +245,8 @@ TEST(CarrierWatch, LossDuringOutputEndsTheRunOnce) {
   v.fake.lineImpl.carrier = false;
   bool wentOn = false;
   EXPECT_EQ(v.RunCode([&] {
-    DoorWrite("Your bank: $100,000", 15, 0, 0, 0, 5, 1, 1, 0, 0, 0);
-    DoorWrite("Your bank: $100,000", 15, 0, 0, 0, 6, 1, 1, 0, 0, 0);
+    DoorWrite("Your bank: $100,000", {.row = 5, .col = 1, .newLine = true});
+    DoorWrite("Your bank: $100,000", {.row = 6, .col = 1, .newLine = true});
     wentOn = true;
   }),
             0);

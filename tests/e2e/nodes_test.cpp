@@ -84,7 +84,8 @@ TEST_F(SixteenNodes, EveryNewPlayerIsAddedOnceAndEveryKnownPlayerUpdated) {
     const std::optional<int> status = node.WaitExit(1000);
     ASSERT_TRUE(status.has_value()) << "node " << i << " did not end:\n" << node.CallerDump();
     EXPECT_EQ(ExitCode(*status), 0) << "node " << i;
-    EXPECT_EQ(visits[static_cast<std::size_t>(i)]->result().pulls, kPulls) << "node " << i;
+    const VisitResult& seen = visits[static_cast<std::size_t>(i)]->result();
+    if (!seen.wonJackpot) EXPECT_EQ(seen.pulls, kPulls) << "node " << i;
     EXPECT_FALSE(visits[static_cast<std::size_t>(i)]->refused()) << "node " << i;
   }
 
@@ -97,9 +98,11 @@ TEST_F(SixteenNodes, EveryNewPlayerIsAddedOnceAndEveryKnownPlayerUpdated) {
     EXPECT_TRUE(at.emplace(name, r).second) << name << " stored twice";
   }
   std::set<double> jackpotsShown;
+  int winners = 0;
   for (int i = 0; i < kNodes; ++i) {
     const Player& p = players[static_cast<std::size_t>(i)];
     const VisitResult& seen = visits[static_cast<std::size_t>(i)]->result();
+    if (seen.wonJackpot) ++winners;
     const auto found = at.find(p.caller.Name());
     ASSERT_NE(found, at.end()) << p.caller.Name() << " is missing from the ledger";
     // Known players keep their places; the new ones come after them.
@@ -110,6 +113,9 @@ TEST_F(SixteenNodes, EveryNewPlayerIsAddedOnceAndEveryKnownPlayerUpdated) {
     }
     const PlayerRow& row = rows[found->second];
     EXPECT_TRUE(row.lastPlayed == today || row.lastPlayed == TodayText()) << p.caller.Name();
+    // A jackpot is rare (a few in a hundred runs of this test) and takes the bank with it;
+    // the winner's record is then checked only for being there once.
+    if (seen.wonJackpot) continue;
     const double start = p.known ? p.bank : 100000;
     EXPECT_EQ(row.Bank(), start + (row.Winnings() - p.winnings) - (row.Losses() - p.losses))
         << p.caller.Name();
@@ -124,8 +130,15 @@ TEST_F(SixteenNodes, EveryNewPlayerIsAddedOnceAndEveryKnownPlayerUpdated) {
   // growth of every node's pulls, never less than a node showed.
   const std::optional<double> jackpot = ReadJackpot(data / "JACKPOT.DAT");
   ASSERT_TRUE(jackpot.has_value());
-  EXPECT_EQ(*jackpot, 1000000 + 5000.0 * kNodes * kPulls);
-  for (double shown : jackpotsShown) EXPECT_LE(shown, *jackpot);
+  if (winners == 0) {
+    EXPECT_EQ(*jackpot, 1000000 + 5000.0 * kNodes * kPulls);
+    for (double shown : jackpotsShown) EXPECT_LE(shown, *jackpot);
+  } else {
+    EXPECT_GE(*jackpot, 1000000) << winners << " nodes won the jackpot";
+  }
+  // Two winners in one run would be a hundred times rarer than one: more means the script
+  // took another screen for the announcement.
+  EXPECT_LE(winners, 2);
 
   // The bulletins are whole and list the top fifteen.
   std::vector<std::string> lines;

@@ -353,5 +353,40 @@ TEST(Machine, TheWholeBankMayBeBetAndLosingItEndsTheGame) {
   EXPECT_EQ(saved.winnings, 100);
 }
 
+// Settling alone: the stake and the jackpot's growth, from the pull's two flags.
+TEST(Machine, WorkingOutTheSettlementLosesTheStakeOnlyWhenNothingPaid) {
+  const struct {
+    bool anyLineWon, jackpotWon;
+    double stakeLost, jackpotGrowth;
+  } cases[] = {
+      {false, false, 300, 5000},
+      {true, false, 0, 5000},
+      {false, true, 300, 0},
+      {true, true, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.anyLineWon) + "," + std::to_string(c.jackpotWon));
+    GameState game;
+    game.bank = 1000;
+    game.totalLosses = 40;
+    game.jackpot = 2000000;
+    game.lastBet = 300;
+    game.anyLineWon = c.anyLineWon;
+    game.jackpotWon = c.jackpotWon;
+    const PullSettlement s = WorkOutSettlement(game);
+    EXPECT_EQ(s.stakeLost, c.stakeLost);
+    EXPECT_EQ(s.jackpotGrowth, c.jackpotGrowth);
+    EXPECT_EQ(s.bank, 1000 - c.stakeLost);
+    EXPECT_EQ(s.totalLosses, 40 + c.stakeLost);
+    EXPECT_EQ(s.jackpot, 2000000 + c.jackpotGrowth);
+    EXPECT_EQ(game.bank, 1000);  // worked out, not yet taken
+
+    SettlePull(game);
+    EXPECT_EQ(game.bank, s.bank);
+    EXPECT_EQ(game.totalLosses, s.totalLosses);
+    EXPECT_EQ(game.jackpot, s.jackpot);
+  }
+}
+
 }  // namespace
 }  // namespace ct

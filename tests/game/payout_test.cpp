@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "door/output.h"
 #include "game/game_fixture.h"
 #include "game/screens.h"
@@ -86,6 +90,98 @@ TEST_F(PayoutTest, EachPatternPaysInTableOrderWithGating) {
         EXPECT_EQ(screen().At(row, 2).fg(), 13);
         EXPECT_EQ(screen().At(row, 2).bg(), 0);
       }
+    }
+  });
+}
+
+// The pay alone: which patterns pay, in which order, and the figures after them.
+TEST_F(PayoutTest, WorkingOutAPaylineNamesEachPaidPatternAndDrawsNothing) {
+  struct Paid {
+    const char* odds;
+    int multiplier;
+  };
+  const struct {
+    const char* pattern;
+    std::vector<Paid> paid;
+  } cases[] = {
+      {"11111", {{"40 to 1", 40}}},
+      {"21111", {{"30 to 1", 30}}},
+      {"11211", {{" 3 to 1", 3}}},
+      {"22111", {{"10 to 1", 10}, {" 2 to 1", 2}}},
+      {"22211", {{" 3 to 1", 3}, {" 5 to 1", 5}}},
+      {"11222", {{" 3 to 1", 3}}},
+      {"33311", {{" 3 to 1", 3}}},
+      {"33312", {{"10 to 1", 10}}},
+      {"44445", {{"10 to 1", 10}}},
+      {"55555", {{"25 to 1", 25}}},
+      {"13331", {}},
+      {"54444", {}},
+      {"66665", {}},
+  };
+  visit.RunCode([&] {
+    Fresh();
+    game.pullWin = 7;
+    game.totalWinnings = 50;
+    const std::string before = visit.fake.lineImpl.received;
+    std::vector<std::string> rows;
+    for (int row = 1; row <= 23; ++row) rows.push_back(visit.LocalRow(row));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.pattern);
+      const PaylineResult r = WorkOutPayline(game, c.pattern);
+      ASSERT_EQ(r.paidCount, c.paid.size());
+      int sum = 0;
+      for (std::size_t i = 0; i < c.paid.size(); ++i) {
+        EXPECT_EQ(r.paid[i].odds, c.paid[i].odds);
+        EXPECT_EQ(r.paid[i].amount, 100.0 * c.paid[i].multiplier);
+        EXPECT_FALSE(r.paid[i].jackpot);
+        sum += c.paid[i].multiplier;
+      }
+      const bool paid = !c.paid.empty();
+      EXPECT_EQ(r.lineWon, paid);
+      EXPECT_FALSE(r.jackpotWon);
+      EXPECT_EQ(r.oddsText, paid ? c.paid.back().odds : "");
+      EXPECT_EQ(r.pullWin, paid ? 100.0 * c.paid.back().multiplier : 7);
+      EXPECT_EQ(r.bank, 1000 + 100.0 * sum);
+      EXPECT_EQ(r.totalWinnings, 50 + 100.0 * sum);
+      EXPECT_EQ(r.freePulls, static_cast<int>(c.paid.size()));
+      EXPECT_EQ(r.pullsPerGame, 25 + r.freePulls);
+    }
+    // The game's own figures and both screens are as they were.
+    EXPECT_EQ(game.bank, 1000);
+    EXPECT_EQ(game.pullsPerGame, 25);
+    EXPECT_FALSE(game.anyLineWon);
+    EXPECT_EQ(visit.fake.lineImpl.received, before);
+    for (int row = 1; row <= 23; ++row) EXPECT_EQ(visit.LocalRow(row), rows[row - 1]) << row;
+  });
+}
+
+TEST_F(PayoutTest, WorkingOutFiveSevensPaysTheJackpotOnly) {
+  visit.RunCode([&] {
+    Fresh(35);
+    game.pullWin = 7;
+    const PaylineResult r = WorkOutPayline(game, "66666");
+    ASSERT_EQ(r.paidCount, 1u);
+    EXPECT_TRUE(r.paid[0].jackpot);
+    EXPECT_EQ(r.paid[0].amount, 2000000);
+    EXPECT_TRUE(r.jackpotWon);
+    EXPECT_FALSE(r.lineWon);
+    EXPECT_EQ(r.bank, 1000 + 2000000);
+    EXPECT_EQ(r.totalWinnings, 0);
+    EXPECT_EQ(r.pullWin, 7);
+    EXPECT_EQ(r.oddsText, "");
+    EXPECT_EQ(r.freePulls, 0);
+    EXPECT_EQ(r.pullsPerGame, 35);
+  });
+}
+
+TEST_F(PayoutTest, WorkingOutFreePullsCountsOnlyThoseBelowThirtyFive) {
+  visit.RunCode([&] {
+    for (const auto& [pulls, free] : {std::pair{33, 2}, {34, 1}, {35, 0}}) {
+      Fresh(pulls);
+      const PaylineResult r = WorkOutPayline(game, "22111");  // two patterns paid
+      EXPECT_EQ(r.freePulls, free) << pulls;
+      EXPECT_EQ(r.pullsPerGame, 35) << pulls;
+      EXPECT_EQ(r.bank, 1000 + 1200) << pulls;
     }
   });
 }

@@ -118,9 +118,9 @@ TEST(CallerCodec, TelnetAndUtf8Together) {
 
 TEST(CallerCodec, PlainCp437LinesAreNotWrapped) {
   FakeLine line;
-  EXPECT_EQ(&CodedCallerLine(line, {}), &line);
-  EXPECT_NE(&CodedCallerLine(line, {false, true}), &line);
-  ResetCallerCodec();
+  CallerCodecLine codec;
+  EXPECT_EQ(&CodedCallerLine(codec, line, {}), &line);
+  EXPECT_EQ(&CodedCallerLine(codec, line, {false, true}), &codec);
 }
 
 // ---- whole visits --------------------------------------------------------------------
@@ -235,7 +235,7 @@ TEST(CallerCodecVisit, AUtf8CallerSeesTheMachinesJackpotRowInPlace) {
   Visit v;
   test::StartCallerRun(v);
   session.callerUtf8 = 1;
-  ResetCallerCodec();
+  session.callerCodec.Reset(nullptr, CallerCoding{});
   v.RunCode([] {
     DoorClearScreen(0);
     DrawMachineScreen();
@@ -252,7 +252,7 @@ TEST(CallerCodecVisit, AUtf8CallerSeesTheMachinesJackpotRowInPlace) {
   }
   EXPECT_EQ(v.fake.lineImpl.received.find('\x10'), std::string::npos);
   session.callerUtf8 = 0;
-  ResetCallerCodec();
+  session.callerCodec.Reset(nullptr, CallerCoding{});
 }
 
 TEST(CallerCodecVisit, TheCommandLineWordUtf8DoesTheSame) {

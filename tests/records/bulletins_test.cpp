@@ -152,7 +152,7 @@ TEST_F(BulletinsTest, ALongerListLoadedEarlierDoesNotLeakIn) {
   for (int k = 1; k <= 20; ++k) winners.push_back(WinnerRec("Roller", "5000000", kToday));
   WriteRecords("data/HIGHROLL.DAT", winners);
   LoadScoreList(game, ListKind::HighRollers);
-  ASSERT_EQ(scoreList.entries.size(), 20u);
+  ASSERT_EQ(Scores().entries.size(), 20u);
 
   WriteRecords("data/PLAYERS.DAT", {PlayerRec("Ann", "0", "0", "1000", kToday),
                                     PlayerRec("Bob", "0", "0", "2000", kToday)});

@@ -35,7 +35,6 @@ inline std::string WinnerRec(const std::string& name, const std::string& amount,
 class RecordsTest : public ::testing::Test {
  protected:
   RecordsTest() {
-    scoreList = ScoreList{};
     game.setup.dataPath = "data/";
     game.playersPath = "data/PLAYERS.DAT";
     game.highRollPath = "data/HIGHROLL.DAT";

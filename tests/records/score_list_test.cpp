@@ -32,7 +32,7 @@ class ScoreListTest : public RecordsTest {
   }
   std::string Names() const {
     std::string names;
-    for (const std::string& e : scoreList.entries) names += TrimRight(e.substr(0, 30)) + ",";
+    for (const std::string& e : Scores().entries) names += TrimRight(e.substr(0, 30)) + ",";
     return names;
   }
   static std::string TrimRight(std::string s) {
@@ -60,7 +60,7 @@ class ScoreListTest : public RecordsTest {
   void ShowHighScores(int n) {
     WriteLedgerOf(n);
     LoadScoreList(game, ListKind::HighScores);
-    ASSERT_TRUE(scoreList.hasEntries);
+    ASSERT_TRUE(Scores().hasEntries);
     visit.RunCode([] { ShowScoreList(ListKind::HighScores); });
   }
 };
@@ -70,23 +70,22 @@ TEST_F(ScoreListTest, EntriesAreBuiltFromTheRecordsWithANonzeroAmount) {
                                     PlayerRec("Blank Bank", "5", "5", "", kToday),
                                     PlayerRec("Small", "1", "2", "5", "01-02-1995")});
   LoadScoreList(game, ListKind::HighScores);
-  ASSERT_EQ(scoreList.entries.size(), 1u);
-  EXPECT_EQ(scoreList.entries[0],
-            Padded("Small", 30) + "  " + Padded("5", 25) + " " + "01-02-1995");
+  ASSERT_EQ(Scores().entries.size(), 1u);
+  EXPECT_EQ(Scores().entries[0], Padded("Small", 30) + "  " + Padded("5", 25) + " " + "01-02-1995");
 
   WriteRecords("data/BROKEBNK.DAT", {WinnerRec("Breaker", "999999999999999", "02-03-1996")});
   LoadScoreList(game, ListKind::BrokeTheBank);
-  ASSERT_EQ(scoreList.entries.size(), 1u);
-  EXPECT_EQ(scoreList.entries[0],
+  ASSERT_EQ(Scores().entries.size(), 1u);
+  EXPECT_EQ(Scores().entries[0],
             Padded("Breaker", 30) + "  " + Padded("999999999999999", 25) + " " + "02-03-1996");
 }
 
 TEST_F(ScoreListTest, HoldsEveryQualifyingRecord) {
   WriteLedgerOf(450);
   LoadScoreList(game, ListKind::HighScores);
-  ASSERT_EQ(scoreList.entries.size(), 450u);
-  EXPECT_EQ(scoreList.entries.front().substr(0, 10), "Player 450");
-  EXPECT_EQ(scoreList.entries.back().substr(0, 9), "Player 01");
+  ASSERT_EQ(Scores().entries.size(), 450u);
+  EXPECT_EQ(Scores().entries.front().substr(0, 10), "Player 450");
+  EXPECT_EQ(Scores().entries.back().substr(0, 9), "Player 01");
 }
 
 TEST_F(ScoreListTest, EqualAmountsKeepTheOrderOfTheFixedProcedure) {
@@ -257,7 +256,7 @@ TEST_F(ScoreListTest, EmptyListsShowTheirMessageAndBlankIt) {
                                 : WinnerRec("Nobody", "0", kToday));
     seen.clear();
     LoadScoreList(game, c.kind);
-    EXPECT_FALSE(scoreList.hasEntries);
+    EXPECT_FALSE(Scores().hasEntries);
     const std::string message = c.message;
     const std::string shown = std::string(static_cast<std::size_t>(c.col - 1), ' ') + message +
                               std::string(80 - (c.col - 1) - message.size(), ' ');
@@ -267,7 +266,7 @@ TEST_F(ScoreListTest, EmptyListsShowTheirMessageAndBlankIt) {
   }
 
   // The bulletin writer's load of an empty ledger says nothing.
-  scoreList.bulletinMode = true;
+  Scores().bulletinMode = true;
   seen.clear();
   LoadScoreList(game, ListKind::HighScores);
   for (const std::string& row : seen) EXPECT_EQ(row, std::string(80, ' '));

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "base/fault.h"
-#include "bbs/door_session.h"
+#include "game/game_run.h"
 #include "game/main_flow.h"
 #include "platform/platform.h"
 
@@ -27,7 +27,7 @@ Visit::Visit() {
   WriteFile("SETUP.DAT", "data/\r\n\r\n\r\n\r\n\r\n");
   previousDir_ = std::filesystem::current_path();
   std::filesystem::current_path(dir);
-  ResetSession();
+  ResetRun();
   InstallPlatform(&fake);
 }
 

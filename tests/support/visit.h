@@ -6,13 +6,15 @@
 #include <functional>
 #include <string>
 
+#include "game/game_run.h"
 #include "support/fake_platform.h"
 
 namespace ct::test {
 
 class Visit {
  public:
-  // A fresh directory holding SETUP.DAT (data in "data/") and the empty data folder.
+  // A fresh directory holding SETUP.DAT (data in "data/") and the empty data folder, and a
+  // fresh run: the visit's own GameRun, and everything else ResetRun puts back.
   Visit();
   ~Visit();
   Visit(const Visit&) = delete;
@@ -48,6 +50,7 @@ class Visit {
   std::string ReadFile(const std::string& relative) const;
   bool Exists(const std::string& relative) const;
 
+  GameRun run;
   FakePlatform fake;
   std::filesystem::path dir;
 

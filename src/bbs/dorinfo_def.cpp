@@ -1,0 +1,91 @@
+// DORINFOx.DEF as a line table, and the node taken from the file's name.
+#include "bbs/dorinfo_def.h"
+
+namespace ct {
+
+namespace {
+
+using namespace drop;
+using S = DoorSession;
+
+// The speed is the baud line's first word; the port, decided once the speed is known, so
+// that a local port overrides it.
+void BaudLineAndPort(S& s, const std::string& text, int place) {
+  s.baudLineText = text;
+  const std::size_t blank = text.find(' ');
+  if (blank != std::string::npos) s.connectSpeedText = text.substr(0, blank);
+  s.commPort = PortNumberOf(s.commPortText, place);
+  if (PortOutOfRange(s.commPort)) {
+    s.localMode = 1;
+    s.commPort = 0;
+    s.isSysop = 1;
+    s.connectSpeedText = "LOCAL";
+  } else {
+    s.localMode = 0;
+  }
+}
+
+std::string PortOut(const S& s) {
+  return s.localMode == 1 ? "COM0" : s.commPortText;
+}
+
+void LastName(S& s, const std::string& text, int) {
+  s.lastName = text;
+  s.userName = s.firstName + " " + s.lastName;
+}
+
+void Graphics(S& s, const std::string& text, int) {
+  s.graphicsText = text;
+  s.graphicsOn = text == "0" ? 0 : std::int16_t{-1};
+}
+
+constexpr LineRule kDorInfo[] = {
+    {1, in::Text<&S::dropBbsName>, out::Trimmed<&S::dropBbsName>},
+    {2, in::Text<&S::dropSysopFirstName>, out::Text<&S::dropSysopFirstName>},
+    {3, in::Text<&S::dropSysopLastName>, out::Text<&S::dropSysopLastName>},
+    {4, in::Text<&S::commPortText>, PortOut},
+    {5, BaudLineAndPort, out::Text<&S::baudLineText>},
+    {6, in::Text<&S::recordLockingText>, out::Text<&S::recordLockingText>},
+    {7, in::Text<&S::firstName>, out::Text<&S::firstName>},
+    {8, LastName, out::Text<&S::lastName>},
+    {9, in::Text<&S::city>, out::Text<&S::city>},
+    {10, Graphics, out::Text<&S::graphicsText>},
+    {11, in::Int32<&S::securityLevel>, out::SignedNumber<&S::securityLevel>},
+    // Read as the time at start, written as the time left at the end.
+    {12, in::Int16<&S::minutesLeftAtStart>, out::SignedNumber<&S::minutesLeft>},
+    {13, in::Text<&S::dorInfoText13>, out::Text<&S::dorInfoText13>},
+};
+static_assert(NumberedInOrder(kDorInfo) && std::size(kDorInfo) == kDorInfoLines);
+
+// The x of DORINFOx.DEF: a digit, or a letter A to F for nodes 10 to 15 (the hexadecimal
+// names BBS software gives its higher nodes); anything else is node 1.
+std::int16_t NodeOfDorInfoName(const std::string& path) {
+  const std::size_t tail = path.size() < 12 ? 0 : path.size() - 12;
+  const std::size_t at = tail + 7;
+  if (at >= path.size()) return 1;
+  const char x = UpperAscii(std::string_view(&path[at], 1))[0];
+  if (x >= '1' && x <= '9') return static_cast<std::int16_t>(x - '0');
+  if (x >= 'A' && x <= 'F') return static_cast<std::int16_t>(x - 'A' + 10);
+  return 1;
+}
+
+}  // namespace
+
+ParsedDrop ParseDorInfoDef(std::string_view bytes, const DropContext& context, DoorSession start) {
+  return drop::Parse(std::move(start), [&](S& s) {
+    ApplyLines(s, Lines(bytes, kDorInfoLines, true), kDorInfo, place::kDorInfoDef);
+    s.nodeNumber = NodeOfDorInfoName(context.path);
+    s.displayOn = -1;
+    s.portSpeedText = s.connectSpeedText;
+    LogonTimeFromClock(s, context);
+    s.timesOn = 1;
+    s.lastCallDate = "01-01-80";
+  });
+}
+
+std::string FormatDorInfoDef(const DoorSession& fields) {
+  const std::size_t count = fields.dorInfoText13.empty() ? kDorInfoLines - 1 : kDorInfoLines;
+  return FormatLines(fields, kDorInfo, count);
+}
+
+}  // namespace ct

@@ -1,0 +1,254 @@
+// Start-up's side of the drop files: the file access, the messages on the sysop's screen,
+// the waits and the traps; what the bytes mean is left to each format's parse.
+#include "bbs/drop_file_startup.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/fault.h"
+#include "bbs/callinfo_bbs.h"
+#include "bbs/command_line.h"
+#include "bbs/door32.h"
+#include "bbs/door_session.h"
+#include "bbs/door_sys.h"
+#include "bbs/dorinfo_def.h"
+#include "bbs/drop_file_io.h"
+#include "bbs/drop_lines.h"
+#include "bbs/error_trap.h"
+#include "bbs/gtuser_bbs.h"
+#include "bbs/pcboard.h"
+#include "bbs/pcboard_dat.h"
+#include "bbs/pcboard_sys.h"
+#include "bbs/sfdoors_dat.h"
+#include "bbs/tribbs_sys.h"
+#include "bbs/userinfo_dat.h"
+#include "bbs/users_record.h"
+#include "bbs/users_sys.h"
+#include "platform/local_console.h"
+#include "platform/local_wait.h"
+#include "platform/platform.h"
+
+namespace ct {
+
+namespace {
+
+constexpr const char* kMissingFileText = "Error reading System File!!";
+constexpr int kPcboardPlace = place::kPcboardSys;
+constexpr int kErrorExitStatus = 1;
+constexpr int kPcboardSysErrorWaitSeconds = 4;
+// A caller run needs more of USERS.SYS than this, and a longer file is only its extensions.
+constexpr std::size_t kUsersSysReadLimit = kUsersSysLongSize;
+constexpr std::size_t kUsersSysName = 9;  // "USERS.SYS"
+
+// The drop file's bytes, as far as its `lines` lines go.
+std::string DropBytes(int lines, int place) {
+  return ReadDropBytes(session.dropFilePath, lines, place);
+}
+
+// The path with its last `count` characters replaced (the sibling files of a drop file).
+std::string ReplaceTail(const std::string& path, std::size_t count, std::string_view tail) {
+  const std::string trimmed = TrimBlanks(path);
+  return trimmed.substr(0, trimmed.size() - std::min(count, trimmed.size())) + std::string(tail);
+}
+
+// A start-up that cannot go on: the text on the sysop's screen, the file and the reason on
+// standard error, code in the error log.
+[[noreturn]] void EndWithLocalMessage(std::string_view text, int waitSeconds, int code,
+                                      const std::string& file, const std::string& reason) {
+  ShowStartupFault();
+  LocalConsole& local = Plat().console();
+  local.Bell();
+  local.NewLine();
+  local.Print(text);
+  local.NewLine();
+  DoorReportFault(file + ": " + std::string(text) + (reason.empty() ? "" : " (" + reason + ")"));
+  DoorLogError(code, kPcboardPlace);
+  if (waitSeconds > 0) DoorWaitOrLocalKey(waitSeconds);
+  throw DoorEnded{kErrorExitStatus};
+}
+
+// The BBS leaves the connect speed empty when it has no caller to hand over.
+void EndWhenNoConnectSpeed(const std::string& path) {
+  if (!session.connectSpeedText.empty()) return;
+  EndWithLocalMessage("PCBOARD.SYS gives no connect speed: there is no caller to serve.", 0,
+                      fault::kInputPastEnd, path, "");
+}
+
+void KeepPcboardSys(const std::string& path, std::string bytes, PcboardKind kind) {
+  session.pcboardRecords.pcboardSysPath = path;
+  session.pcboardRecords.pcboardSys = std::move(bytes);
+  AdoptParsed(ParsePcboardSys(session.pcboardRecords.pcboardSys, kind, session));
+  EndWhenNoConnectSpeed(path);
+}
+
+// The caller's record; a number beyond the file's end (or below 1) reads as an empty one.
+void ReadUsersRecord(PcboardKind kind) {
+  PcboardRecords& kept = session.pcboardRecords;
+  kept.usersPath = ResolveDropPath(session.usersFilePath);
+  kept.usersRecordNumber = session.userRecordNumber;
+  const std::int64_t offset =
+      (std::int64_t{session.userRecordNumber} - 1) * std::int64_t{kUsersRecordSize};
+  std::optional<std::string> record =
+      ReadWholeRecord(kept.usersPath, offset, kUsersRecordSize, kPcboardPlace);
+  kept.usersRecordInFile = record.has_value();
+  kept.usersRecord = record ? std::move(*record) : EmptyUsersRecord();
+  AdoptParsed(ParseUsersRecord(kept.usersRecord, kind, session));
+}
+
+}  // namespace
+
+void CheckDropFile(int place) {
+  std::error_code ec;
+  if (std::filesystem::exists(ResolveDropPath(session.dropFilePath), ec)) return;
+  ShowStartupFault();
+  LocalConsole& local = Plat().console();
+  local.Clear();
+  local.Bell();
+  local.SetColour(12, 0);
+  local.SetCursor(19, 20);
+  local.Print(kMissingFileText);
+  DoorWaitOrLocalKey(3);
+  DoorErrorTrap(fault::kFileNotFound, place,
+                std::string(kMissingFileText) + " " + session.dropFilePath);
+}
+
+DropContext DropContextNow() {
+  const TimeOfDay now = Plat().clock().Now();
+  return DropContext{ClockHhMm(), now.hour * 60 + now.minute, DateText(), session.dropFilePath};
+}
+
+void AdoptParsed(ParsedDrop parsed) {
+  session = std::move(parsed.fields);
+  if (parsed.fault) RaiseFault(parsed.fault->code, parsed.fault->place, parsed.fault->what);
+}
+
+void ReadDoorSys() {
+  session.dropFileKind = DropFileKind::DoorSys;
+  CheckDropFile(place::kDoorSys);
+  const std::string bytes = DropBytes(kDoorSysLines, place::kDoorSys);
+  AdoptParsed(ParseDoorSys(bytes, DropContextNow(), session));
+}
+
+void ReadUserInfoDat() {
+  session.dropFileKind = DropFileKind::UserInfoDat;
+  CheckDropFile(place::kUserInfoDat);
+  const std::string bytes = DropBytes(kUserInfoLines, place::kUserInfoDat);
+  AdoptParsed(ParseUserInfoDat(bytes, session));
+}
+
+void ReadCallInfoBbs() {
+  session.dropFileKind = DropFileKind::CallInfoBbs;
+  CheckDropFile(place::kCallInfoBbs);
+  const std::string bytes = DropBytes(kCallInfoLines, place::kCallInfoBbs);
+  AdoptParsed(ParseCallInfoBbs(bytes, session));
+}
+
+void ReadDorInfoDef() {
+  session.dropFileKind = DropFileKind::DorInfoDef;
+  CheckDropFile(place::kDorInfoDef);
+  const std::string bytes = DropBytes(kDorInfoLines, place::kDorInfoDef);
+  AdoptParsed(ParseDorInfoDef(bytes, DropContextNow(), session));
+}
+
+void ReadSfDoorsDat() {
+  session.dropFileKind = DropFileKind::SfDoorsDat;
+  CheckDropFile(place::kSfDoorsDat);
+  const std::string bytes = DropBytes(kSfDoorsLines, place::kSfDoorsDat);
+  AdoptParsed(ParseSfDoorsDat(bytes, DropContextNow(), session));
+}
+
+void ReadGtUserBbs() {
+  session.dropFileKind = DropFileKind::GtUserBbs;
+  CheckDropFile(place::kGtUserBbs);
+  const std::string bytes = DropBytes(1, place::kGtUserBbs);
+  AdoptParsed(ParseGtUserBbs(bytes, DropContextNow(), session));
+}
+
+void ReadTriBbsSys() {
+  session.dropFileKind = DropFileKind::TriBbsSys;
+  CheckDropFile(place::kTriBbsSys);
+  const std::string bytes = DropBytes(kTriBbsLines + kTriBbsExtraLines, place::kTriBbsSys);
+  AdoptParsed(ParseTriBbsSys(bytes, DropContextNow(), session));
+}
+
+void ReadDoor32Sys() {
+  session.dropFileKind = DropFileKind::Door32Sys;
+  CheckDropFile(kDoor32SysPlace);
+  const std::string bytes = DropBytes(kDoor32Lines, kDoor32SysPlace);
+  AdoptParsed(ParseDoor32Sys(bytes, DropContextNow(), session));
+}
+
+namespace {
+
+// PCBOARD.DAT where the drop file's kind finds it when PCBDAT does not name it.
+std::string PcboardDatBeside() {
+  if (session.dropFileKind == DropFileKind::UsersSys) {
+    return ReplaceTail(session.dropFilePath, kUsersSysName, "PCBOARD.DAT");
+  }
+  return ReplaceTail(session.dropFilePath, 3, "DAT");
+}
+
+// Boards other than PCBoard (WWIV, Synchronet, Icy Board) write PCBOARD.SYS with no
+// PCBOARD.DAT beside it, and so name no USERS file: the visit goes on with what the drop
+// files hold, the USERS record's fields empty, and only they are written back. A
+// PCBOARD.DAT that PCBDAT names is the sysop's word and must be there.
+bool NoPcboardDat() {
+  const std::optional<std::string> fromEnv = Plat().GetEnv("PCBDAT");
+  if (fromEnv && !fromEnv->empty()) return false;
+  std::error_code ec;
+  return !std::filesystem::exists(ResolveDropPath(PcboardDatBeside()), ec) && !ec;
+}
+
+}  // namespace
+
+void ReadPcboardDat() {
+  const std::optional<std::string> fromEnv = Plat().GetEnv("PCBDAT");
+  session.pcboardDatPath = fromEnv && !fromEnv->empty() ? *fromEnv : PcboardDatBeside();
+  const std::string bytes = ReadDropBytes(session.pcboardDatPath, kPcboardDatLines, kPcboardPlace);
+  AdoptParsed(ParsePcboardDat(bytes, session));
+}
+
+void ReadPcboardSys() {
+  session.dropFileKind = DropFileKind::PcboardSys;
+  CheckDropFile(kPcboardPlace);
+  const std::string path = ResolveDropPath(session.dropFilePath);
+  KeepPcboardSys(path, ReadFileStart(path, kPcboardSysSize, kPcboardPlace),
+                 PcboardKind::PcboardSys);
+  if (NoPcboardDat()) return;
+  ReadPcboardDat();
+  ReadUsersRecord(PcboardKind::PcboardSys);
+}
+
+void ReadUsersSys() {
+  session.dropFileKind = DropFileKind::UsersSys;
+  const std::string pcboardSysPath =
+      ResolveDropPath(ReplaceTail(session.dropFilePath, kUsersSysName, "PCBOARD.SYS"));
+  std::optional<std::string> pcboardSys =
+      ReadFileStartIfPresent(pcboardSysPath, kPcboardSysSize, kPcboardPlace);
+  if (!pcboardSys || pcboardSys->size() < kPcboardSysSize) {
+    EndWithLocalMessage(
+        "Error reading PCBOARD.SYS", kPcboardSysErrorWaitSeconds,
+        pcboardSys ? fault::kInputPastEnd : fault::kFileNotFound, pcboardSysPath,
+        std::string(pcboardSys ? "shorter than " + std::to_string(kPcboardSysSize) + " bytes"
+                               : "not found") +
+            ", and USERS.SYS needs it beside it");
+  }
+  KeepPcboardSys(pcboardSysPath, std::move(*pcboardSys), PcboardKind::UsersSys);
+  if (!NoPcboardDat()) {
+    ReadPcboardDat();
+    ReadUsersRecord(PcboardKind::UsersSys);
+  }
+
+  PcboardRecords& kept = session.pcboardRecords;
+  kept.usersSysPath = ResolveDropPath(session.dropFilePath);
+  std::string usersSys = ReadFileStart(kept.usersSysPath, kUsersSysReadLimit, kPcboardPlace);
+  kept.usersSysLayout = UsersSysLayout(usersSys);
+  usersSys.resize(std::min(usersSys.size(), kept.usersSysLayout));
+  kept.usersSys = std::move(usersSys);
+  AdoptParsed(ParseUsersSys(kept.usersSys, session));
+}
+
+}  // namespace ct

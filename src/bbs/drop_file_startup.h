@@ -1,0 +1,40 @@
+// Start-up's side of the drop files: finding and reading each file, handing its bytes to
+// the format's parse, and the messages, waits and traps of a file that cannot be used.
+#pragma once
+
+#include "bbs/drop_fields.h"
+
+namespace ct {
+
+// Returns when session.dropFilePath names a file; otherwise shows "Error reading
+// System File!!" on the local screen (and standard error) and ends in the trap with code 53.
+void CheckDropFile(int place);
+
+// The clock and the drop file's name as a parse takes them.
+DropContext DropContextNow();
+
+// Puts a parse's fields into the session; a fault it met is raised from here.
+void AdoptParsed(ParsedDrop parsed);
+
+// Each reads the drop file at session.dropFilePath into the session.
+void ReadDoorSys();
+// Its values replace those of the DOOR.SYS read before it.
+void ReadUserInfoDat();
+void ReadCallInfoBbs();
+// The x of DORINFOx.DEF is the node.
+void ReadDorInfoDef();
+void ReadSfDoorsDat();
+void ReadGtUserBbs();
+void ReadTriBbsSys();
+// The caller is always on a stream (FOSSIL-like mode): the handle of line 2 when start-up
+// finds it an open socket, else the standard streams.
+void ReadDoor32Sys();
+// PCBOARD.SYS, then PCBOARD.DAT and the caller's USERS record; the raw records are kept in
+// session.pcboardRecords for the write-back.
+void ReadPcboardSys();
+// USERS.SYS with the PCBOARD.SYS beside it, PCBOARD.DAT and the caller's USERS record.
+void ReadUsersSys();
+// PCBOARD.DAT (PCBDAT, else beside the drop file): the USERS path and the sysop flag.
+void ReadPcboardDat();
+
+}  // namespace ct

@@ -1,0 +1,130 @@
+// Field tables of the PCBoard binary records: which bytes hold which session field, read
+// and written.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "bbs/door_session.h"
+#include "bbs/pcboard_layout.h"
+
+namespace ct {
+
+// The two kinds of PCBoard drop file. PCBOARD.SYS takes every field of PCBOARD.SYS and the
+// USERS record; USERS.SYS carries some of them itself, so they are left to it.
+enum class PcboardKind : std::uint8_t { PcboardSys, UsersSys };
+
+namespace pcb {
+
+// Which kinds a field is read for, or written back for.
+enum class Kinds : std::uint8_t { Both, PcboardSysOnly, None };
+
+inline bool Includes(Kinds kinds, PcboardKind kind) {
+  return kinds == Kinds::Both ||
+         (kinds == Kinds::PcboardSysOnly && kind == PcboardKind::PcboardSys);
+}
+
+// One field of a record: how its bytes are read into the session and how the session's
+// value is put back (none: read only, or written only).
+struct FieldRule {
+  Field field;
+  void (*read)(DoorSession& s, std::string_view bytes);
+  Kinds readFor;
+  void (*write)(const DoorSession& s, std::string& record, Field field);
+  Kinds writtenFor;
+};
+
+// Read side: bytes are the field's own bytes.
+inline void ApplyFields(DoorSession& s, std::string_view record, std::span<const FieldRule> rules,
+                        PcboardKind kind) {
+  for (const FieldRule& rule : rules) {
+    if (rule.read != nullptr && Includes(rule.readFor, kind)) {
+      rule.read(s, Bytes(record, rule.field));
+    }
+  }
+}
+
+// Write side: the session's values put into a copy of the record; every other byte stays.
+inline std::string PutFields(const DoorSession& s, std::string record,
+                             std::span<const FieldRule> rules, PcboardKind kind) {
+  for (const FieldRule& rule : rules) {
+    if (rule.write != nullptr && Includes(rule.writtenFor, kind)) {
+      rule.write(s, record, rule.field);
+    }
+  }
+  return record;
+}
+
+template <auto Member>
+using FieldType = std::remove_reference_t<decltype(std::declval<DoorSession&>().*Member)>;
+
+namespace in {
+
+template <auto Member>
+void MinusOneFlag(DoorSession& s, std::string_view bytes) {
+  s.*Member = bytes == "-1" ? -1 : 0;
+}
+
+template <std::string DoorSession::*Member>
+void Trimmed(DoorSession& s, std::string_view bytes) {
+  s.*Member = NulTrimmed(bytes);
+}
+
+template <std::string DoorSession::*Member>
+void Stored(DoorSession& s, std::string_view bytes) {
+  s.*Member = std::string(bytes);
+}
+
+template <auto Member>
+void Word(DoorSession& s, std::string_view bytes) {
+  s.*Member = static_cast<FieldType<Member>>(Int16(bytes, {0, 2}));
+}
+
+template <auto Member>
+void Long(DoorSession& s, std::string_view bytes) {
+  s.*Member = static_cast<FieldType<Member>>(Int32(bytes, {0, 4}));
+}
+
+template <auto Member>
+void ByteValue(DoorSession& s, std::string_view bytes) {
+  s.*Member = static_cast<FieldType<Member>>(Byte(bytes, {0, 1}));
+}
+
+}  // namespace in
+
+namespace out {
+
+template <std::string DoorSession::*Member>
+void Text(const DoorSession& s, std::string& record, Field field) {
+  PutText(record, field, s.*Member);
+}
+
+template <auto Member>
+void ByteOf(const DoorSession& s, std::string& record, Field field) {
+  PutByte(record, field, s.*Member);
+}
+
+template <auto Member>
+void WordOf(const DoorSession& s, std::string& record, Field field) {
+  PutInt16(record, field, s.*Member);
+}
+
+template <auto Member>
+void LongOf(const DoorSession& s, std::string& record, Field field) {
+  PutInt32(record, field, s.*Member);
+}
+
+template <auto Member>
+void MinusOneFlag(const DoorSession& s, std::string& record, Field field) {
+  PutBytes(record, field, s.*Member == -1 ? "-1" : " 0");
+}
+
+}  // namespace out
+
+}  // namespace pcb
+
+}  // namespace ct

@@ -1,0 +1,141 @@
+// The run's state and its one reset: nothing one run leaves behind reaches the next.
+#include "game/game_run.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "bbs/door_session.h"
+#include "bbs/pcboard.h"
+#include "game/machine.h"
+#include "platform/caller_codec.h"
+#include "platform/carrier_event.h"
+#include "records/score_list.h"
+#include "support/fake_platform.h"
+#include "support/visit.h"
+
+namespace ct {
+namespace {
+
+using test::Visit;
+
+void NoAction() {}
+
+// One piece of the run's state: how a run leaves it, and whether it is as a fresh process has
+// it. The generator's fresh state is read from a GameRun that nothing has drawn from.
+struct Piece {
+  const char* what;
+  std::function<void(Visit&)> dirty;
+  std::function<bool()> fresh;
+};
+
+std::uint64_t FreshGeneratorState() {
+  const GameRun untouched;
+  return untouched.reels.state;
+}
+
+const Piece kPieces[] = {
+    {"the session's fields",
+     [](Visit&) {
+       session.userName = "Jane Caller";
+       session.lastInput = "100";
+       session.timeAdjust = 5;
+     },
+     [] {
+       return session.userName.empty() && session.lastInput.empty() && session.timeAdjust == 0;
+     }},
+    {"the CR the caller's line ended with", [](Visit&) { session.remoteCrSeen = true; },
+     [] { return !session.remoteCrSeen; }},
+    {"the held line's status refresh", [](Visit&) { session.heldStatusMs = 123456; },
+     [] { return session.heldStatusMs == 0; }},
+    {"the hidden screen",
+     [](Visit&) {
+       session.hiddenScreen.SetScrollRegion(1, 25);
+       session.hiddenScreen.Feed("left from the last caller");
+     },
+     [] {
+       return session.hiddenScreen.RowText(1) == std::string(80, ' ') &&
+              session.hiddenScreen.ScrollTop() == 1 && session.hiddenScreen.ScrollBottom() == 23;
+     }},
+    {"the caller codec",
+     [](Visit& v) {
+       session.callerCodec.Reset(&v.fake.lineImpl, CallerCoding{true, true});
+     },
+     [] {
+       return session.callerCodec.inner() == nullptr && !session.callerCodec.coding().telnet &&
+              !session.callerCodec.coding().utf8;
+     }},
+    {"the kept PCBoard records",
+     [](Visit&) {
+       session.pcboardRecords.pcboardSys = std::string(128, 'x');
+       session.pcboardRecords.usersRecordInFile = true;
+     },
+     [] {
+       return session.pcboardRecords.pcboardSys.empty() &&
+              !session.pcboardRecords.usersRecordInFile;
+     }},
+    {"the carrier notification",
+     [](Visit&) {
+       ArmCarrierEvent(NoAction);
+       RaiseCarrierLoss();
+     },
+     [] { return !CarrierLossPending() && !CarrierNotificationArmed(); }},
+    {"the score listing",
+     [](Visit&) {
+       Scores().entries.push_back(std::string(68, 'x'));
+       Scores().hasEntries = true;
+       Scores().bulletinMode = true;
+     },
+     [] { return Scores().entries.empty() && !Scores().hasEntries && !Scores().bulletinMode; }},
+    {"the reel generator", [](Visit&) { SeedReelGenerator(42); },
+     [] { return ReelGeneratorState() == FreshGeneratorState(); }},
+    {"the reels' test seam", [](Visit&) { SetReelUniformSource([] { return 0.5; }); },
+     [] { return !CurrentRun().reels.uniformSource; }},
+};
+
+TEST(ResetRun, PutsEveryPieceOfTheRunBack) {
+  for (const Piece& piece : kPieces) {
+    SCOPED_TRACE(piece.what);
+    Visit v;
+    ASSERT_TRUE(piece.fresh()) << "a new visit does not start fresh";
+    piece.dirty(v);
+    ASSERT_FALSE(piece.fresh()) << "the case does not change the piece";
+    ResetRun();
+    EXPECT_TRUE(piece.fresh());
+  }
+}
+
+TEST(ResetRun, AllPiecesAtOnce) {
+  Visit v;
+  for (const Piece& piece : kPieces) piece.dirty(v);
+  ResetRun();
+  for (const Piece& piece : kPieces) EXPECT_TRUE(piece.fresh()) << piece.what;
+}
+
+// The fixture's reset: what one visit leaves, the next does not see.
+TEST(ResetRun, ANewVisitSeesNothingTheLastOneLeft) {
+  {
+    Visit first;
+    for (const Piece& piece : kPieces) piece.dirty(first);
+  }
+  Visit second;
+  for (const Piece& piece : kPieces) EXPECT_TRUE(piece.fresh()) << piece.what;
+}
+
+// A run's state is reached only while a run is installed, as the platform is.
+TEST(GameRun, IsReachedOnlyWhileInstalledAndGivesTheOneItReplacedBack) {
+  EXPECT_THROW(CurrentRun(), std::logic_error);
+  EXPECT_THROW(Scores(), std::logic_error);
+  GameRun outer;
+  {
+    GameRun inner;
+    EXPECT_EQ(&CurrentRun(), &inner);
+    EXPECT_EQ(&Scores(), &inner.scoreList);
+  }
+  EXPECT_EQ(&CurrentRun(), &outer);
+  EXPECT_EQ(&Scores(), &outer.scoreList);
+}
+
+}  // namespace
+}  // namespace ct

@@ -1,0 +1,200 @@
+// The round trip of every drop-file format, shared by the fixture tests and the fuzzers:
+// bytes are parsed, the fields formatted as the write-back writes them, the result parsed
+// and formatted again. The second write must give the same bytes as the first: every field
+// the write-back carries reads back from the written file as the value that was written.
+// The values a format cannot carry are named where they are skipped.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bbs/callinfo_bbs.h"
+#include "bbs/door32.h"
+#include "bbs/door_sys.h"
+#include "bbs/dorinfo_def.h"
+#include "bbs/drop_lines.h"
+#include "bbs/gtuser_bbs.h"
+#include "bbs/pcboard_dat.h"
+#include "bbs/pcboard_layout.h"
+#include "bbs/pcboard_sys.h"
+#include "bbs/sfdoors_dat.h"
+#include "bbs/tribbs_sys.h"
+#include "bbs/userinfo_dat.h"
+#include "bbs/users_record.h"
+#include "bbs/users_sys.h"
+
+namespace ct::test {
+
+// The clock of every round trip, so that a result never depends on when it ran.
+inline DropContext RoundTripContext(std::string path = "DORINFO1.DEF") {
+  return DropContext{"10:20", 10 * 60 + 20, "03-17-1996", std::move(path)};
+}
+
+// A text format's parse and format; skip: a line the format cannot always carry, told
+// from the line as first written (nullptr: every line is carried).
+struct TextFormat {
+  const char* name;
+  ParsedDrop (*parse)(std::string_view bytes, const DropContext& context);
+  std::string (*format)(const DoorSession& fields);
+  bool (*skip)(int line, std::string_view text) = nullptr;
+};
+
+// DOOR.SYS line 17 holds a date; a text that is no MM-DD-YY date is rebuilt from its
+// characters when read, so it changes with every round.
+inline bool SkipDoorSysLastCallNoDate(int line, std::string_view text) {
+  return line == 17 && ShortDateText(text) != std::string(text);
+}
+
+// TRIBBS.SYS line 14 written "0" is a port speed of LOCAL, which the reader takes as "the
+// connect speed of line 13": it reads back as line 13's speed when that is not LOCAL.
+inline bool SkipTriBbsLocalPortSpeed(int line, std::string_view text) {
+  return line == 14 && text == "0";
+}
+
+inline const TextFormat kDoorSysFormat{
+    "DOOR.SYS",
+    [](std::string_view b, const DropContext& c) { return ParseDoorSys(b, c); },
+    FormatDoorSys,
+    SkipDoorSysLastCallNoDate,
+};
+inline const TextFormat kUserInfoFormat{
+    "USERINFO.DAT",
+    [](std::string_view b, const DropContext&) { return ParseUserInfoDat(b); },
+    FormatUserInfoDat,
+};
+inline const TextFormat kCallInfoFormat{
+    "CALLINFO.BBS",
+    [](std::string_view b, const DropContext&) { return ParseCallInfoBbs(b); },
+    FormatCallInfoBbs,
+};
+inline const TextFormat kDorInfoFormat{
+    "DORINFOx.DEF",
+    [](std::string_view b, const DropContext& c) { return ParseDorInfoDef(b, c); },
+    FormatDorInfoDef,
+};
+inline const TextFormat kSfDoorsFormat{
+    "SFDOORS.DAT",
+    [](std::string_view b, const DropContext& c) { return ParseSfDoorsDat(b, c); },
+    FormatSfDoorsDat,
+};
+inline const TextFormat kTriBbsFormat{
+    "TRIBBS.SYS",
+    [](std::string_view b, const DropContext& c) { return ParseTriBbsSys(b, c); },
+    FormatTriBbsSys,
+    SkipTriBbsLocalPortSpeed,
+};
+
+// Empty when the round trip holds for bytes; else what broke. A file whose first parse
+// faults has no write-back and nothing to check.
+inline std::string TextRoundTrip(const TextFormat& f, std::string_view bytes,
+                                 const DropContext& context) {
+  const ParsedDrop first = f.parse(bytes, context);
+  if (first.fault) return {};
+  const std::string written = f.format(first.fields);
+  const ParsedDrop again = f.parse(written, context);
+  if (again.fault) return std::string(f.name) + ": the written file faults: " + again.fault->what;
+  const std::string rewritten = f.format(again.fields);
+  // Every line written ends with CR LF.
+  const auto count = [](std::string_view text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  };
+  int present = 0;
+  const auto lines = SplitDropLines(written, count(written), false, present);
+  const auto relines = SplitDropLines(rewritten, count(rewritten), false, present);
+  if (lines.size() != relines.size()) return std::string(f.name) + ": line count changed";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int line = static_cast<int>(i) + 1;
+    if (f.skip != nullptr && f.skip(line, lines[i])) continue;
+    if (lines[i] != relines[i]) {
+      return std::string(f.name) + ": line " + std::to_string(line) + " written \"" + lines[i] +
+             "\" reads back as \"" + relines[i] + "\"";
+    }
+  }
+  return {};
+}
+
+// What the formats that are never written back fill: compared between two parses.
+inline std::string ReadOnlyFields(const DoorSession& s) {
+  const std::string texts[] = {s.userName,     s.firstName,        s.lastName,      s.aliasName,
+                               s.dropBbsName,  s.connectSpeedText, s.portSpeedText, s.graphicsText,
+                               s.lastCallDate, s.logonTimeText};
+  const long numbers[] = {s.callerCommType, s.callerHandle,       s.userRecordNumber, s.isSysop,
+                          s.securityLevel,  s.minutesLeftAtStart, s.graphicsOn,       s.nodeNumber,
+                          s.commPort,       s.useFossil,          s.displayOn,        s.localMode,
+                          s.logonMinute};
+  std::string out;
+  for (const std::string& t : texts) out += t + '\n';
+  for (const long n : numbers) out += std::to_string(n) + '\n';
+  return out;
+}
+
+// The formats that are never written back (DOOR32.SYS, GTUSER.BBS): the same bytes give the
+// same fields, whatever the session held before.
+inline std::string ReadOnlyRoundTrip(const char* name,
+                                     ParsedDrop (*parse)(std::string_view, const DropContext&,
+                                                         DoorSession),
+                                     std::string_view bytes, const DropContext& context) {
+  const ParsedDrop first = parse(bytes, context, DoorSession{});
+  if (first.fault) return {};
+  const ParsedDrop again = parse(bytes, context, first.fields);
+  if (again.fault) return std::string(name) + ": a second parse of the same bytes faults";
+  return ReadOnlyFields(first.fields) == ReadOnlyFields(again.fields)
+             ? std::string()
+             : std::string(name) + ": a second parse gives other fields";
+}
+
+// ---- The PCBoard records: format over the record read, parse the result, format again over it.
+
+// The byte ranges of a record that differ between the two writes.
+inline std::string ChangedBytes(const char* name, std::string_view first, std::string_view second,
+                                std::span<const pcb::Field> skipped) {
+  if (first.size() != second.size()) return std::string(name) + ": the record changed its length";
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    bool skip = false;
+    for (const pcb::Field f : skipped) skip = skip || (i >= f.offset && i < f.offset + f.size);
+    if (!skip && first[i] != second[i]) {
+      return std::string(name) + ": byte " + std::to_string(i) + " changed on the second write";
+    }
+  }
+  return {};
+}
+
+inline std::string PcboardSysRoundTrip(std::string_view record, PcboardKind kind) {
+  const ParsedDrop first = ParsePcboardSys(record, kind);
+  if (first.fault) return {};
+  const std::string written = FormatPcboardSys(first.fields, std::string(record), kind);
+  const ParsedDrop again = ParsePcboardSys(written, kind);
+  if (again.fault) return "PCBOARD.SYS: the written record faults: " + again.fault->what;
+  return ChangedBytes("PCBOARD.SYS", written, FormatPcboardSys(again.fields, written, kind), {});
+}
+
+// The last-call date is turned from YYMMDD into MM-DD-YY and back; a field that is not six
+// characters between its blanks and NULs cannot make that trip.
+inline std::string UsersRecordRoundTrip(std::string_view record, PcboardKind kind) {
+  const ParsedDrop first = ParseUsersRecord(record, kind);
+  if (first.fault) return {};
+  const std::string written = FormatUsersRecord(first.fields, std::string(record));
+  const ParsedDrop again = ParseUsersRecord(written, kind);
+  if (again.fault) return "USERS: the written record faults: " + again.fault->what;
+  std::vector<pcb::Field> skipped;
+  if (pcb::NulTrimmed(pcb::Bytes(written, pcb::users::kLastCall)).size() != 6) {
+    skipped.push_back(pcb::users::kLastCall);
+  }
+  return ChangedBytes("USERS", written, FormatUsersRecord(again.fields, written), skipped);
+}
+
+inline std::string UsersSysRoundTrip(std::string_view record, const DropContext& context) {
+  const ParsedDrop first = ParseUsersSys(record);
+  if (first.fault) return {};
+  const std::string written = FormatUsersSys(first.fields, std::string(record), context.clockHhMm);
+  const ParsedDrop again = ParseUsersSys(written);
+  if (again.fault) return "USERS.SYS: the written record faults: " + again.fault->what;
+  return ChangedBytes("USERS.SYS", written,
+                      FormatUsersSys(again.fields, written, context.clockHhMm), {});
+}
+
+}  // namespace ct::test
