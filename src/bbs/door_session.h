@@ -6,6 +6,7 @@
 
 #include "bbs/pcboard.h"
 #include "platform/caller_codec.h"
+#include "platform/caller_escapes.h"
 #include "platform/screen_model.h"
 
 namespace ct {
@@ -213,6 +214,8 @@ struct DoorSession {
   // The caller's terminal ends a line with CR, CR NUL or CR LF: the LF of a pair is no second
   // key. Kept across inputs, since the pair may be split between two of them.
   bool remoteCrSeen = false;
+  // A cursor or function key's escape sequence the caller has sent part of.
+  CallerEscapes callerEscapes;
   // What the caller is shown while the local display is off, so that a chat or a shell can
   // give the caller the screen back afterwards; rows 1-23 scroll, as on the door's screen.
   ScreenModel hiddenScreen = ScreenModel::WithScrollRegion(1, 23);
