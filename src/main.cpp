@@ -24,7 +24,7 @@ constexpr const char kVersionText[] = "cherrytumbler 2.3\n";
 
 constexpr const char kHelpText[] =
     "Usage: cherrytumbler LOCAL\n"
-    "       cherrytumbler DOORFILE [/FD] [SOCKET=FD] [UTF8] [/N]\n"
+    "       cherrytumbler DOORFILE [/FD] [SOCKET=FD | CONNECT=TARGET] [UTF8] [/N]\n"
     "       cherrytumbler --monitor [NODE [PID]]\n"
     "       cherrytumbler --help | --version\n"
     "\n"
@@ -36,15 +36,17 @@ constexpr const char kHelpText[] =
     "                 first and last name (one a line)\n"
     "  /FD            the caller's line is the standard streams (native Linux doors)\n"
     "  SOCKET=FD      the caller's line is the inherited socket FD\n"
+    "  CONNECT=TARGET connect at start-up to the board's HOST:PORT (an IP address or\n"
+    "                 localhost) or Unix socket /PATH; that socket is the caller's line\n"
     "  UTF8           the caller's terminal speaks UTF-8 (also CHERRY_CALLER_UTF8=1)\n"
     "  /N             the UART's interrupt line (kept; the kernel's driver owns it)\n"
     "  --monitor      list the running nodes; with NODE, watch and steer that node\n"
     "                 (PID picks one of several nodes with that number; Ctrl-] detaches)\n"
     "\n"
-    "Without /FD or SOCKET=, port n of the drop file is /dev/ttyS<n-1>, or the device\n"
-    "named by CHERRY_COM<n>. Exit status: 0 for every orderly end, 1 for a fatal error\n"
-    "or a failed start-up check, each told in one line on standard error (never onto the\n"
-    "caller's line) and logged in JAMBWERK.ERR. See cherrytumbler(6).\n";
+    "Without /FD, SOCKET= or CONNECT=, port n of the drop file is /dev/ttyS<n-1>, or\n"
+    "the device named by CHERRY_COM<n>. Exit status: 0 for every orderly end, 1 for a\n"
+    "fatal error or a failed start-up check, each told in one line on standard error\n"
+    "(never onto the caller's line) and logged in JAMBWERK.ERR. See cherrytumbler(6).\n";
 
 // --help and --version answer only as the whole command line, so that no door
 // command line changes its meaning.

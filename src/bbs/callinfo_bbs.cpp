@@ -60,9 +60,12 @@ void Locality(S& s, const std::string& text, int) {
   }
 }
 
+// "COM2" as the format has it, or the bare number WWIV writes ("1").
 void Port(S& s, const std::string& text, int place) {
   s.commPortText = text;
-  s.commPort = PortNumberOf(text, place);
+  const bool bare = !text.empty() && text.size() <= 2 &&
+                    text.find_first_not_of("0123456789") == std::string::npos;
+  s.commPort = bare ? ToInt16(NumericValue(text), place) : PortNumberOf(text, place);
   if (PortOutOfRange(s.commPort)) {
     s.commPort = 0;
     s.localMode = 1;

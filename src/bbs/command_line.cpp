@@ -18,6 +18,9 @@ namespace {
 // null device.
 constexpr std::string_view kSocketWord = "SOCKET=";
 constexpr std::size_t kMostDescriptorDigits = 9;
+// CONNECT=<target>: the board listens for the door's connection (a TCP port or a Unix
+// socket) and relays the caller through it.
+constexpr std::string_view kConnectWord = "CONNECT=";
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -66,10 +69,35 @@ std::optional<int> CommandLineSocketWord() {
   return std::nullopt;
 }
 
+std::optional<std::string> CommandLineConnectWord() {
+  for (std::string_view w : Words(session.commandLine)) {
+    if (w.size() > kConnectWord.size() &&
+        UpperAscii(w.substr(0, kConnectWord.size())) == kConnectWord) {
+      return std::string(w.substr(kConnectWord.size()));
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> CallerConnectTarget() {
+  if (CommandLineSocketWord()) return std::nullopt;
+  return CommandLineConnectWord();
+}
+
+std::optional<int> CallerSocketHandle() {
+  if (const std::optional<int> word = CommandLineSocketWord()) return word;
+  if (CommandLineConnectWord()) return std::nullopt;
+  if (session.dropFileKind != DropFileKind::Door32Sys || session.callerHandle < 0) {
+    return std::nullopt;
+  }
+  if (session.callerCommType != 0 || Plat().CallerStreamsMissing()) return session.callerHandle;
+  return std::nullopt;
+}
+
 bool StreamsMayBeCallers() {
   if (CommandLineSaysLocal()) return false;
   return session.useFossil == 1 || CommandLineSocketWord().has_value() ||
-         session.dropFileKind == DropFileKind::Door32Sys;
+         CommandLineConnectWord().has_value() || session.dropFileKind == DropFileKind::Door32Sys;
 }
 
 void ShowStartupFault() {

@@ -6,6 +6,7 @@
 
 #include "bbs/pcboard.h"
 #include "platform/caller_codec.h"
+#include "platform/caller_escapes.h"
 #include "platform/screen_model.h"
 
 namespace ct {
@@ -177,6 +178,11 @@ struct DoorSession {
   // TRIBBS.SYS lines after the 18 the door reads, kept whole (each ended by CR LF) so
   // that the write-back hands them back to the BBS.
   std::string tribbsExtraLines;
+  // The board's own shorter layout was read and is written back (1/0): Icy Board's DOOR.SYS
+  // without the DTE-speed line 5, its TRIBBS.SYS without the birth-date line 10 (with the
+  // alias as line 18).
+  std::int16_t doorSysWithoutLine5 = 0;
+  std::int16_t tribbsWithoutBirthDate = 0;
   // The PCBoard binary records as read, for the write-back to replace its fields in.
   PcboardRecords pcboardRecords;
 
@@ -208,6 +214,8 @@ struct DoorSession {
   // The caller's terminal ends a line with CR, CR NUL or CR LF: the LF of a pair is no second
   // key. Kept across inputs, since the pair may be split between two of them.
   bool remoteCrSeen = false;
+  // A cursor or function key's escape sequence the caller has sent part of.
+  CallerEscapes callerEscapes;
   // What the caller is shown while the local display is off, so that a chat or a shell can
   // give the caller the screen back afterwards; rows 1-23 scroll, as on the door's screen.
   ScreenModel hiddenScreen = ScreenModel::WithScrollRegion(1, 23);

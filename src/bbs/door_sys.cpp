@@ -99,6 +99,15 @@ constexpr LineRule kDoorSys[] = {
 };
 static_assert(NumberedInOrder(kDoorSys) && std::size(kDoorSys) == kDoorSysLines);
 
+// Icy Board leaves out the DTE-speed line 5: 51 lines, a Y/N display flag where the speed
+// belongs. Read with that line put back empty, so that every later line is where the
+// format has it.
+constexpr std::size_t kDteSpeedIndex = 4;
+bool WithoutLine5(const std::vector<std::string>& lines, int present) {
+  return present == kDoorSysLines - 1 &&
+         (lines[kDteSpeedIndex] == "Y" || lines[kDteSpeedIndex] == "N");
+}
+
 // Lines 33 on go only with a main directory, lines 34 on only with a general one.
 std::size_t LineCount(const S& s) {
   if (s.mainDirPath.empty()) return 32;
@@ -110,7 +119,14 @@ std::size_t LineCount(const S& s) {
 
 ParsedDrop ParseDoorSys(std::string_view bytes, const DropContext& context, DoorSession start) {
   return drop::Parse(std::move(start), [&](S& s) {
-    ApplyLines(s, Lines(bytes, kDoorSysLines, true), kDoorSys, place::kDoorSys);
+    int present = 0;
+    std::vector<std::string> lines = SplitDropLines(bytes, kDoorSysLines, true, present);
+    s.doorSysWithoutLine5 = WithoutLine5(lines, present) ? 1 : 0;
+    if (s.doorSysWithoutLine5 == 1) {
+      lines.insert(lines.begin() + kDteSpeedIndex, std::string());
+      lines.pop_back();
+    }
+    ApplyLines(s, lines, kDoorSys, place::kDoorSys);
     // An unusable port means the BBS started the door for its own console.
     if (PortOutOfRange(s.commPort)) {
       s.commPort = 0;
@@ -122,7 +138,14 @@ ParsedDrop ParseDoorSys(std::string_view bytes, const DropContext& context, Door
 }
 
 std::string FormatDoorSys(const DoorSession& fields) {
-  return FormatLines(fields, kDoorSys, LineCount(fields));
+  if (fields.doorSysWithoutLine5 == 0) return FormatLines(fields, kDoorSys, LineCount(fields));
+  // Icy Board's own layout goes back as it came: all lines but line 5, 51 of them.
+  std::string content;
+  for (const LineRule& line : kDoorSys) {
+    if (line.line == static_cast<int>(kDteSpeedIndex) + 1) continue;
+    content += line.write(fields) + "\r\n";
+  }
+  return content;
 }
 
 }  // namespace ct

@@ -181,15 +181,32 @@ void ReadDoor32Sys() {
   AdoptParsed(ParseDoor32Sys(bytes, DropContextNow(), session));
 }
 
+namespace {
+
+// PCBOARD.DAT where the drop file's kind finds it when PCBDAT does not name it.
+std::string PcboardDatBeside() {
+  if (session.dropFileKind == DropFileKind::UsersSys) {
+    return ReplaceTail(session.dropFilePath, kUsersSysName, "PCBOARD.DAT");
+  }
+  return ReplaceTail(session.dropFilePath, 3, "DAT");
+}
+
+// Boards other than PCBoard (WWIV, Synchronet, Icy Board) write PCBOARD.SYS with no
+// PCBOARD.DAT beside it, and so name no USERS file: the visit goes on with what the drop
+// files hold, the USERS record's fields empty, and only they are written back. A
+// PCBOARD.DAT that PCBDAT names is the sysop's word and must be there.
+bool NoPcboardDat() {
+  const std::optional<std::string> fromEnv = Plat().GetEnv("PCBDAT");
+  if (fromEnv && !fromEnv->empty()) return false;
+  std::error_code ec;
+  return !std::filesystem::exists(ResolveDropPath(PcboardDatBeside()), ec) && !ec;
+}
+
+}  // namespace
+
 void ReadPcboardDat() {
   const std::optional<std::string> fromEnv = Plat().GetEnv("PCBDAT");
-  if (fromEnv && !fromEnv->empty()) {
-    session.pcboardDatPath = *fromEnv;
-  } else if (session.dropFileKind == DropFileKind::UsersSys) {
-    session.pcboardDatPath = ReplaceTail(session.dropFilePath, kUsersSysName, "PCBOARD.DAT");
-  } else {
-    session.pcboardDatPath = ReplaceTail(session.dropFilePath, 3, "DAT");
-  }
+  session.pcboardDatPath = fromEnv && !fromEnv->empty() ? *fromEnv : PcboardDatBeside();
   const std::string bytes = ReadDropBytes(session.pcboardDatPath, kPcboardDatLines, kPcboardPlace);
   AdoptParsed(ParsePcboardDat(bytes, session));
 }
@@ -200,6 +217,7 @@ void ReadPcboardSys() {
   const std::string path = ResolveDropPath(session.dropFilePath);
   KeepPcboardSys(path, ReadFileStart(path, kPcboardSysSize, kPcboardPlace),
                  PcboardKind::PcboardSys);
+  if (NoPcboardDat()) return;
   ReadPcboardDat();
   ReadUsersRecord(PcboardKind::PcboardSys);
 }
@@ -219,8 +237,10 @@ void ReadUsersSys() {
             ", and USERS.SYS needs it beside it");
   }
   KeepPcboardSys(pcboardSysPath, std::move(*pcboardSys), PcboardKind::UsersSys);
-  ReadPcboardDat();
-  ReadUsersRecord(PcboardKind::UsersSys);
+  if (!NoPcboardDat()) {
+    ReadPcboardDat();
+    ReadUsersRecord(PcboardKind::UsersSys);
+  }
 
   PcboardRecords& kept = session.pcboardRecords;
   kept.usersSysPath = ResolveDropPath(session.dropFilePath);

@@ -83,8 +83,9 @@ bool SameFile(int a, int b) {
 bool StandardErrorIsCallersLine() {
   if (CommandLineSaysLocal()) return false;
   const bool door32 = session.dropFileKind == DropFileKind::Door32Sys;
-  int socket = CommandLineSocketWord().value_or(-1);
-  if (socket < 0 && door32) socket = session.callerHandle;
+  // A connection the door makes itself is never one of its standard streams.
+  if (CallerConnectTarget()) return false;
+  const int socket = CallerSocketHandle().value_or(-1);
   if (socket >= 0) return socket == STDERR_FILENO || SameFile(STDERR_FILENO, socket);
   if (session.useFossil != 1 && !door32) return false;
   return SameFile(STDERR_FILENO, STDIN_FILENO) || SameFile(STDERR_FILENO, STDOUT_FILENO);

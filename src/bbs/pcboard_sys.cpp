@@ -40,8 +40,15 @@ void DownloadAllowanceOut(const S& s, std::string& record, Field field) {
   PutInt16(record, field, s.downloadBytesAllowed / 1024);
 }
 
-// The port is a digit character, not a binary byte as the node number is.
+// The port is a digit character, not a binary byte as the node number is; but PCBoard's own
+// layout and Icy Board store it as the byte 1 to 8 itself.
+constexpr unsigned char kLastBinaryPort = 8;
 void PortDigit(S& s, std::string_view bytes) {
+  const auto first = bytes.empty() ? 0U : static_cast<unsigned char>(bytes[0]);
+  if (bytes.size() == 1 && first >= 1 && first <= kLastBinaryPort) {
+    s.commPort = static_cast<std::int16_t>(first);
+    return;
+  }
   s.commPort = ToInt16(NumericValue(bytes), kPlace);
 }
 

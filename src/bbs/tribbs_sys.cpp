@@ -71,15 +71,36 @@ constexpr LineRule kTriBbs[] = {
 };
 static_assert(NumberedInOrder(kTriBbs) && std::size(kTriBbs) == kTriBbsLines);
 
+// Icy Board writes no birth date: its line 10 is the node number and its line 12 the
+// connect speed where the format has the port, so every line from 10 on is one early and its
+// line 18 is the alias.
+constexpr std::size_t kBirthDateIndex = 9;
+constexpr std::size_t kPortIndex = 11;
+constexpr double kHighestPort = 15;
+bool WithoutBirthDate(const std::vector<std::string>& lines) {
+  const std::string node = TrimBlanks(lines[kBirthDateIndex]);
+  return !node.empty() && node.find_first_not_of("0123456789") == std::string::npos &&
+         NumericValue(lines[kPortIndex]) > kHighestPort;
+}
+
 }  // namespace
 
 ParsedDrop ParseTriBbsSys(std::string_view bytes, const DropContext& context, DoorSession start) {
   return drop::Parse(std::move(start), [&](S& s) {
     int present = 0;
-    const auto lines = SplitDropLines(bytes, kTriBbsLines + kTriBbsExtraLines, false, present);
+    auto lines = SplitDropLines(bytes, kTriBbsLines + kTriBbsExtraLines, false, present);
+    s.tribbsWithoutBirthDate = WithoutBirthDate(lines) ? 1 : 0;
+    int afterTable = kTriBbsLines;
+    if (s.tribbsWithoutBirthDate == 1) {
+      // The format's line 10 put back empty; what was line 18 is the alias.
+      lines.insert(lines.begin() + kBirthDateIndex, std::string());
+      s.aliasName = TrimBlanks(lines[kTriBbsLines]);
+      ++afterTable;
+      ++present;
+    }
     ApplyLines(s, lines, kTriBbs, place::kTriBbsSys);
     s.tribbsExtraLines.clear();
-    for (int i = kTriBbsLines; i < present; ++i) s.tribbsExtraLines += lines[i] + "\r\n";
+    for (int i = afterTable; i < present; ++i) s.tribbsExtraLines += lines[i] + "\r\n";
     s.displayOn = -1;
     LogonTimeFromClock(s, context);
     s.timesOn = 1;
@@ -88,7 +109,16 @@ ParsedDrop ParseTriBbsSys(std::string_view bytes, const DropContext& context, Do
 }
 
 std::string FormatTriBbsSys(const DoorSession& fields) {
-  return FormatLines(fields, kTriBbs, kTriBbsLines, fields.tribbsExtraLines);
+  if (fields.tribbsWithoutBirthDate == 0) {
+    return FormatLines(fields, kTriBbs, kTriBbsLines, fields.tribbsExtraLines);
+  }
+  // Icy Board's layout: no birth date, the alias after the sysop's name.
+  std::string content;
+  for (const LineRule& line : kTriBbs) {
+    if (line.line == static_cast<int>(kBirthDateIndex) + 1) continue;
+    content += line.write(fields) + "\r\n";
+  }
+  return content + fields.aliasName + "\r\n" + fields.tribbsExtraLines;
 }
 
 }  // namespace ct

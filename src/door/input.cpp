@@ -10,6 +10,7 @@
 
 #include "bbs/door_session.h"
 #include "bbs/serial_port.h"
+#include "door/caller_keys.h"
 #include "door/output.h"
 #include "door/status_bar.h"
 #include "door/sysop_keys.h"
@@ -102,7 +103,7 @@ int SleepBeforeNextDeadline(std::int32_t start, std::int32_t limit, bool timed) 
 // One byte from the caller, "" for none.
 std::string ReadRemoteKey() {
   if (session.localMode != 0) return "";
-  const int b = PortReadByte();
+  const int b = TakeCallerByte(PortReadByte());
   if (b == 0) return "";  // a NUL (of CR NUL) is no key either
   const bool afterCr = session.remoteCrSeen;
   session.remoteCrSeen = b == kEnter;

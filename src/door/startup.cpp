@@ -20,6 +20,7 @@
 #include "bbs/error_trap.h"
 #include "bbs/pcboard.h"
 #include "bbs/serial_port.h"
+#include "door/caller_keys.h"
 #include "door/output.h"
 #include "door/status_bar.h"
 #include "door/time_guard.h"
@@ -286,36 +287,10 @@ bool CallerWantsUtf8() {
   return !value.empty() && value != "0";
 }
 
-// Which stream the caller is on: a socket the BBS named (on the command line, else in
-// DOOR32.SYS) once the platform has found it is one; the standard streams otherwise, or the
-// port when neither names a socket. A socket may carry raw telnet.
-void ChooseCallerLine() {
-  std::optional<int> handle = CommandLineSocketWord();
-  const bool door32 = session.dropFileKind == DropFileKind::Door32Sys;
-  if (!handle && door32 && session.callerHandle >= 0) handle = session.callerHandle;
-  if (handle || door32) session.useFossil = 1;
-  if (handle) Plat().UseCallerSocket(*handle);
-  session.callerTelnet = session.useFossil == 1 && Plat().CallerLineIsSocket() ? 1 : 0;
-  session.callerUtf8 = CallerWantsUtf8() ? 1 : 0;
-  session.callerCodec.Reset(nullptr, CallerCoding{});
-}
-
-// The caller's line is the standard streams or a socket: /FD, SOCKET= or DOOR32.SYS. Those
-// streams are then the caller's whatever the drop file says about the session.
-bool CallerOnStreams() {
-  return session.useFossil == 1 || session.dropFileKind == DropFileKind::Door32Sys ||
-         CommandLineSocketWord().has_value();
-}
-
-// A port the drop file names that cannot be opened leaves no caller to serve: said with the
-// device and the reason, then ended as a start-up fault.
-[[noreturn]] void FailLineOpen() {
-  std::string problem = Plat().line().OpenProblem();
-  if (problem.empty()) problem = "the line cannot be opened";
-  const std::string text =
-      "Cannot open the caller's line COM" + std::to_string(session.commPort) + ": " + problem;
+// The line could not be made: said with what it is and why on standard error and the local
+// screen, long enough to be read before the trap's banner replaces it, then a start-up fault.
+[[noreturn]] void FailCallerLine(const std::string& text) {
   ReportToStandardError(text);
-  // Long enough to be read on the local screen before the trap's banner replaces it.
   LocalConsole& local = Plat().console();
   local.Bell();
   local.SetColour(12, 0);
@@ -324,6 +299,57 @@ bool CallerOnStreams() {
   local.NewLine();
   DoorWaitOrLocalKey(3);
   RaiseFault(kDeviceUnavailable, kStartupPlace, text);
+}
+
+[[noreturn]] void FailConnect(const std::string& target, const std::string& problem) {
+  FailCallerLine("Cannot connect to the caller's line " + target + ": " + problem);
+}
+
+// Which stream the caller is on: a connection the door makes to the board (CONNECT=), else a
+// socket the BBS named (on the command line, else in DOOR32.SYS) once the platform has found
+// it is one; the standard streams otherwise, or the port when none names a socket. A socket
+// may carry raw telnet.
+void ChooseCallerLine() {
+  const std::optional<std::string> target = CallerConnectTarget();
+  const std::optional<int> handle = CallerSocketHandle();
+  const bool door32 = session.dropFileKind == DropFileKind::Door32Sys;
+  if (target || handle || door32) session.useFossil = 1;
+  if (target) {
+    std::string problem;
+    if (!Plat().ConnectCallerSocket(*target, problem)) FailConnect(*target, problem);
+  } else if (handle) {
+    Plat().UseCallerSocket(*handle);
+  }
+  session.callerTelnet = session.useFossil == 1 && Plat().CallerLineIsSocket() ? 1 : 0;
+  session.callerUtf8 = CallerWantsUtf8() ? 1 : 0;
+  session.callerCodec.Reset(nullptr, CallerCoding{});
+  ResetCallerKeys();
+}
+
+// The caller's line is the standard streams or a socket: /FD, SOCKET=, CONNECT= or
+// DOOR32.SYS. Those streams are then the caller's whatever the drop file says about the
+// session.
+bool CallerOnStreams() {
+  return session.useFossil == 1 || session.dropFileKind == DropFileKind::Door32Sys ||
+         CommandLineSocketWord().has_value() || CommandLineConnectWord().has_value();
+}
+
+// A port the drop file names that cannot be opened leaves no caller to serve: said with the
+// device and the reason, then ended as a start-up fault.
+[[noreturn]] void FailLineOpen() {
+  std::string problem = Plat().line().OpenProblem();
+  if (problem.empty()) problem = "the line cannot be opened";
+  FailCallerLine("Cannot open the caller's line COM" + std::to_string(session.commPort) + ": " +
+                 problem);
+}
+
+// A remote caller (the drop file gives a connect speed) on no port at all, and no stream or
+// socket named on the command line: nobody would see the visit.
+[[noreturn]] void FailNoLine() {
+  FailCallerLine("No line for the remote caller: the drop file names port " +
+                 std::to_string(session.commPort) + " at connect speed " +
+                 session.connectSpeedText +
+                 "; run the door with /FD, SOCKET= or CONNECT=, or name a port from 1 to 15");
 }
 
 void OpenCallerLine() {
@@ -338,6 +364,7 @@ void OpenCallerLine() {
       DoorDelay(5);
     }
   } else {
+    if (session.commPort == 0) FailNoLine();
     std::int16_t interruptLine = session.irq;
     PortOpen(session.commPort, interruptLine, 0, session.irq);
     if (session.commPort != 0 && !Plat().line().IsOpen()) FailLineOpen();

@@ -14,6 +14,15 @@ constexpr int kMostBytesPerCall = 4096;
 // telnet state stays in step with the stream.
 constexpr int kMostPurgedBytes = 64 * 4096;
 
+// The bytes of the control range a terminal acts on, as the door means them: bell,
+// backspace, tab, line feed, form feed, carriage return and the escape that starts a
+// sequence (whose other bytes are printable ASCII). Every other byte below 0x20, and 0x7F,
+// is a CP437 glyph the door draws as text (the machine's pointer is 0x10), which a UTF-8
+// terminal would take as a control and skip, shifting the rest of the row.
+constexpr bool ActsAsControl(std::uint8_t b) {
+  return b == 0x07 || b == 0x08 || b == 0x09 || b == 0x0A || b == 0x0C || b == 0x0D || b == 0x1B;
+}
+
 }  // namespace
 
 void CallerCodecLine::Reset(SerialLine* inner, CallerCoding coding) {
@@ -50,7 +59,7 @@ bool CallerCodecLine::Send(std::string_view bytes) {
     for (const char c : bytes) {
       const auto b = static_cast<std::uint8_t>(c);
       // Controls and escape sequences must stay what they are, not become their glyphs.
-      if (b < 0x80) {
+      if ((b >= 0x20 && b < 0x7F) || ActsAsControl(b)) {
         coded += c;
       } else {
         AppendCp437AsUtf8(coded, b);

@@ -17,9 +17,10 @@ struct CallerCoding {
 };
 
 // A line seen through a coding. Received bytes go through the telnet filter, then from UTF-8
-// to CP437; sent bytes from CP437 to UTF-8 (bytes below 128, the escape sequences among them,
-// unchanged), then through the telnet escape. No byte is held beyond the one InputWaiting
-// has looked at, so a wait on the inner line's descriptor misses nothing.
+// to CP437; sent bytes from CP437 to UTF-8 (printable ASCII, the escape sequences and the
+// controls a terminal acts on unchanged; the other bytes below 0x20 and 0x7F as the glyphs
+// CP437 draws for them), then through the telnet escape. No byte is held beyond the one
+// InputWaiting has looked at, so a wait on the inner line's descriptor misses nothing.
 class CallerCodecLine : public SerialLine {
  public:
   // Starts afresh: no half-received sequence, a peer that has shown nothing yet.

@@ -103,6 +103,17 @@ class Platform {
   // True when the line a FOSSIL-mode open uses is a socket (the descriptor above, or standard
   // streams that are one): raw telnet may come through it.
   virtual bool CallerLineIsSocket() { return false; }
+  // True when the standard streams cannot be a caller's line: standard input is closed or is
+  // the null device, as boards give a door that they hand the caller's socket instead.
+  virtual bool CallerStreamsMissing() { return false; }
+  // Called by start-up in place of UseCallerSocket when the door is to connect to the board
+  // itself (target as ConnectToTarget takes it): true when connected, the socket then being
+  // the line as above; false with problem saying why.
+  virtual bool ConnectCallerSocket(const std::string& target, std::string& problem) {
+    (void)target;
+    problem = "this platform makes no connections";
+    return false;
+  }
 };
 
 // The platform of this run: installed once by main, or by a test fixture.

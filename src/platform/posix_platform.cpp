@@ -260,6 +260,14 @@ bool PosixPlatform::CallerLineIsSocket() {
   return impl_->line.FossilIsSocket();
 }
 
+bool PosixPlatform::CallerStreamsMissing() {
+  return impl_->line.StreamsMissing();
+}
+
+bool PosixPlatform::ConnectCallerSocket(const std::string& target, std::string& problem) {
+  return impl_->line.ConnectSocket(target, problem);
+}
+
 void PosixPlatform::AttachLocalScreen(bool lineOwnsStdio) {
   Impl& im = *impl_;
   if (im.attached) return;

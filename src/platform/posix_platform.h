@@ -36,6 +36,8 @@ class PosixPlatform : public Platform {
   // An inherited socket as the caller's line (checked to be one), and whether the line is one.
   bool UseCallerSocket(int fd) override;
   bool CallerLineIsSocket() override;
+  bool CallerStreamsMissing() override;
+  bool ConnectCallerSocket(const std::string& target, std::string& problem) override;
 
   // Who may watch the local screen of a caller run: asked when the screen attaches.
   void OfferLocalScreen(ScreenWatchOffer offer);

@@ -2,10 +2,12 @@
 #include "platform/posix_serial_line.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <cstring>
 
 #include "platform/emergency_restore.h"
+#include "platform/socket_connect.h"
 
 namespace ct {
 
@@ -29,6 +32,15 @@ constexpr std::size_t kChunk = 4096;
 constexpr std::int64_t kHeldSliceMs = 100;
 // Purging reads at most this much, so that a flood cannot keep the door in the purge.
 constexpr int kPurgeChunks = 64;
+// The last close waits this long at most for what was sent to leave the line.
+constexpr std::int64_t kDrainMs = 3000;
+constexpr int kDrainSliceMs = 20;
+// A pty tells nothing of what its master has still to read: the board relaying it gets this
+// long after the queue looks empty before the door goes (some stop relaying at its exit).
+constexpr int kPtyRelayMs = 300;
+// The major device numbers of Unix 98 pty slaves.
+constexpr unsigned kPtySlaveMajorFirst = 136;
+constexpr unsigned kPtySlaveMajorLast = 143;
 
 std::int64_t NowMs() {
   timespec ts{};
@@ -79,6 +91,25 @@ bool SameTty(int a, int b) {
   return S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
 }
 
+// Bytes sent on fd that have not left it: a socket's unsent or unacknowledged bytes (for a
+// Unix socket, those its peer has not read), what a pipe holds, a terminal's output queue;
+// -1 when fd says nothing.
+int Unsent(int fd, const struct stat& st) {
+  int n = 0;
+  const unsigned long request = S_ISSOCK(st.st_mode)   ? SIOCOUTQ
+                                : S_ISFIFO(st.st_mode) ? FIONREAD
+                                                       : TIOCOUTQ;
+  if (ioctl(fd, request, &n) != 0) return -1;
+  return n;
+}
+
+bool IsPtySlave(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const unsigned major = ::major(st.st_rdev);
+  return major >= kPtySlaveMajorFirst && major <= kPtySlaveMajorLast;
+}
+
 bool Readable(int flags) {
   return (flags & O_ACCMODE) != O_WRONLY;
 }
@@ -89,10 +120,24 @@ bool Writable(int flags) {
 }  // namespace
 
 PosixSerialLine::PosixSerialLine(int fossilIn, int fossilOut)
-    : fossilIn_(fossilIn), fossilOut_(fossilOut) {}
+    : streamsIn_(fossilIn), fossilIn_(fossilIn), fossilOut_(fossilOut) {}
 
 PosixSerialLine::~PosixSerialLine() {
   Close();
+  if (ownedSocket_ >= 0) close(ownedSocket_);
+}
+
+bool PosixSerialLine::ConnectSocket(const std::string& target, std::string& problem) {
+  const int fd = ConnectToTarget(target, kConnectTimeoutMs, problem);
+  if (fd < 0) return false;
+  if (!UseSocket(fd)) {
+    close(fd);
+    problem = "the connection is no stream socket";
+    return false;
+  }
+  if (ownedSocket_ >= 0) close(ownedSocket_);
+  ownedSocket_ = fd;
+  return true;
 }
 
 bool PosixSerialLine::UseSocket(int fd) {
@@ -112,6 +157,14 @@ bool PosixSerialLine::UseSocket(int fd) {
 bool PosixSerialLine::FossilIsSocket() const {
   struct stat st {};
   return fstat(fossilIn_, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+bool PosixSerialLine::StreamsMissing() const {
+  struct stat in {
+  }, null{};
+  if (fstat(streamsIn_, &in) != 0) return true;
+  return S_ISCHR(in.st_mode) && stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+         in.st_rdev == null.st_rdev;
 }
 
 std::string PosixSerialLine::DevicePath(int port) {
@@ -261,8 +314,31 @@ void PosixSerialLine::CloseForReopen() {
   deviceFd_ = inFd_ = outFd_ = -1;
 }
 
+void PosixSerialLine::Drain() {
+  struct stat st {};
+  if (outFd_ < 0 || fstat(outFd_, &st) != 0) return;
+  const bool isSocket = S_ISSOCK(st.st_mode);
+  if (!isSocket && !S_ISFIFO(st.st_mode) && !isatty(outFd_)) return;  // a file: nobody waits
+  const std::int64_t deadline = NowMs() + kDrainMs;
+  for (;;) {
+    if (Hungup()) return;
+    const int left = Unsent(outFd_, st);
+    if (left <= 0) break;
+    const std::int64_t wait = deadline - NowMs();
+    if (wait <= 0) return;
+    poll(nullptr, 0, static_cast<int>(std::min<std::int64_t>(wait, kDrainSliceMs)));
+  }
+  if (!isSocket && IsPtySlave(outFd_)) {
+    poll(nullptr, 0,
+         static_cast<int>(
+             std::min<std::int64_t>(std::max<std::int64_t>(deadline - NowMs(), 0), kPtyRelayMs)));
+  }
+}
+
 void PosixSerialLine::Close() {
   if (!open_ && !reopening_) return;
+  // What the caller was last sent (the goodbye) leaves before the BBS gets its line back.
+  if (open_ && !lost_) Drain();
   open_ = false;
   reopening_ = false;
   keptUart_ = false;

@@ -22,6 +22,9 @@ class PosixSerialLine : public SerialLine {
   PosixSerialLine& operator=(const PosixSerialLine&) = delete;
 
   bool Open(int port, LineMode mode, int irq, std::int16_t& status) override;
+  // Gives the line back as the BBS left it, once what was sent has left it (a socket's send
+  // queue, a pipe or a terminal's output queue empty; a pty's relay given a moment), a few
+  // seconds at most and not at all after a hang-up.
   void Close() override;
   bool IsOpen() const override { return open_; }
   bool Send(std::string_view bytes) override;
@@ -39,11 +42,17 @@ class PosixSerialLine : public SerialLine {
   // standard streams), from the next open on. False, and nothing changed, when fd is no open
   // stream socket: a BBS's word for a handle is trusted only that far.
   bool UseSocket(int fd);
+  // Connects to target (see ConnectToTarget) and uses that socket as above; the line owns it
+  // and closes it when it goes. False, with problem saying why, when no connection was made.
+  bool ConnectSocket(const std::string& target, std::string& problem);
   // True when the FOSSIL-mode line is a socket (the one above, or standard input that is one).
   bool FossilIsSocket() const;
   LineMode mode() const { return mode_; }
   // The descriptor the door's output goes to; -1 when the line is closed.
   int outputFd() const { return open_ ? outFd_ : -1; }
+  // True when the streams given at construction cannot carry a caller: the input is closed
+  // or is the null device (a socket taken in their place does not change the answer).
+  bool StreamsMissing() const;
 
   // The descriptor to wait on for the caller's bytes; -1 when the line is closed.
   int inputFd() const { return open_ ? inFd_ : -1; }
@@ -66,11 +75,15 @@ class PosixSerialLine : public SerialLine {
   bool ReapplyFossil();
   void Fill();
   bool Hungup();
+  // Waits, bounded, until what was sent has left the line (see Close).
+  void Drain();
   void NoteError(int err);
   void PutBack(SavedFd& s);
   // Waits once for a send held back with the carrier there; false: give up on it.
   bool WaitWhileHeld(std::int64_t& deadline);
 
+  const int streamsIn_;
+  int ownedSocket_ = -1;  // a connection the door made itself
   int fossilIn_;
   int fossilOut_;
   bool open_ = false;

@@ -7,8 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/fault.h"
 #include "bbs/door_session.h"
@@ -115,10 +118,12 @@ TEST(Door32Test, FaultsCarryTheReadersPlace) {
 
 // ---- which stream the caller is on ------------------------------------------------------
 
-// The fake platform, but asked about a socket it answers as the real line does.
+// The fake platform, but asked about a socket or the standard streams it answers as the real
+// line does, with standardIn in the place of the door's standard input.
 class SocketCheckingPlatform : public Platform {
  public:
-  explicit SocketCheckingPlatform(test::FakePlatform& fake) : fake_(fake) {}
+  explicit SocketCheckingPlatform(test::FakePlatform& fake, int standardIn = STDIN_FILENO)
+      : fake_(fake), real_(standardIn, STDOUT_FILENO) {}
   Clock& clock() override { return fake_.clock(); }
   LocalKeyboard& keyboard() override { return fake_.keyboard(); }
   SerialLine& line() override { return fake_.line(); }
@@ -132,6 +137,7 @@ class SocketCheckingPlatform : public Platform {
     return accepted;
   }
   bool CallerLineIsSocket() override { return accepted; }
+  bool CallerStreamsMissing() override { return real_.StreamsMissing(); }
 
   std::optional<int> asked;
   bool accepted = false;
@@ -145,12 +151,14 @@ struct Descriptors {
   Descriptors() {
     socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, socket);
     pipe2(pipe, O_CLOEXEC);
+    null = open("/dev/null", O_RDONLY | O_CLOEXEC);
   }
   ~Descriptors() {
-    for (int fd : {socket[0], socket[1], pipe[0], pipe[1]}) close(fd);
+    for (int fd : {socket[0], socket[1], pipe[0], pipe[1], null}) close(fd);
   }
   int socket[2] = {-1, -1};
   int pipe[2] = {-1, -1};
+  int null = -1;
 };
 
 bool IsSocket(int fd) {
@@ -174,7 +182,8 @@ TEST(Door32Test, AHandleIsTrustedOnlyWhenItIsAnOpenSocket) {
     int fossil;
   } cases[] = {
       {"type 2 with a live socket", "DOOR32.SYS", Door32("2", live), "", fds.socket[1], true, 1},
-      {"type 0 with a live socket", "DOOR32.SYS", Door32("0", live), "", fds.socket[1], true, 1},
+      {"type 0 with a live socket, no standard streams", "DOOR32.SYS", Door32("0", live), "",
+       fds.socket[1], true, 1},
       {"type 2 with handle -1", "DOOR32.SYS", Door32("2", "-1"), "", std::nullopt, false, 1},
       {"type 2 with handle 0", "DOOR32.SYS", Door32("2", "0"), "", 0, IsSocket(0), 1},
       {"type 2 with a pipe", "DOOR32.SYS", Door32("2", pipe), "", fds.pipe[0], false, 1},
@@ -191,7 +200,7 @@ TEST(Door32Test, AHandleIsTrustedOnlyWhenItIsAnOpenSocket) {
   };
   for (const auto& c : cases) {
     Visit visit;
-    SocketCheckingPlatform platform(visit.fake);
+    SocketCheckingPlatform platform(visit.fake, fds.null);
     InstallPlatform(&platform);
     visit.WriteFile(c.dropName, c.dropBytes);
     visit.WriteFile("door.cfg", (visit.dir / c.dropName).string() + "\r\nBBS\r\nJane\r\nSysop\r\n");
@@ -204,6 +213,89 @@ TEST(Door32Test, AHandleIsTrustedOnlyWhenItIsAnOpenSocket) {
     EXPECT_EQ(session.localMode, 0) << c.name;
     EXPECT_EQ(visit.fake.lineImpl.opens, 1) << c.name;
     EXPECT_EQ(visit.fake.lineImpl.lastMode, c.fossil ? LineMode::Fossil : LineMode::Uart) << c.name;
+    InstallPlatform(&visit.fake);
+  }
+}
+
+std::string FixtureBytes(const std::string& relative) {
+  std::ifstream in(std::string(CHERRY_FIXTURES) + "/drop/" + relative, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The board's own file with its handle line replaced by a descriptor of this test.
+std::string WithHandle(const std::string& bytes, const std::string& handle) {
+  const std::size_t first = bytes.find('\n');
+  const std::size_t second = bytes.find('\n', first + 1);
+  const bool crlf = bytes[second - 1] == '\r';
+  return bytes.substr(0, first + 1) + handle + (crlf ? "\r" : "") + bytes.substr(second);
+}
+
+// Envy and WWIV on Linux write comm type 0 with the caller's socket: Envy runs the door on a
+// pty it relays that socket to, WWIV in its STDIO mode does the same, and WWIV's default
+// mode gives the door the socket alone, with standard input on the null device.
+TEST(Door32Test, RealBoardsFilesReadFieldByField) {
+  const struct {
+    const char* file;
+    std::vector<test::FieldExpect> fields;
+  } cases[] = {
+      {"door32_envy/door32.sys",
+       {FIELD(callerCommType, "0"), FIELD(callerHandle, "5"), FIELD(portSpeedText, "38400"),
+        FIELD(dropBbsName, "Envy 0.1-3c1f2a7"), FIELD(userRecordNumber, "2"), FIELD(isSysop, "0"),
+        FIELD(userName, "Carla Caller"), FIELD(aliasName, "carla"), FIELD(securityLevel, "10"),
+        FIELD(minutesLeftAtStart, "60"), FIELD(graphicsOn, "-1"), FIELD(nodeNumber, "1"),
+        FIELD(useFossil, "1")}},
+      {"door32_wwiv/door32.sys",
+       {FIELD(callerCommType, "0"), FIELD(callerHandle, "4"), FIELD(portSpeedText, "38400"),
+        FIELD(dropBbsName, "WWIV 5.9.0"), FIELD(userRecordNumber, "2"), FIELD(isSysop, "0"),
+        FIELD(userName, "Bert Tester"), FIELD(aliasName, "BERT"), FIELD(securityLevel, "10"),
+        FIELD(graphicsOn, "-1"), FIELD(nodeNumber, "1"), FIELD(useFossil, "1")}},
+  };
+  for (const auto& c : cases) {
+    Visit visit;
+    visit.WriteFile("DOOR32.SYS", FixtureBytes(c.file));
+    session.dropFilePath = (visit.dir / "DOOR32.SYS").string();
+    ReadDoor32Sys();
+    SCOPED_TRACE(c.file);
+    test::ExpectFields(c.fields);
+  }
+}
+
+TEST(Door32Test, CommTypeZeroIsTheStandardStreamsWhileTheyCanBeTheCallers) {
+  Descriptors fds;
+  const std::string live = std::to_string(fds.socket[1]);
+  const std::string envy = FixtureBytes("door32_envy/door32.sys");
+  const std::string wwiv = FixtureBytes("door32_wwiv/door32.sys");
+  const struct {
+    const char* name;
+    std::string dropBytes;
+    int standardIn;
+    std::string words;
+    bool onSocket;
+  } cases[] = {
+      {"Envy on its pty", WithHandle(envy, live), fds.pipe[0], "", false},
+      {"WWIV STDIO on its pty", WithHandle(wwiv, live), fds.pipe[0], "", false},
+      {"WWIV default: standard input the null device", WithHandle(wwiv, live), fds.null, "", true},
+      {"standard input closed", WithHandle(wwiv, live), 991, "", true},
+      {"SOCKET= still wins", WithHandle(envy, "-1"), fds.pipe[0], " SOCKET=" + live, true},
+      {"type 2 takes the handle", WithHandle(Door32("2", "x"), live), fds.pipe[0], "", true},
+  };
+  for (const auto& c : cases) {
+    Visit visit;
+    SocketCheckingPlatform platform(visit.fake, c.standardIn);
+    InstallPlatform(&platform);
+    visit.WriteFile("DOOR32.SYS", c.dropBytes);
+    visit.WriteFile("door.cfg",
+                    (visit.dir / "DOOR32.SYS").string() + "\r\nBBS\r\nJane\r\nSysop\r\n");
+    session.commandLine = (visit.dir / "door.cfg").string() + c.words;
+    EXPECT_EQ(visit.RunCode([] { DoorStartup(); }), -1) << c.name;
+    EXPECT_EQ(platform.asked.has_value(), c.onSocket) << c.name;
+    EXPECT_EQ(platform.accepted, c.onSocket) << c.name;
+    EXPECT_EQ(session.callerTelnet, c.onSocket ? 1 : 0) << c.name;
+    EXPECT_EQ(session.useFossil, 1) << c.name;
+    EXPECT_EQ(session.localMode, 0) << c.name;
+    EXPECT_EQ(visit.fake.lineImpl.lastMode, LineMode::Fossil) << c.name;
     InstallPlatform(&visit.fake);
   }
 }

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "bbs/door_session.h"
 
@@ -35,10 +36,18 @@ inline std::string FieldText(const FieldRef& field) {
       field);
 }
 
-inline void ExpectFields(std::initializer_list<FieldExpect> table) {
+template <typename Table>
+void ExpectFieldTable(const Table& table) {
   for (const FieldExpect& row : table) {
     EXPECT_EQ(FieldText(row.field), row.value) << "field " << row.name;
   }
+}
+
+inline void ExpectFields(std::initializer_list<FieldExpect> table) {
+  ExpectFieldTable(table);
+}
+inline void ExpectFields(const std::vector<FieldExpect>& table) {
+  ExpectFieldTable(table);
 }
 
 }  // namespace ct::test

@@ -121,7 +121,11 @@ TEST(PcboardSysTest, ByteLevelEdgeCases) {
   const Case cases[] = {
       {"Local is upper-cased", 18, "Local", FIELD(connectSpeedText, "LOCAL")},
       {"the node byte is binary", 111, "2", FIELD(nodeNumber, "50")},
-      {"the port byte is a digit", 125, std::string(1, '\x03'), FIELD(commPort, "0")},
+      {"the port byte is a digit", 125, "2", FIELD(commPort, "2")},
+      {"or the binary port 1 to 8", 125, std::string(1, '\x03'), FIELD(commPort, "3")},
+      {"binary 8 is the last", 125, std::string(1, '\x08'), FIELD(commPort, "8")},
+      {"binary 9 is no port", 125, std::string(1, '\x09'), FIELD(commPort, "0")},
+      {"nor is binary 0", 125, std::string(1, '\0'), FIELD(commPort, "0")},
       {"record 1 is the sysop", 23, std::string("\x01\x00", 2), FIELD(isSysop, "1")},
       {"graphics other than Y", 11, "7", FIELD(graphicsText, "N")},
       {"error correction off", 9, " 0", FIELD(errorCorrecting, "0")},
@@ -306,11 +310,15 @@ TEST(PcboardSysTest, DamagedPcboardFilesAreFaults) {
   const Case cases[] = {
       {"PCBOARD.DAT of 118 lines", shortDat, fault::kInputPastEnd},
       {"USERS file missing", noUsers, fault::kFileNotFound},
-      {"PCBOARD.DAT missing", noDat, fault::kFileNotFound},
+      {"PCBOARD.DAT named by PCBDAT missing", noDat, fault::kFileNotFound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PcboardVisit pv(c.stage);
+    // Without PCBOARD.DAT beside it the drop file is read alone; one the sysop names is
+    // needed.
+    if (c.stage.datName.empty())
+      pv.visit.fake.env["PCBDAT"] = (pv.visit.dir / "PCBOARD.DAT").string();
     try {
       ReadPcboardSys();
       ADD_FAILURE() << "no fault";

@@ -56,6 +56,10 @@ const TextFixture kTextFixtures[] = {
     {"writeback/TRIBBS.SYS", test::kTriBbsFormat},
     {"writeback/TRIBBS-20.SYS", test::kTriBbsFormat},
     {"writeback/TRIBBS-20.SYS.expected", test::kTriBbsFormat},
+    // What real boards write, in their own layouts.
+    {"drop/icyboard_doorsys/DOOR.SYS", test::kDoorSysFormat},
+    {"drop/icyboard_tribbs/TRIBBS.SYS", test::kTriBbsFormat},
+    {"drop/wwiv_callinfo/CALLINFO.BBS", test::kCallInfoFormat},
 };
 
 TEST(RoundTripTest, TextFixturesAreWrittenTheSameWayTwice) {
@@ -69,6 +73,19 @@ TEST(RoundTripTest, TextFixturesAreWrittenTheSameWayTwice) {
   }
 }
 
+// Icy Board's 51 lines go back as 51 lines whatever they hold: with no main directory the
+// format's own layout would stop at line 32.
+TEST(RoundTripTest, IcyBoardsDoorSysKeepsItsLayoutWithEmptyDirectories) {
+  std::string bytes = FileBytes(kFixtures + "drop/icyboard_doorsys/DOOR.SYS");
+  const std::string dirs = "C:\\HOME\r\nC:\\MSGS\r\n";
+  bytes.replace(bytes.find(dirs), dirs.size(), "\r\n\r\n");
+  ASSERT_FALSE(test::kDoorSysFormat.parse(bytes, RoundTripContext()).fault);
+  EXPECT_EQ(test::TextRoundTrip(test::kDoorSysFormat, bytes, RoundTripContext()), "");
+  const std::string written =
+      test::kDoorSysFormat.format(test::kDoorSysFormat.parse(bytes, RoundTripContext()).fields);
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 51);
+}
+
 TEST(RoundTripTest, ReadOnlyFixturesParseTheSameAgain) {
   EXPECT_EQ(
       test::ReadOnlyRoundTrip("GTUSER.BBS", ParseGtUserBbs,
@@ -78,6 +95,12 @@ TEST(RoundTripTest, ReadOnlyFixturesParseTheSameAgain) {
       "2\r\n7\r\n38400\r\nFuzz BBS\r\n3\r\nJane Caller\r\nJane\r\n20\r\n"
       "45\r\n1\r\n2\r\n";
   EXPECT_EQ(test::ReadOnlyRoundTrip("DOOR32.SYS", ParseDoor32Sys, door32, RoundTripContext()), "");
+  for (const char* board : {"drop/door32_envy/door32.sys", "drop/door32_wwiv/door32.sys"}) {
+    EXPECT_EQ(test::ReadOnlyRoundTrip("DOOR32.SYS", ParseDoor32Sys, FileBytes(kFixtures + board),
+                                      RoundTripContext()),
+              "")
+        << board;
+  }
 }
 
 TEST(RoundTripTest, PcboardFixturesAreWrittenTheSameWayTwice) {

@@ -428,5 +428,44 @@ TEST(StartupTest, AFossilDriverThatDoesNotAnswerIsNotedAndTheRunGoesOn) {
   EXPECT_NE(visit.LocalLine(10).find("Fossil driver not initialized!"), std::string::npos);
 }
 
+// On the standard streams or a socket the drop file's port means nothing: the caller is on
+// the line the BBS gave. Without one, a remote caller on no port is a failed start-up.
+TEST(StartupTest, ARemoteCallerIsServedOnTheLineGivenWhateverThePortSays) {
+  std::string sfPortZero = Fixture("sfdoors/SFDOORS.DAT");
+  sfPortZero.replace(sfPortZero.find("\r\n2\r\n45\r\n"), 9, "\r\n0\r\n45\r\n");
+  std::string tribbsPort99 = Fixture("tribbs/TRIBBS.SYS");
+  tribbsPort99.replace(tribbsPort99.find("\r\n2\r\n1\r\n0\r\n"), 11, "\r\n2\r\n99\r\n57600\r\n");
+  const struct {
+    const char* name;
+    const char* dropName;
+    std::string bytes;
+    std::string words;
+    int status;  // -1: start-up went through
+    bool fossil;
+  } cases[] = {
+      {"port 0, no line named", "SFDOORS.DAT", sfPortZero, "", 1, false},
+      {"port 0 with /FD", "SFDOORS.DAT", sfPortZero, " /FD", -1, true},
+      {"port 0 with SOCKET=", "SFDOORS.DAT", sfPortZero, " SOCKET=9", -1, true},
+      {"any port with /FD", "TRIBBS.SYS", tribbsPort99, " /fd", -1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Visit visit;
+    visit.WriteFile(c.dropName, c.bytes);
+    visit.WriteFile("DOOR.CFG", Config((visit.dir / c.dropName).string()));
+    EXPECT_EQ(Start(visit, "DOOR.CFG" + c.words), c.status);
+    EXPECT_EQ(session.localMode, c.status == -1 ? 0 : 1);
+    EXPECT_EQ(visit.fake.lineImpl.opens, c.fossil ? 1 : 0);
+    EXPECT_NE(session.connectSpeedText, "LOCAL");
+    if (c.fossil) {
+      EXPECT_EQ(visit.fake.lineImpl.lastMode, LineMode::Fossil);
+      EXPECT_TRUE(visit.fake.lineImpl.open);
+    } else {
+      EXPECT_NE(visit.ReadFile("JAMBWERK.ERR").find(" 68 "), std::string::npos);
+      EXPECT_NE(LocalText(visit).find("Device unavailable"), std::string::npos);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ct

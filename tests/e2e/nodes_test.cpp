@@ -85,7 +85,9 @@ TEST_F(SixteenNodes, EveryNewPlayerIsAddedOnceAndEveryKnownPlayerUpdated) {
     ASSERT_TRUE(status.has_value()) << "node " << i << " did not end:\n" << node.CallerDump();
     EXPECT_EQ(ExitCode(*status), 0) << "node " << i;
     const VisitResult& seen = visits[static_cast<std::size_t>(i)]->result();
-    if (!seen.wonJackpot) EXPECT_EQ(seen.pulls, kPulls) << "node " << i;
+    if (!seen.wonJackpot) {
+      EXPECT_EQ(seen.pulls, kPulls) << "node " << i;
+    }
     EXPECT_FALSE(visits[static_cast<std::size_t>(i)]->refused()) << "node " << i;
   }
 

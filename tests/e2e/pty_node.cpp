@@ -90,7 +90,8 @@ bool Drain(PtySide& side) {
   }
 }
 
-void WriteAll(PtySide& side, std::string_view bytes, const std::function<void()>& whileFull) {
+// whileFull waits a little for room; false: nobody will make room any more.
+void WriteAll(PtySide& side, std::string_view bytes, const std::function<bool()>& whileFull) {
   while (!bytes.empty() && side.master >= 0) {
     const ssize_t n = write(side.master, bytes.data(), bytes.size());
     if (n > 0) {
@@ -99,7 +100,7 @@ void WriteAll(PtySide& side, std::string_view bytes, const std::function<void()>
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN) return;
-    whileFull();
+    if (!whileFull()) return;
   }
 }
 
@@ -202,7 +203,7 @@ void BbsNode::AnswerProbes(std::string_view bytes) {
   for (std::size_t at = seen.find(kProbe); at != std::string::npos;
        at = seen.find(kProbe, at + kProbe.size())) {
     ++probesAnswered_;
-    WriteAll(caller_, "\x1b[1;1R", [] {});
+    WriteAll(caller_, "\x1b[1;1R", [] { return true; });
   }
   probeTail_ = seen.size() > 3 ? seen.substr(seen.size() - 3) : seen;
 }
@@ -240,15 +241,20 @@ bool BbsNode::Pump(int timeoutMs) {
 }
 
 void BbsNode::Send(std::string_view bytes) {
+  // Once the door has gone nobody reads the line: what does not fit is dropped.
   WriteAll(caller_, bytes, [this] {
     pollfd p{caller_.master, POLLOUT, 0};
     poll(&p, 1, 5);
     Pump(0);
+    return !exited_;
   });
 }
 
 void BbsNode::SendLocal(std::string_view bytes) {
-  WriteAll(local_, bytes, [this] { Pump(5); });
+  WriteAll(local_, bytes, [this] {
+    Pump(5);
+    return !exited_;
+  });
 }
 
 bool BbsNode::WaitFor(const std::function<bool()>& done, int timeoutMs) {

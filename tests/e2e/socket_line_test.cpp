@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -178,6 +179,17 @@ class SocketDoor {
       }
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+  }
+  // The door connected to the board's listener itself: that connection is the caller's from
+  // here on, in place of the one handed over.
+  bool AcceptCaller(int listener, int timeoutMs = kWaitMs) {
+    pollfd p{listener, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) return false;
+    const int board = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (board < 0) return false;
+    if (caller_ >= 0) close(caller_);
+    caller_ = board;
+    return true;
   }
   // The caller hangs up.
   void HangUp() {
@@ -358,6 +370,76 @@ TEST_F(SocketLine, Door32SysTypeZeroWithALiveSocketOverTcp) {
   ASSERT_TRUE(door.WaitForQuiet());
   door.Write("\r");
   ExpectCleanEnd(door);
+}
+
+// A listening socket of the board's: TCP on the loopback address or a Unix socket path.
+struct BoardListener {
+  explicit BoardListener(const std::string& path = {}) {
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    if (path.empty()) {
+      auto* in = reinterpret_cast<sockaddr_in*>(&storage);
+      in->sin_family = AF_INET;
+      in->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      length = sizeof *in;
+    } else {
+      auto* un = reinterpret_cast<sockaddr_un*>(&storage);
+      un->sun_family = AF_UNIX;
+      std::strncpy(un->sun_path, path.c_str(), sizeof un->sun_path - 1);
+      length = sizeof *un;
+    }
+    fd = socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&storage), length), 0) << std::strerror(errno);
+    EXPECT_EQ(listen(fd, 1), 0);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length);
+    if (path.empty()) {
+      target =
+          "127.0.0.1:" + std::to_string(ntohs(reinterpret_cast<sockaddr_in*>(&storage)->sin_port));
+    } else {
+      target = path;
+    }
+  }
+  ~BoardListener() { close(fd); }
+  BoardListener(const BoardListener&) = delete;
+  BoardListener& operator=(const BoardListener&) = delete;
+  int fd = -1;
+  std::string target;
+};
+
+// ENiGMA's socket mode and WWIV's listen-socket modes: the board listens and the door
+// connects to it, whatever the drop file says of a port.
+TEST_F(SocketLine, ConnectWordReachesTheBoardsListener) {
+  std::string doorSys = Lines({"COM1:", "38400", "8", "1", "38400", "Y", "N", "N", "N", "Dee Sys"});
+  for (int line = 11; line <= 52; ++line)
+    doorSys += line == 19 ? "60\r\n" : line == 20 ? "GR\r\n" : "\r\n";
+  for (const bool unixSocket : {false, true}) {
+    SCOPED_TRACE(unixSocket ? "Unix socket" : "TCP");
+    const std::string cfg = Configure("DOOR.SYS", doorSys);
+    BoardListener board(unixSocket ? (dir / "door.sock").string() : std::string());
+    SocketDoor door(dir, SocketPair(), {cfg, "CONNECT=" + board.target}, {}, false);
+    ASSERT_TRUE(door.AcceptCaller(board.fd)) << door.ErrorOutput();
+    VisitAndQuit(door);
+  }
+}
+
+TEST_F(SocketLine, ConnectWordWithNobodyListeningFailsStartUpSayingWhy) {
+  int freePort = 0;
+  {
+    BoardListener gone;
+    freePort = std::stoi(gone.target.substr(gone.target.rfind(':') + 1));
+  }
+  const std::string target = "127.0.0.1:" + std::to_string(freePort);
+  const std::string cfg = Configure("DOOR32.SYS", Door32("2", std::to_string(kInheritedFd)));
+  SocketDoor door(dir, SocketPair(), {cfg, "CONNECT=" + target}, {}, false);
+  const std::optional<int> status = door.WaitExit();
+  ASSERT_TRUE(status.has_value());
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
+  EXPECT_NE(door.ErrorOutput().find("Cannot connect to the caller's line " + target + ": " +
+                                    std::strerror(ECONNREFUSED)),
+            std::string::npos)
+      << door.ErrorOutput();
+  EXPECT_EQ(door.received(), "") << "nothing goes to the handle the file names";
 }
 
 // DOOR.SYS and the SOCKET= word, no /FD: the socket is the line all the same. A flood of

@@ -90,11 +90,13 @@ const Failure kFailures[] = {
      "Error reading PCBOARD.SYS",
      {"PCBOARD.SYS", "USERS.SYS", "not found"},
      " 53 "},
-    {"MissingPcboardDat",
+    // PCBOARD.DAT may be missing (boards other than PCBoard write none), but the USERS file
+    // that one names must be there.
+    {"MissingUsersFile",
      DropKind::PcboardSys,
-     [](const NodeDir& n) { fs::remove(n.dir / "PCBOARD.DAT"); },
+     [](const NodeDir& n) { fs::remove(n.dir / "USERS"); },
      "File not found",
-     {"PCBOARD.DAT"},
+     {"USERS"},
      " 53 "},
     {"UnknownDropFileName",
      DropKind::DoorSys,

@@ -8,7 +8,10 @@
 #include <string>
 
 #include "bbs/door_session.h"
+#include "door/output.h"
+#include "door/remote_caller.h"
 #include "door/startup.h"
+#include "game/screens.h"
 #include "platform/cp437.h"
 #include "platform/screen_model.h"
 #include "support/fake_platform.h"
@@ -49,6 +52,32 @@ TEST(CallerCodec, Utf8CallerGetsUtf8AndTheEscapeSequencesUnchanged) {
   OpenCodec c({false, true});
   ASSERT_TRUE(c.codec.Send("\x1b[1;1H\xda\xc4\xbf\r\n\x1b[6n\xdb"));
   EXPECT_EQ(c.inner.received, "\x1b[1;1H\u250c\u2500\u2510\r\n\x1b[6n\u2588");
+}
+
+TEST(CallerCodec, Utf8CallerGetsTheGlyphsOfTheControlRangeButNotOfTheControls) {
+  const struct {
+    std::string sent;
+    std::string received;
+  } cases[] = {
+      {"\x07\x08\x09\n\x0c\r\x1b[0;1;30m", "\x07\x08\x09\n\x0c\r\x1b[0;1;30m"},
+      {"\x10$", "\u25ba$"},  // the machine's pointer
+      {"\x11\x1e\x1f", "\u25c4\u25b2\u25bc"},
+      {"\x01\x02\x03\x04\x05\x06", "\u263a\u263b\u2665\u2666\u2663\u2660"},
+      {"\x0b\x0e\x0f\x12\x13\x14\x15\x16\x17",
+       "\u2642\u266b\u263c\u2195\u203c\u00b6\u00a7\u25ac\u21a8"},
+      {"\x18\x19\x1a\x1c\x1d", "\u2191\u2193\u2192\u221f\u2194"},
+      {"\x7f", "\u2302"},
+      {std::string("a\0b", 3), "a b"},  // the blank CP437 draws for 0
+  };
+  for (const auto& c : cases) {
+    OpenCodec codec({false, true});
+    ASSERT_TRUE(codec.codec.Send(c.sent));
+    EXPECT_EQ(codec.inner.received, c.received);
+  }
+  // A CP437 caller gets the bytes as they are.
+  OpenCodec plain({true, false});
+  ASSERT_TRUE(plain.codec.Send("\x10\x11\x7f"));
+  EXPECT_EQ(plain.inner.received, "\x10\x11\x7f");
 }
 
 TEST(CallerCodec, Utf8TypingBecomesCp437EvenWhenSplitAcrossReads) {
@@ -173,6 +202,57 @@ TEST(CallerCodecVisit, AUtf8CallerSeesTheBoxCharacters) {
   const std::string& sent = v.fake.lineImpl.received;
   EXPECT_EQ(sent.find("\xda"), std::string::npos);
   EXPECT_NE(sent.find("\u250c\u2500\u2500"), std::string::npos);
+}
+
+// What a UTF-8 terminal shows of the bytes it gets: controls it does not act on draw
+// nothing and take no column; every character is drawn as the CP437 cell it stands for.
+ScreenModel Utf8TerminalScreen(const std::string& received) {
+  std::string cells;
+  for (std::size_t i = 0; i < received.size();) {
+    const auto lead = static_cast<std::uint8_t>(received[i]);
+    if (lead < 0x80) {
+      const bool acts = lead == 0x07 || lead == 0x08 || lead == 0x09 || lead == 0x0A ||
+                        lead == 0x0D || lead == 0x1B;
+      if (lead >= 0x20 || acts) cells += static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+    char32_t cp = lead & (0x3F >> extra);
+    for (int k = 1; k <= extra && i + k < received.size(); ++k) {
+      cp = (cp << 6) | (static_cast<std::uint8_t>(received[i + k]) & 0x3F);
+    }
+    i += static_cast<std::size_t>(extra) + 1;
+    const int b = UnicodeToCp437(cp);
+    cells += static_cast<char>(b < 0 ? '?' : b);
+  }
+  ScreenModel screen;
+  screen.Feed(cells);
+  return screen;
+}
+
+TEST(CallerCodecVisit, AUtf8CallerSeesTheMachinesJackpotRowInPlace) {
+  Visit v;
+  test::StartCallerRun(v);
+  session.callerUtf8 = 1;
+  session.callerCodec.Reset(nullptr, CallerCoding{});
+  v.RunCode([] {
+    DoorClearScreen(0);
+    DrawMachineScreen();
+  });
+  const ScreenModel caller = Utf8TerminalScreen(v.fake.lineImpl.received);
+  EXPECT_EQ(caller.At(4, 37).ch, 0x10);
+  EXPECT_EQ(caller.Text(4, 39, 1), "$");
+  for (int col = 1; col <= ScreenModel::kCols; ++col) {
+    const Cell want = v.LocalCell(4, col);
+    const Cell got = caller.At(4, col);
+    EXPECT_EQ(got.ch, want.ch) << "row 4, column " << col;
+    EXPECT_EQ(got.fg(), want.fg()) << "row 4, column " << col;
+    EXPECT_EQ(got.bg(), want.bg()) << "row 4, column " << col;
+  }
+  EXPECT_EQ(v.fake.lineImpl.received.find('\x10'), std::string::npos);
+  session.callerUtf8 = 0;
+  session.callerCodec.Reset(nullptr, CallerCoding{});
 }
 
 TEST(CallerCodecVisit, TheCommandLineWordUtf8DoesTheSame) {
