@@ -12,6 +12,7 @@
 
 #include "base/fault.h"
 #include "platform/carrier_event.h"
+#include "platform/descriptor.h"
 #include "platform/file_replace.h"
 
 namespace ct {
@@ -20,27 +21,6 @@ namespace {
 
 // Reads go in pieces of this size, so that an end signal stops a slow read soon.
 constexpr std::size_t kReadPiece = std::size_t{1} << 20;
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now and reports the error a late write failure shows up as.
-  int Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 // A regular file, through no link the protected-links rule refuses; the failure raised.
 int OpenChecked(const std::string& path, int flags, int place) {

@@ -18,6 +18,7 @@
 #include "base/fault.h"
 #include "bbs/drop_file_io.h"
 #include "bbs/error_trap.h"
+#include "platform/descriptor.h"
 #include "platform/platform.h"
 #include "platform/safe_open.h"
 
@@ -152,11 +153,6 @@ class LineCounter {
   SplitState state_ = SplitState::Text;
 };
 
-struct FdCloser {
-  int fd;
-  ~FdCloser() { ::close(fd); }
-};
-
 double RoundHalfEven(double value) {
   if (!std::isfinite(value)) return value;
   const double below = std::floor(value);
@@ -269,7 +265,7 @@ void ReadPieces(const std::string& path, int place, Consume&& consume) {
     FileFailure failed;
     const int fd = OpenRegularFile(resolved, O_RDONLY, 0, failed);
     if (fd < 0) RaiseFileFailure(failed, place);
-    const FdCloser closer{fd};
+    const Descriptor closer(fd);
     std::array<char, 65536> buffer;
     for (std::size_t total = 0; total < kMaxDropFileBytes;) {
       EndStartupReadOnHangUp();

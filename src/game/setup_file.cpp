@@ -11,25 +11,12 @@
 #include "base/ascii_text.h"
 #include "base/fault.h"
 #include "bbs/drop_file_io.h"
+#include "platform/descriptor.h"
 #include "platform/safe_open.h"
 
 namespace ct {
 
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // A line longer than this is cut there; the rest of it is skipped.
 constexpr std::size_t kLongestLine = 32767;

@@ -338,11 +338,15 @@ class FakeNode {
       // Whoever calls listen is the user a connecting monitor is told of.
       if (script.uid && (setgid(*script.uid) != 0 || setuid(*script.uid) != 0)) _exit(100);
       if (listen(fd, 4) != 0) _exit(101);
+      // A monitor that connected before the listen would be refused and take the node for
+      // gone: the test goes on once the node listens.
+      if (write(report[1], "listening\n", 10) < 0) _exit(102);
       Serve(fd, report[1], script);
     }
     close(fd);
     close(report[1]);
     report_ = report[0];
+    EXPECT_TRUE(WaitReceived("listening", 10000)) << "the fake node did not start";
   }
   ~FakeNode() {
     kill(pid_, SIGKILL);

@@ -103,6 +103,8 @@ class SocketDoor {
     int errPipe[2] = {-1, -1};
     EXPECT_EQ(pipe2(errPipe, O_CLOEXEC), 0);
 
+    // Before the fork: the door shares this open file and sets its own flags on it at once.
+    doorFlags_ = fcntl(door_, F_GETFL);
     pid_ = fork();
     if (pid_ == 0) {
       const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -123,7 +125,6 @@ class SocketDoor {
     err_ = errPipe[0];
     fcntl(err_, F_SETFL, O_NONBLOCK);
     pidFd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
-    doorFlags_ = fcntl(door_, F_GETFL);
   }
 
   ~SocketDoor() {
