@@ -40,19 +40,23 @@ struct TextFormat {
   const char* name;
   ParsedDrop (*parse)(std::string_view bytes, const DropContext& context);
   std::string (*format)(const DoorSession& fields);
-  bool (*skip)(int line, std::string_view text) = nullptr;
+  // line of the written file's lineCount lines, whose text changes with every round.
+  bool (*skip)(int line, int lineCount, std::string_view text) = nullptr;
 };
 
-// DOOR.SYS line 17 holds a date; a text that is no MM-DD-YY date is rebuilt from its
-// characters when read, so it changes with every round.
-inline bool SkipDoorSysLastCallNoDate(int line, std::string_view text) {
-  return line == 17 && ShortDateText(text) != std::string(text);
+// DOOR.SYS line 17 holds a date (line 16 of Icy Board's 51-line layout, which has no DTE-speed
+// line); a text that is no MM-DD-YY date is rebuilt from its characters when read, so it
+// changes with every round.
+inline bool SkipDoorSysLastCallNoDate(int line, int lineCount, std::string_view text) {
+  const int dateLine = lineCount == 51 ? 16 : 17;
+  return line == dateLine && ShortDateText(text) != std::string(text);
 }
 
 // TRIBBS.SYS line 14 written "0" is a port speed of LOCAL, which the reader takes as "the
-// connect speed of line 13": it reads back as line 13's speed when that is not LOCAL.
-inline bool SkipTriBbsLocalPortSpeed(int line, std::string_view text) {
-  return line == 14 && text == "0";
+// connect speed of line 13": it reads back as line 13's speed when that is not LOCAL. Icy
+// Board's layout, without the birth-date line, has it on line 13.
+inline bool SkipTriBbsLocalPortSpeed(int line, int, std::string_view text) {
+  return (line == 14 || line == 13) && text == "0";
 }
 
 inline const TextFormat kDoorSysFormat{
@@ -108,7 +112,7 @@ inline std::string TextRoundTrip(const TextFormat& f, std::string_view bytes,
   if (lines.size() != relines.size()) return std::string(f.name) + ": line count changed";
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const int line = static_cast<int>(i) + 1;
-    if (f.skip != nullptr && f.skip(line, lines[i])) continue;
+    if (f.skip != nullptr && f.skip(line, static_cast<int>(lines.size()), lines[i])) continue;
     if (lines[i] != relines[i]) {
       return std::string(f.name) + ": line " + std::to_string(line) + " written \"" + lines[i] +
              "\" reads back as \"" + relines[i] + "\"";
