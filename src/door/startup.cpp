@@ -326,14 +326,6 @@ void ChooseCallerLine() {
   ResetCallerKeys();
 }
 
-// The caller's line is the standard streams or a socket: /FD, SOCKET=, CONNECT= or
-// DOOR32.SYS. Those streams are then the caller's whatever the drop file says about the
-// session.
-bool CallerOnStreams() {
-  return session.useFossil == 1 || session.dropFileKind == DropFileKind::Door32Sys ||
-         CommandLineSocketWord().has_value() || CommandLineConnectWord().has_value();
-}
-
 // A port the drop file names that cannot be opened leaves no caller to serve: said with the
 // device and the reason, then ended as a start-up fault.
 [[noreturn]] void FailLineOpen() {
@@ -423,7 +415,8 @@ void DoorStartup() {
     session.localMode = session.connectSpeedText == "LOCAL" ? 1 : 0;
     // A drop file cannot make the caller's own streams the sysop's console: a session it
     // calls local is served there as any caller is.
-    if (!localRun && CallerOnStreams()) session.localMode = 0;
+    // On the standard streams or a socket the caller is remote, whatever the drop file says.
+    if (!localRun && StreamsMayBeCallers()) session.localMode = 0;
     if (session.localMode == 0) ChooseCallerLine();
     Plat().AttachLocalScreen(session.useFossil == 1 && session.localMode == 0);
     DoorStatusLine();

@@ -176,6 +176,25 @@ struct PosixPlatform::Impl {
     if (DrainSignalWake() && terminal) console.Repaint();
   }
 
+  // Every wait also watches the signal wake-up and the monitor's sockets: they go after the
+  // waits's own descriptors; the index of the wake-up entry is returned, the monitor's follow.
+  std::size_t AddWakeAndMonitor(std::vector<pollfd>& p) const {
+    const std::size_t wakeIndex = p.size();
+    p.push_back({SignalWakeFd(), POLLIN, 0});
+    if (monitor != nullptr) monitor->AddPollFds(p);
+    return wakeIndex;
+  }
+
+  // The monitor's clients are served when any of its sockets (after wakeIndex) has news.
+  void ServeMonitor(const std::vector<pollfd>& p, std::size_t wakeIndex) {
+    for (std::size_t i = wakeIndex + 1; i < p.size(); ++i) {
+      if (p[i].revents != 0) {
+        monitor->Service();
+        return;
+      }
+    }
+  }
+
   // The local screen goes to the watch the offer gives (main's: the monitor, for a caller
   // run); without one the run simply goes unwatched (the monitor command says why).
   void OfferMonitor() {
@@ -320,21 +339,13 @@ void PosixPlatform::WaitForInput(int ms) {
   if (lineFd >= 0) p.push_back({lineFd, POLLIN, 0});
   const std::size_t keyIndex = p.size();
   if (keyFd >= 0) p.push_back({keyFd, POLLIN, 0});
-  const std::size_t wakeIndex = p.size();
-  p.push_back({SignalWakeFd(), POLLIN, 0});
-  const std::size_t monitorIndex = p.size();
-  if (im.monitor != nullptr) im.monitor->AddPollFds(p);
+  const std::size_t wakeIndex = im.AddWakeAndMonitor(p);
   if (poll(p.data(), p.size(), timeout) <= 0) return;
   if (p[wakeIndex].revents != 0) im.HandleWake();
   if (keyFd >= 0 && (p[keyIndex].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
     im.keyboard.Pump();
   }
-  for (std::size_t i = monitorIndex; i < p.size(); ++i) {
-    if (p[i].revents != 0) {
-      im.monitor->Service();
-      break;
-    }
-  }
+  im.ServeMonitor(p, wakeIndex);
 }
 
 void PosixPlatform::WaitForCaller(int ms) {
@@ -348,10 +359,7 @@ void PosixPlatform::WaitForCaller(int ms) {
     if (left <= 0) return;
     p.clear();
     if (lineFd >= 0) p.push_back({lineFd, POLLIN, 0});
-    const std::size_t wakeIndex = p.size();
-    p.push_back({SignalWakeFd(), POLLIN, 0});
-    const std::size_t monitorIndex = p.size();
-    if (im.monitor != nullptr) im.monitor->AddPollFds(p);
+    const std::size_t wakeIndex = im.AddWakeAndMonitor(p);
     if (poll(p.data(), p.size(), static_cast<int>(left)) <= 0) return;
     if (p[wakeIndex].revents != 0) {
       im.HandleWake();
@@ -360,12 +368,7 @@ void PosixPlatform::WaitForCaller(int ms) {
     // Input, a hang-up or an error on the line: the caller looks at the line.
     if (lineFd >= 0 && p[0].revents != 0) return;
     // Only the monitor: its clients are served and the wait goes on.
-    for (std::size_t i = monitorIndex; i < p.size(); ++i) {
-      if (p[i].revents != 0) {
-        im.monitor->Service();
-        break;
-      }
-    }
+    im.ServeMonitor(p, wakeIndex);
   }
 }
 
@@ -383,10 +386,7 @@ void PosixPlatform::WaitForHangUp(int ms) {
     p.clear();
     // No POLLIN: the caller's bytes wait for the next read; only the end of the line wakes.
     if (lineFd >= 0) p.push_back({lineFd, POLLRDHUP, 0});
-    const std::size_t wakeIndex = p.size();
-    p.push_back({SignalWakeFd(), POLLIN, 0});
-    const std::size_t monitorIndex = p.size();
-    if (im.monitor != nullptr) im.monitor->AddPollFds(p);
+    const std::size_t wakeIndex = im.AddWakeAndMonitor(p);
     const int n = poll(p.data(), p.size(), static_cast<int>(std::min(left, slice)));
     if (n < 0 && errno != EINTR) return;
     if (n == 0) {
@@ -398,12 +398,7 @@ void PosixPlatform::WaitForHangUp(int ms) {
       return;
     }
     if (lineFd >= 0 && p[0].revents != 0) return;
-    for (std::size_t i = monitorIndex; i < p.size(); ++i) {
-      if (p[i].revents != 0) {
-        im.monitor->Service();
-        break;
-      }
-    }
+    im.ServeMonitor(p, wakeIndex);
   }
 }
 
