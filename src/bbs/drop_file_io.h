@@ -38,7 +38,8 @@ void WriteInPlace(const std::string& path, std::int64_t offset, std::string_view
 // directory, which is then renamed over it, so a reader sees the old file or the new one,
 // never half of one. A symbolic link is followed, its target replaced, only where the
 // protected-links rule allows it; a path that is no regular file is never replaced (fault 75).
-// The file keeps its permission bits; a new one gets the usual ones. Where the directory
+// The file keeps the read and write bits of its mode and, replaced by root, its owner; a new
+// one gets the usual read and write bits. Where the directory
 // takes no new file but the file may be written, it is rewritten in place and synced.
 void ReplaceFileContent(const std::string& path, std::string_view content, int place);
 

@@ -66,10 +66,23 @@ class TemporaryFile {
   std::string name_;
 };
 
+// A data file is read and written, never run: no execute, set-id or sticky bit.
+constexpr mode_t kDataBits = 0666;
+
 mode_t NewFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  return 0666 & ~mask;
+  return kDataBits & ~mask;
+}
+
+// A root door that replaces another user's file hands it back to that user: the new file
+// must not become root's because root wrote it.
+int KeepOwner(int fd, const struct stat& old) {
+  if (::geteuid() != 0) return 0;
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return errno;
+  if (now.st_uid == old.st_uid && now.st_gid == old.st_gid) return 0;
+  return ::fchown(fd, old.st_uid, old.st_gid) == 0 ? 0 : errno;
 }
 
 int WriteAllAt(int fd, std::string_view bytes) {
@@ -107,6 +120,9 @@ ReplaceFailure RewriteInPlace(int dirFd, const std::string& name, const std::str
   if (!S_ISREG(st.st_mode)) {
     return {0, true, shown + " is " + FileKindText(st.st_mode) + ", not a regular file"};
   }
+  // Where the door may, a program's bits go before its content is changed; where it may
+  // not, the kernel clears the set-id bits on the write of another user.
+  if ((st.st_mode & ~kDataBits & 07777) != 0) (void)::fchmod(fd.get(), st.st_mode & kDataBits);
   if (const int err = WriteAllAt(fd.get(), content); err != 0) {
     return {err, false, "cannot write " + shown};
   }
@@ -141,7 +157,7 @@ ReplaceFailure ReplaceFileContents(const std::string& path, std::string_view con
   if (exists && !S_ISREG(old.st_mode)) {
     return {0, true, target + " is " + FileKindText(old.st_mode) + ", not a regular file"};
   }
-  const mode_t mode = exists ? (old.st_mode & 07777) : NewFileMode();
+  const mode_t mode = exists ? (old.st_mode & kDataBits) : NewFileMode();
   const bool inPlace = exists && locked == LockedDirectory::RewriteInPlace;
 
   TemporaryFile temp(dirFd.get(), name);
@@ -154,6 +170,12 @@ ReplaceFailure ReplaceFileContents(const std::string& path, std::string_view con
   if (const int err = WriteAllAt(temp.fd(), content); err != 0) {
     return {err, false, "cannot write " + tempShown};
   }
+  if (exists) {
+    if (const int err = KeepOwner(temp.fd(), old); err != 0) {
+      return {err, false, "cannot give " + tempShown + " the owner of " + target};
+    }
+  }
+  // After the owner: a change of owner may clear bits set before it.
   if (::fchmod(temp.fd(), mode) != 0) return {errno, false, "cannot set the mode of " + tempShown};
   if (SyncFailed(temp.fd())) return {errno, false, "cannot write " + tempShown};
   if (const int err = temp.Close(); err != 0) return {err, false, "cannot write " + tempShown};

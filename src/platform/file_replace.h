@@ -17,7 +17,9 @@ enum class LockedDirectory { Fail, RewriteInPlace };
 // The content goes to a temporary file in the same directory, is synced, and is renamed over
 // the file. A symbolic link is followed, and its target replaced so that the link stays, only
 // where the protected-links rule allows it (MayFollowLink); a path that is no regular file
-// is never replaced. The file keeps its permission bits; a new one gets the usual ones.
+// is never replaced. The file keeps the read and write bits of its mode (never an execute,
+// set-id or sticky bit), and, replaced by root, its owner and group; a new one gets the
+// usual read and write bits.
 // Nothing is left behind on failure. With RewriteInPlace, a file whose directory refuses the
 // temporary file or the rename is truncated, written and synced where it is instead.
 ReplaceFailure ReplaceFileContents(const std::string& path, std::string_view content,

@@ -203,6 +203,45 @@ TEST_F(SafeOpen, TheSysopsOwnLinkIsWrittenThroughAndStays) {
   EXPECT_EQ(Entries(bbs), 1);
 }
 
+// A replaced file is data: it keeps only the read and write bits of its old mode, and, when
+// root replaces another user's file, that user stays its owner.
+TEST_F(SafeOpen, AReplacedFileKeepsItsOwnerAndOnlyItsReadAndWriteBits) {
+  const std::optional<OtherUser> nobody = NobodyWhenRoot();
+  const struct {
+    mode_t before, after;
+  } cases[] = {{06755, 0644}, {04777, 0666}, {01644, 0644}, {0640, 0640}, {0700, 0600}};
+  for (const LockedDirectory locked : {LockedDirectory::Fail, LockedDirectory::RewriteInPlace}) {
+    for (const auto& c : cases) {
+      const fs::path p = dir / "DOOR.SYS";
+      Put(p, "old\r\n");
+      if (nobody) {
+        ASSERT_EQ(::chown(p.c_str(), nobody->uid, nobody->gid), 0);
+      }
+      ASSERT_EQ(::chmod(p.c_str(), c.before), 0);
+      const ReplaceFailure replaced = ReplaceFileContents(p.string(), "new\r\n", locked);
+      EXPECT_FALSE(replaced.failed()) << replaced.what;
+      struct stat st {};
+      ASSERT_EQ(::stat(p.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, c.after) << std::oct << c.before;
+      if (nobody) {
+        EXPECT_EQ(st.st_uid, nobody->uid) << std::oct << c.before;
+        EXPECT_EQ(st.st_gid, nobody->gid) << std::oct << c.before;
+      }
+      EXPECT_EQ(Get(p), "new\r\n");
+      fs::remove(p);
+    }
+  }
+  // A new file is never a program either, whatever the umask lets through.
+  const mode_t mask = ::umask(0);
+  const ReplaceFailure created = ReplaceFileContents((dir / "NEW.SYS").string(), "new\r\n");
+  ::umask(mask);
+  EXPECT_FALSE(created.failed()) << created.what;
+  EXPECT_EQ(fs::status(dir / "NEW.SYS").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+  EXPECT_EQ(Entries(dir), 1) << "a temporary file was left";
+}
+
 // The door runs as another user than the BBS that owns the node directory: it may write the
 // drop file but make no file beside it, or (sticky) not rename over it.
 TEST_F(SafeOpen, ADirectoryThatTakesNoNewFileGetsTheFileRewrittenInPlace) {
