@@ -7,7 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/file_replace.h"
@@ -40,23 +40,35 @@ bool ReadWhole(int fd, std::string& out) {
 }  // namespace
 
 bool CopyFileNative(const std::string& from, const std::string& to) {
-  namespace fs = std::filesystem;
   if (from.empty() || to.empty()) return false;
-  std::error_code ec;
-  fs::path target = to;
-  if (fs::is_directory(target, ec)) target /= fs::path(from).filename();
-  if (target.filename().empty()) return false;
-
   Fd in;
   FileFailure failed;
   in.fd = OpenRegularFile(from, O_RDONLY, 0, failed);
   if (in.fd < 0) return false;
+  struct stat source {};
+  if (fstat(in.fd, &source) != 0) return false;
+
+  const WalkedPath named(to);
+  if (!named.ok()) return false;
+  // A directory takes the file under its own name.
+  std::unique_ptr<WalkedPath> inside;
+  if (named.exists() && S_ISDIR(named.objectStat().st_mode)) {
+    const std::size_t slash = from.find_last_of('/');
+    const std::string base = slash == std::string::npos ? from : from.substr(slash + 1);
+    if (base.empty() || base == "." || base == "..") return false;
+    inside = std::make_unique<WalkedPath>(named, base);
+    if (!inside->ok()) return false;
+  }
+  const WalkedPath& target = inside ? *inside : named;
   // Copying a file onto itself would truncate it through the temporary's rename: refuse.
-  if (fs::exists(target, ec) && fs::equivalent(from, target, ec)) return false;
+  if (target.exists() && target.objectStat().st_dev == source.st_dev &&
+      target.objectStat().st_ino == source.st_ino) {
+    return false;
+  }
 
   std::string content;
   if (!ReadWhole(in.fd, content)) return false;
-  return !ReplaceFileContents(target.string(), content).failed();
+  return !ReplaceFileContents(target, content).failed();
 }
 
 }  // namespace ct

@@ -22,7 +22,12 @@ enum class LockedDirectory { Fail, RewriteInPlace };
 // usual read and write bits.
 // Nothing is left behind on failure. With RewriteInPlace, a file whose directory refuses the
 // temporary file or the rename is truncated, written and synced where it is instead.
+// The temporary file is locked while it lives; temporary files of the same file that no
+// live process holds (a node killed in the middle) are removed first.
 ReplaceFailure ReplaceFileContents(const std::string& path, std::string_view content,
+                                   LockedDirectory locked = LockedDirectory::Fail);
+// The same for a path already walked.
+ReplaceFailure ReplaceFileContents(const WalkedPath& at, std::string_view content,
                                    LockedDirectory locked = LockedDirectory::Fail);
 
 }  // namespace ct

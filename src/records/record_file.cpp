@@ -19,14 +19,16 @@ namespace {
 // The file opens only as a regular file, through no link the protected-links rule refuses:
 // a link planted in a shared data directory does not lead a node to write another file.
 int OpenRecordFile(const std::string& path, RecordAccess access, int location) {
+  // Walked once, by descriptor: both opens below use the directory the walk holds.
+  const WalkedPath walked(path);
   FileFailure failed;
-  int fd = OpenRegularFile(path, O_RDWR | O_CREAT, 0666, failed);
+  int fd = walked.Open(O_RDWR | O_CREAT, 0666, failed);
   if (fd >= 0) return fd;
   const int err = failed.err;
   // A listing may still be shown from a file this node may not change.
-  if (access == RecordAccess::Read && (err == EACCES || err == EROFS)) {
+  if (walked.ok() && access == RecordAccess::Read && (err == EACCES || err == EROFS)) {
     FileFailure again;
-    fd = OpenRegularFile(path, O_RDONLY, 0, again);
+    fd = walked.Open(O_RDONLY, 0, again);
     if (fd >= 0) return fd;
     if (again.notRegular) failed = again;
   }
