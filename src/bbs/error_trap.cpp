@@ -179,9 +179,10 @@ void DoorErrorTrap(int code, int location, const std::string& detail) {
     session.displayOn = -1;
   }
   DoorReportFault(FaultLine(code, location, detail));
+  // Logged before the wait: a board that ends the door meanwhile must not lose the line.
+  AppendLogLine(code, location);
   ShowFault(DoorErrorText(code));
   DoorWaitOrLocalKey(kWaitSeconds);
-  AppendLogLine(code, location);
   throw DoorEnded{kTrapExitStatus};
 }
 

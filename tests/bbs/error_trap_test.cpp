@@ -119,16 +119,24 @@ TEST(DoorErrorTrap, LogLineIsByteExactInTheBasicNumberForm) {
   }
 }
 
-TEST(DoorErrorTrap, WaitsTwoSecondsWithoutAKeyAndLogsAfterTheWait) {
+// The line is in the log before the banner's wait: a board that kills the door during the
+// wait (a hang-up, its own time limit) still finds it.
+TEST(DoorErrorTrap, LogsTheLineAndThenWaitsTwoSecondsWithoutAKey) {
   Visit v;
   v.fake.clockImpl.Set({1996, 3, 17}, 23, 59, 59);
+  const std::string line = "Jambwerk: ERROR #  53  in Line 0  ON 03-17-1996 AT 23:59:59\r\n";
+  std::string duringTheWait = "(the wait was never reached)";
+  v.Check([&] {
+    duringTheWait = v.ReadFile("JAMBWERK.ERR");
+    EXPECT_NE(v.LocalLine(20).find("File not found"), std::string::npos) << "shown first";
+  });
   const std::int64_t before = v.fake.clockImpl.MonotonicMs();
   EXPECT_EQ(v.RunCode([] { DoorErrorTrap(53, 0); }), 1);
   const std::int64_t waited = v.fake.clockImpl.MonotonicMs() - before;
   EXPECT_GE(waited, 2000);
   EXPECT_LT(waited, 2100);
-  EXPECT_EQ(v.ReadFile("JAMBWERK.ERR"),
-            "Jambwerk: ERROR #  53  in Line 0  ON 03-18-1996 AT 00:00:01\r\n");
+  EXPECT_EQ(duringTheWait, line);
+  EXPECT_EQ(v.ReadFile("JAMBWERK.ERR"), line);
 }
 
 TEST(DoorErrorTrap, SysopKeyDuringTheWaitEndsItEarly) {
