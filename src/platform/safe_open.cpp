@@ -171,12 +171,12 @@ FileFailure WalkedPath::WriteRefusal() const {
 }
 
 FileFailure WalkedPath::WriteRefusal(const struct stat& file) const {
-  // Another user may have made a second name for a file of the door's user in a directory
-  // anyone may write in (where the kernel's protected_hardlinks is off): writing it through
-  // that name would write the other file.
-  if (S_ISREG(file.st_mode) && file.st_nlink > 1 && (dirStat_.st_mode & S_IWOTH) != 0 &&
-      file.st_uid != ::geteuid()) {
-    return {EACCES, false, "will not write " + path_ + ", another user's file with more names"};
+  // Anyone may have made a second name for any file the door's user can write, its own
+  // included, in a directory anyone may write in (where the kernel's protected_hardlinks is
+  // off): writing through that name would write the other file. No file of the door's has
+  // more than one name.
+  if (S_ISREG(file.st_mode) && file.st_nlink > 1 && (dirStat_.st_mode & S_IWOTH) != 0) {
+    return {EACCES, false, "will not write " + path_ + ", a file with more than one name"};
   }
   return {};
 }

@@ -60,7 +60,7 @@ class WalkedPath {
   // Opens the file the walk reached (flags as for open; O_CREAT makes it in the held
   // directory when it was absent), only when it is a regular file, never blocking on a FIFO.
   // A write is refused (EACCES) for a file with more than one name in a world-writable
-  // directory that the effective user does not own. The descriptor is close-on-exec and
+  // directory. The descriptor is close-on-exec and
   // blocking; -1 with failed filled in otherwise.
   int Open(int flags, mode_t mode, FileFailure& failed) const;
   // The refusal of a write to what the walk reached, as above; nothing when it may be written.

@@ -4,11 +4,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -201,6 +203,139 @@ TEST_F(SafeOpen, TheSysopsOwnLinkIsWrittenThroughAndStays) {
   EXPECT_EQ(fs::status(bbs / "DOOR.SYS").permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(Entries(bbs), 1);
+}
+
+// The walk follows links as the kernel does where the rule lets it: a relative target from
+// the link's own directory, an absolute one from /, ".." from where the walk really is.
+TEST_F(SafeOpen, TheWalkFollowsLinksFromTheirOwnDirectoryAndStopsAtALoop) {
+  const fs::path a = Dir("a", 0755);
+  const fs::path b = Dir("b/deep", 0755);
+  Put(b / "FILE", "b's\n");
+  ASSERT_TRUE(PlantLink("../b/deep", a / "rel"));
+  ASSERT_TRUE(PlantLink(b.string(), a / "abs"));
+  ASSERT_TRUE(PlantLink("rel/FILE", a / "chain"));
+  ASSERT_TRUE(PlantLink("loop", a / "loop"));
+  ASSERT_TRUE(PlantLink("deep/../NEW", dir / "b" / "up"));
+  const struct {
+    fs::path path;
+    int err;
+    std::string content;  // what the open reads
+  } cases[] = {
+      {a / "rel" / "FILE", 0, "b's\n"},
+      {a / "abs" / "FILE", 0, "b's\n"},
+      {a / "chain", 0, "b's\n"},
+      {a / "rel" / ".." / "deep" / "FILE", 0, "b's\n"},
+      {a / "loop", ELOOP, ""},
+      {a / "loop" / "FILE", ELOOP, ""},
+      {a / "rel" / "FILE" / "x", ENOTDIR, ""},
+      {a / "none" / "FILE", ENOENT, ""},
+  };
+  for (const auto& c : cases) {
+    FileFailure failed;
+    const int fd = OpenRegularFile(c.path.string(), O_RDONLY, 0, failed);
+    if (c.err == 0) {
+      ASSERT_GE(fd, 0) << c.path << ": " << failed.what;
+      char buf[16] = {};
+      EXPECT_EQ(std::string(buf, static_cast<std::size_t>(::read(fd, buf, sizeof buf))), c.content);
+      ::close(fd);
+    } else {
+      EXPECT_EQ(fd, -1) << c.path;
+      EXPECT_EQ(failed.err, c.err) << c.path << ": " << failed.what;
+    }
+  }
+  // A link to a file not yet there: it is made where the link points.
+  FileFailure failed;
+  const int fd = OpenRegularFile((dir / "b" / "up").string(), O_RDWR | O_CREAT, 0666, failed);
+  ASSERT_GE(fd, 0) << failed.what;
+  ::close(fd);
+  EXPECT_TRUE(fs::is_regular_file(dir / "b" / "NEW"));
+  EXPECT_TRUE(IsLink(dir / "b" / "up"));
+}
+
+// Where the kernel lets anyone make a hard link to any file (fs.protected_hardlinks off), a
+// second name for a file of the door's user in a world-writable directory writes nothing.
+TEST_F(SafeOpen, AFileWithTwoNamesInAWorldWritableDirectoryIsNotWritten) {
+  const fs::path shared = Dir("shared", 0777);
+  const fs::path plain = Dir("plain", 0755);
+  const fs::path secretDir = Dir("secret", 0700);
+  Put(secretDir / "KEPT", "secret\n");
+  const std::optional<OtherUser> nobody = NobodyWhenRoot();
+  for (const char* name : {"PLAYERS.DAT", "HIGH15.ANS", "DOOR.SYS"}) {
+    ASSERT_EQ(::link((secretDir / "KEPT").c_str(), (shared / name).c_str()), 0);
+    if (nobody) {
+      // Whoever the file belongs to: the door's user, or another.
+      ASSERT_EQ(::chown((shared / name).c_str(), nobody->uid, nobody->gid), 0);
+    }
+    FileFailure opened;
+    const int fd = OpenRegularFile((shared / name).string(), O_RDWR | O_CREAT, 0666, opened);
+    EXPECT_EQ(fd, -1) << name;
+    if (fd >= 0) ::close(fd);
+    EXPECT_EQ(opened.err, EACCES) << name << ": " << opened.what;
+    for (const LockedDirectory locked : {LockedDirectory::Fail, LockedDirectory::RewriteInPlace}) {
+      const ReplaceFailure replaced =
+          ReplaceFileContents((shared / name).string(), "written\r\n", locked);
+      EXPECT_EQ(replaced.err, EACCES) << name << ": " << replaced.what;
+    }
+    // Read it may be, as any file the door's user can read.
+    FileFailure read;
+    const int in = OpenRegularFile((shared / name).string(), O_RDONLY, 0, read);
+    EXPECT_GE(in, 0) << read.what;
+    if (in >= 0) ::close(in);
+    if (nobody) {
+      ASSERT_EQ(::chown((shared / name).c_str(), 0, 0), 0);
+    }
+  }
+  EXPECT_EQ(Get(secretDir / "KEPT"), "secret\n");
+  EXPECT_EQ(Entries(shared), 3) << "a temporary file was left";
+  // Where only its owner may make names, a second name is the owner's business.
+  ASSERT_EQ(::link((secretDir / "KEPT").c_str(), (plain / "DOOR.SYS").c_str()), 0);
+  EXPECT_FALSE(ReplaceFileContents((plain / "DOOR.SYS").string(), "new\r\n", LockedDirectory::Fail)
+                   .failed());
+}
+
+// A node killed in the middle of a replacement leaves its temporary file; the next
+// replacement of the same file removes those of the door's user that no process holds.
+TEST_F(SafeOpen, AReplacementRemovesTheTemporaryFilesOfKilledReplacements) {
+  const std::optional<OtherUser> nobody = NobodyWhenRoot();
+  const fs::path data = Dir("data", 0777);
+  Put(data / "HIGH15.ANS", "old\r\n");
+  const fs::path left = data / ".HIGH15.ANS.a1B2c3D4";       // a killed node's: removed
+  const fs::path held = data / ".HIGH15.ANS.hEld0000";       // a live node's: kept
+  const fs::path others = data / ".HIGH15.ASC.a1B2c3D4";     // another file's: kept
+  const fs::path shorter = data / ".HIGH15.ANS.a1B2";        // not the door's name: kept
+  const fs::path strangers = data / ".HIGH15.ANS.nob0dy00";  // another user's: kept
+  for (const fs::path& p : {left, held, others, shorter, strangers}) Put(p, "half a bulletin");
+  if (nobody) {
+    ASSERT_EQ(::chown(strangers.c_str(), nobody->uid, nobody->gid), 0);
+  }
+
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const int fd = ::open(held.c_str(), O_RDONLY);
+    const bool locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+    if (::write(ready[1], locked ? "1" : "0", 1) != 1) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  char got = 0;
+  ASSERT_EQ(::read(ready[0], &got, 1), 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_EQ(got, '1');
+
+  EXPECT_FALSE(ReplaceFileContents((data / "HIGH15.ANS").string(), "new\r\n").failed());
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  EXPECT_EQ(Get(data / "HIGH15.ANS"), "new\r\n");
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(held));
+  EXPECT_TRUE(fs::exists(others));
+  EXPECT_TRUE(fs::exists(shorter));
+  EXPECT_TRUE(fs::exists(strangers));
+  EXPECT_EQ(Entries(data), 5);
 }
 
 // A replaced file is data: it keeps only the read and write bits of its old mode, and, when
