@@ -200,7 +200,8 @@ int WalkedPath::Open(int flags, mode_t mode, FileFailure& failed) const {
       failed = {ENOENT, false, cannot};
       return -1;
     }
-    fd = Descriptor(::openat(dir_.get(), name_.c_str(), openFlags | O_CREAT | O_EXCL, mode));
+    // A file the door makes is data: never an execute or set-id bit, whatever was asked.
+    fd = Descriptor(::openat(dir_.get(), name_.c_str(), openFlags | O_CREAT | O_EXCL, mode & 0666));
     if (!fd.valid() && errno != EEXIST) {
       failed = {errno == ELOOP ? EACCES : errno, false, cannot};
       return -1;

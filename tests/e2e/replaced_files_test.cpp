@@ -83,5 +83,34 @@ INSTANTIATE_TEST_SUITE_P(EveryReplacedDropFile, ReplacedFiles,
                                            DropKind::SfDoorsDat, DropKind::TriBbsSys),
                          [](const auto& info) { return std::string(DropKindName(info.param)); });
 
+// A node killed in the middle of writing a bulletin (kill -9) left its temporary files; the
+// next visit's bulletins take them away, and nothing else.
+TEST(LeftTemporaryFiles, AreRemovedByTheNextVisitsBulletins) {
+  const fs::path root = FreshTempDir("cherry-left");
+  NodeOptions options;
+  options.node = MakeNodeDir(root / "node1", root / "data", DropKind::DoorSys);
+  const NodeDir& n = options.node;
+  const std::vector<fs::path> left = {n.data / ".HIGH15.ANS.k1LLed00",
+                                      n.data / ".HIGH15.ASC.k1LLed00",
+                                      n.bulletins / ".HIGH15.ANS.Zz9Yy8Xx"};
+  const fs::path unrelated = n.data / ".HIGH15.ANS.notours";
+  for (const fs::path& p : left) WriteBytes(p, "half a bulletin");
+  WriteBytes(unrelated, "someone's");
+  {
+    BbsNode node(options);
+    VisitResult result;
+    std::string why;
+    ASSERT_TRUE(StandardVisit(node, 1, false, result, why)) << why;
+    const std::optional<int> status = node.WaitExit(5000);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(ExitCode(*status), 0) << node.ErrorOutput();
+  }
+  for (const fs::path& p : left) EXPECT_FALSE(fs::exists(p)) << p;
+  EXPECT_TRUE(fs::exists(unrelated));
+  EXPECT_TRUE(fs::exists(n.data / "HIGH15.ANS"));
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
 }  // namespace
 }  // namespace ct::test
