@@ -1,6 +1,7 @@
 // The shared reading rules of the drop-file readers: finding, checking and splitting a file.
 #include "bbs/drop_lines.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,7 +11,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <new>
@@ -221,23 +221,30 @@ std::optional<int> ParseClock(std::string_view text) {
 }  // namespace
 
 std::string ResolveDropPath(const std::string& path) {
-  namespace fs = std::filesystem;
   if (path.empty()) return path;
-  std::error_code ec;
-  const fs::path written(path);
-  if (fs::exists(written, ec)) return path;
-  const std::string wanted = UpperAscii(written.filename().string());
+  // Looked up through the walk every open makes: a name that is there, a refused link or a
+  // missing directory are left to the open to report.
+  const WalkedPath written(path);
+  if (!written.ok() || written.exists()) return path;
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  // A link to a file not yet there names a file elsewhere: that name is not respelled.
+  if (written.name() != path.substr(dir.size())) return path;
+  const std::string wanted = UpperAscii(written.name());
   if (wanted.empty()) return path;
-  const fs::path dir = written.parent_path();
+  Descriptor listing(::openat(written.dirFd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  DIR* entries = listing.valid() ? ::fdopendir(listing.get()) : nullptr;
+  if (entries == nullptr) return path;
+  (void)listing.Release();
   std::string found;
   // Several spellings of one name: the lowest in byte order, so the choice is stable.
-  for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string name = entry->d_name;
     if (UpperAscii(name) == wanted && (found.empty() || name < found)) found = name;
   }
+  ::closedir(entries);
   if (found.empty()) return path;
-  return (dir / found).string();
+  return dir + found;
 }
 
 void ReportToStandardError(std::string_view line) {
