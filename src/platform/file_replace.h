@@ -19,11 +19,10 @@ enum class LockedDirectory { Fail, RewriteInPlace };
 // where the protected-links rule allows it (MayFollowLink); a path that is no regular file
 // is never replaced. The file keeps the read and write bits of its mode (never an execute,
 // set-id or sticky bit), and, replaced by root, its owner and group; a new one gets the
-// usual read and write bits.
-// Nothing is left behind on failure. With RewriteInPlace, a file whose directory refuses the
-// temporary file or the rename is truncated, written and synced where it is instead.
-// The temporary file is locked while it lives; temporary files of the same file that no
-// live process holds (a node killed in the middle) are removed first.
+// usual read and write bits. Nothing is left behind on failure. With RewriteInPlace, a file
+// whose directory refuses the temporary file or the rename is truncated, written and synced
+// where it is instead. The temporary file is locked while it lives; temporary files of the
+// same file that no live process holds (a node killed in the middle) are removed first.
 ReplaceFailure ReplaceFileContents(const std::string& path, std::string_view content,
                                    LockedDirectory locked = LockedDirectory::Fail);
 // The same for a path already walked.

@@ -37,7 +37,7 @@ bool MayFollowLink(const struct stat& link, const struct stat& dir, uid_t follow
 class WalkedPath {
  public:
   explicit WalkedPath(const std::string& path);
-  // name (a path of its own) walked on from the directory that at reached.
+  // name (a path of its own) walked on from the directory that `at` reached.
   WalkedPath(const WalkedPath& at, const std::string& name);
   WalkedPath(const WalkedPath&) = delete;
   WalkedPath& operator=(const WalkedPath&) = delete;
@@ -60,8 +60,8 @@ class WalkedPath {
   // Opens the file the walk reached (flags as for open; O_CREAT makes it in the held
   // directory when it was absent), only when it is a regular file, never blocking on a FIFO.
   // A write is refused (EACCES) for a file with more than one name in a world-writable
-  // directory. The descriptor is close-on-exec and
-  // blocking; -1 with failed filled in otherwise.
+  // directory; a file made here never gets an execute or set-id bit. The descriptor is
+  // close-on-exec and blocking; -1 with failed filled in otherwise.
   int Open(int flags, mode_t mode, FileFailure& failed) const;
   // The refusal of a write to what the walk reached, as above; nothing when it may be written.
   FileFailure WriteRefusal() const;
