@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -314,6 +315,8 @@ TEST_F(SafeOpen, AReplacementRemovesTheTemporaryFilesOfKilledReplacements) {
   const pid_t holder = ::fork();
   ASSERT_GE(holder, 0);
   if (holder == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::alarm(30);  // never outlives a test that stopped early
     const int fd = ::open(held.c_str(), O_RDONLY);
     const bool locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
     if (::write(ready[1], locked ? "1" : "0", 1) != 1) ::_exit(1);
