@@ -59,9 +59,18 @@ class TemporaryFile {
       fd_ =
           ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
       if (fd_ >= 0) {
+        // Another replacement's sweep may have taken the new file for a dead process's in the
+        // moment before it was locked: the lock waits for that sweep, and a file it removed
+        // is given up for a new name. A file system without locks: nothing it holds is ever
+        // taken for left behind.
+        (void)::flock(fd_, LOCK_EX);
+        struct stat st {};
+        if (::fstat(fd_, &st) == 0 && st.st_nlink == 0) {
+          ::close(fd_);
+          fd_ = -1;
+          continue;
+        }
         name_ = name;
-        // A file system without locks: nothing it holds is ever taken for left behind.
-        (void)::flock(fd_, LOCK_EX | LOCK_NB);
         return;
       }
       if (errno != EEXIST) return;
