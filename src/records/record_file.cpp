@@ -20,7 +20,7 @@ namespace {
 // a link planted in a shared data directory does not lead a node to write another file.
 int OpenRecordFile(const std::string& path, RecordAccess access, int location) {
   FileFailure failed;
-  int fd = OpenRegularFile(path, O_RDWR | O_CREAT, 0666, failed);
+  int fd = OpenRegularFile(path, O_RDWR | O_CREAT, RecordFileCreateMode(path), failed);
   if (fd >= 0) return fd;
   const int err = failed.err;
   // A listing may still be shown from a file this node may not change.
@@ -138,6 +138,16 @@ std::int32_t LockedRecordFile::Append(std::string_view record) {
   const std::int32_t n = Count() + 1;
   Write(n, record);
   return n;
+}
+
+mode_t RecordFileCreateMode(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos
+                              ? std::string(".")
+                              : path.substr(0, std::max<std::size_t>(slash, 1));
+  struct stat st {};
+  const bool shared = ::stat(dir.c_str(), &st) == 0 && (st.st_mode & S_ISGID) != 0;
+  return shared ? 0660 : 0600;
 }
 
 std::int32_t CountRecords(const std::string& path, std::size_t recordSize, int location) {
