@@ -91,7 +91,7 @@ class OneCallerManyNodes : public ::testing::Test {
       if (seen.wonJackpot) continue;  // the bank went with the jackpot
       EXPECT_EQ(seen.pulls, kPulls) << name;
       EXPECT_EQ(seen.bank.value_or(-1), row->Bank()) << name;
-      EXPECT_EQ(seen.losses.value_or(-1), row->Losses()) << name;
+      EXPECT_EQ(seen.losses.value_or(0), row->Losses()) << name;  // none shows as blank
     }
     EXPECT_EQ(DataDirProblems(data), "");
   }
