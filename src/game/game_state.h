@@ -3,10 +3,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace ct {
+
+class CallerClaim;
 
 // SETUP.DAT as read: where the data lives and where the bulletins are copied.
 struct SetupFile {
@@ -51,6 +54,10 @@ struct GameState {
 
   std::array<std::int16_t, 7> symbolDeck{};               // entries 1..6
   std::array<std::array<std::int16_t, 5>, 3> paylines{};  // drawn symbols, left reel first
+
+  // This run's claim on the caller's game, held from the admitted P to the end of the game:
+  // while it is held no other run of the same data directory starts this caller's game.
+  std::shared_ptr<CallerClaim> callerClaim;
 
   SetupFile setup;
   std::string playersPath, highRollPath, jackpotPath, brokeBankPath;

@@ -157,6 +157,7 @@ MenuAnswer MainMenu(GameState& game) {
     DrawMachineScreen();
     game.turn = 1;
     RunMachine(game);
+    EndCallersGame(game);
   }
 }
 

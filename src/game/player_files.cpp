@@ -1,8 +1,12 @@
 // The game's state handed to the record files and taken back from them.
 #include "game/player_files.h"
 
+#include <memory>
+
 #include "base/money.h"
+#include "bbs/door_session.h"
 #include "records/bulletins.h"
+#include "records/caller_claim.h"
 #include "records/jackpot.h"
 #include "records/ledger.h"
 
@@ -50,7 +54,22 @@ void LoadPlayer(GameState& game) {
 }
 
 void CheckPlayedToday(GameState& game) {
+  // Another run (another node, another connection of a door server) may be playing this
+  // caller's game now, or may have ended one since this run read the ledger: the claim
+  // answers the first, the caller's record read again the second. A refused run never
+  // starts a game, so it never saves its own older figures over that game's.
+  auto claim = std::make_shared<CallerClaim>(ClaimCallersGame(game.playersPath, session.userName));
+  if (!claim->held()) {
+    game.player.playedToday = true;
+    return;
+  }
+  LoadPlayer(game);
   game.player.playedToday = PlayedToday(RecordOf(game));
+  if (!game.player.playedToday) game.callerClaim = std::move(claim);
+}
+
+void EndCallersGame(GameState& game) {
+  game.callerClaim.reset();
 }
 
 void SavePlayer(GameState& game) {

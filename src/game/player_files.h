@@ -8,7 +8,12 @@
 namespace ct {
 
 void LoadPlayer(GameState& game);
+// Admits the caller's game (playedToday false) only when this run holds the caller's claim
+// and the caller's record, read again now, shows no game today; the claim is then kept in
+// game.callerClaim until EndCallersGame.
 void CheckPlayedToday(GameState& game);
+// The game has ended and been saved: other runs may look at the caller's day again.
+void EndCallersGame(GameState& game);
 // Writes the player's record, then the jackpot.
 void SavePlayer(GameState& game);
 

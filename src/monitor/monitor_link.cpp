@@ -144,9 +144,15 @@ MonitorDirLock::MonitorDirLock(const std::string& dir) {
   const std::string path = dir + kLockName;
   fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd_ < 0) return;
+  // Waited for only when no other user can hold it: the file is this user's and shut to
+  // everyone else. Root's monitor in a node user's directory, or anyone in a file left open
+  // to others, takes it only if it is free now; a holder is then taken for a live node.
+  struct stat st {};
+  const bool othersMayHold =
+      fstat(fd_, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 077) != 0;
   int r;
   do {
-    r = flock(fd_, LOCK_EX);
+    r = flock(fd_, LOCK_EX | (othersMayHold ? LOCK_NB : 0));
   } while (r != 0 && errno == EINTR);
   if (r != 0) {
     close(fd_);

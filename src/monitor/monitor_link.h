@@ -43,7 +43,8 @@ std::string NodeSocketName(int node, pid_t pid, int attempt);
 std::optional<int> NodeOfSocketName(std::string_view name);
 
 // Takes the directory's lock file for the life of the object, so that choosing, binding
-// and removing socket names never races another node or monitor.
+// and removing socket names never races another node or monitor. It waits for the lock only
+// when no other user can hold it; otherwise a lock held now is not held() (never blocked on).
 class MonitorDirLock {
  public:
   explicit MonitorDirLock(const std::string& dir);

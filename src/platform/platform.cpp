@@ -1,6 +1,9 @@
 // The installed platform and the clock helpers built on it.
 #include "platform/platform.h"
 
+#include <poll.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -17,6 +20,11 @@ Platform& Plat() {
 
 void InstallPlatform(Platform* platform) {
   installed = platform;
+}
+
+void Platform::WaitForHangUpOr(int fd, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  (void)poll(&p, 1, std::max(ms, 0));
 }
 
 std::string TimeText() {

@@ -85,6 +85,9 @@ class Platform {
   virtual void WaitForCaller(int ms) { clock().SleepMs(ms); }
   // Sleeps ms whole, ending early only when the caller's line hangs up or a signal comes.
   virtual void WaitForHangUp(int ms) { clock().SleepMs(ms); }
+  // The same, ending early also when fd is readable. By default it watches fd alone, on
+  // the system's own time: a platform whose clock does not follow it says so here.
+  virtual void WaitForHangUpOr(int fd, int ms);
   // Sleeps until the caller's line has room for more output, or ms pass, or a signal comes.
   virtual void WaitForLineRoom(int ms) { clock().SleepMs(ms); }
   virtual std::optional<std::string> GetEnv(const std::string& name) = 0;

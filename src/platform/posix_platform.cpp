@@ -373,6 +373,10 @@ void PosixPlatform::WaitForCaller(int ms) {
 }
 
 void PosixPlatform::WaitForHangUp(int ms) {
+  WaitForHangUpOr(-1, ms);  // poll passes over a negative descriptor
+}
+
+void PosixPlatform::WaitForHangUpOr(int fd, int ms) {
   Impl& im = *impl_;
   const std::int64_t end = MonotonicNowMs() + std::max(ms, 0);
   const int lineFd = im.line.inputFd();
@@ -384,6 +388,7 @@ void PosixPlatform::WaitForHangUp(int ms) {
     const std::int64_t left = end - MonotonicNowMs();
     if (left <= 0) return;
     p.clear();
+    p.push_back({fd, POLLIN, 0});
     // No POLLIN: the caller's bytes wait for the next read; only the end of the line wakes.
     if (lineFd >= 0) p.push_back({lineFd, POLLRDHUP, 0});
     const std::size_t wakeIndex = im.AddWakeAndMonitor(p);
@@ -397,7 +402,7 @@ void PosixPlatform::WaitForHangUp(int ms) {
       im.HandleWake();
       return;
     }
-    if (lineFd >= 0 && p[0].revents != 0) return;
+    if (p[0].revents != 0 || (lineFd >= 0 && p[1].revents != 0)) return;
     im.ServeMonitor(p, wakeIndex);
   }
 }

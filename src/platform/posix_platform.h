@@ -25,6 +25,7 @@ class PosixPlatform : public Platform {
   void WaitForInput(int ms) override;
   void WaitForCaller(int ms) override;
   void WaitForHangUp(int ms) override;
+  void WaitForHangUpOr(int fd, int ms) override;
   void WaitForLineRoom(int ms) override;
   std::optional<std::string> GetEnv(const std::string& name) override;
   int RunShell() override;

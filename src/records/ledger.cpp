@@ -19,11 +19,27 @@ namespace pr = player_record;
 
 constexpr int kLoadLocation = 2110;
 constexpr int kSaveLocation = 2120;
+constexpr int kClaimLocation = 2130;
 
-// The caller's name as the ledger can hold it: a name longer than the field is stored cut,
+// A caller's name as the ledger can hold it: a name longer than the field is stored cut,
 // so it must be looked for cut as well, or the caller would never be found again.
+std::string KeyOf(std::string_view name) {
+  return NameKey(name.substr(0, pr::kName.width));
+}
+
 std::string CallerKey() {
-  return NameKey(std::string_view(session.userName).substr(0, pr::kName.width));
+  return KeyOf(session.userName);
+}
+
+// PLAYERS.DAT's claim file is PLAYERS.LCK in the same directory.
+std::string ClaimPath(const std::string& playersPath) {
+  constexpr std::string_view kData = ".DAT";
+  std::string path = playersPath;
+  if (path.size() >= kData.size() &&
+      path.compare(path.size() - kData.size(), kData.size(), kData) == 0) {
+    path.resize(path.size() - kData.size());
+  }
+  return path + ".LCK";
 }
 
 bool HoldsName(const std::string& record, const std::string& key) {
@@ -87,6 +103,10 @@ PlayerRecord LoadPlayer(const std::string& playersPath) {
   player.lastPlayed = DateText();
   player.recordNumber = count + 1;
   return player;
+}
+
+CallerClaim ClaimCallersGame(const std::string& playersPath, std::string_view callerName) {
+  return CallerClaim(ClaimPath(playersPath), KeyOf(callerName), kClaimLocation);
 }
 
 bool PlayedToday(const PlayerRecord& player) {

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "records/caller_claim.h"
 
 namespace ct {
 
@@ -22,6 +25,10 @@ struct PlayerRecord {
 PlayerRecord LoadPlayer(const std::string& playersPath);
 // True for a player of the ledger whose last game was today.
 bool PlayedToday(const PlayerRecord& player);
+// The claim on the game of the caller named callerName (the BBS's spelling; matched as the
+// ledger matches names) for the ledger at playersPath: a byte of the claim file beside it,
+// PLAYERS.LCK for PLAYERS.DAT. Never waits; held() false when another run plays that game.
+CallerClaim ClaimCallersGame(const std::string& playersPath, std::string_view callerName);
 // Writes the player's record (a new player is placed first, which sets recordNumber), then the
 // jackpot (as SaveJackpot does).
 void SavePlayer(const std::string& playersPath, PlayerRecord& player,

@@ -10,6 +10,7 @@
 
 #include "base/fault.h"
 #include "bbs/drop_file_io.h"
+#include "platform/lock_wait.h"
 #include "platform/safe_open.h"
 
 namespace ct {
@@ -22,7 +23,7 @@ int OpenRecordFile(const std::string& path, RecordAccess access, int location) {
   // Walked once, by descriptor: both opens below use the directory the walk holds.
   const WalkedPath walked(path);
   FileFailure failed;
-  int fd = walked.Open(O_RDWR | O_CREAT, 0666, failed);
+  int fd = walked.Open(O_RDWR | O_CREAT, RecordFileCreateMode(path), failed);
   if (fd >= 0) return fd;
   const int err = failed.err;
   // A listing may still be shown from a file this node may not change.
@@ -35,20 +36,29 @@ int OpenRecordFile(const std::string& path, RecordAccess access, int location) {
   RaiseFileFailure(failed, location);
 }
 
-// 0 when the lock is held, or when the file system has no locks at all (some network
-// shares): there the file keeps the plain open, work, close behaviour. Otherwise errno.
-int LockWholeFile(int fd, RecordAccess access) {
-  struct flock lock {};
-  lock.l_type = access == RecordAccess::Write ? F_WRLCK : F_RDLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 0;  // to the end, however far the file grows
-  while (::fcntl(fd, F_SETLKW, &lock) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return 0;
-    return errno;
+// How long a use of a record file waits for another process's lock before the run gives up.
+constexpr int kLockWaitMs = 10000;
+
+// Another process (another node, or any user who may open the file) can hold the lock for as
+// long as it likes: the wait is bounded and ends when the run is ending, and a use that
+// does not get the lock writes nothing. A file system without locks keeps the plain open,
+// work, close behaviour.
+void LockWholeFile(int fd, RecordAccess access, const std::string& path, int location) {
+  const LockWaitResult taken = TakeRecordLock(fd, access == RecordAccess::Write, kLockWaitMs);
+  switch (taken.end) {
+    case LockWaitEnd::Held:
+      return;
+    case LockWaitEnd::TimedOut:
+      RaiseFault(fault::kPermissionDenied, location,
+                 path + " is locked by another process; gave up after " +
+                     std::to_string(kLockWaitMs / 1000) + " seconds");
+    case LockWaitEnd::RunEnding:
+      RaiseFault(fault::kPermissionDenied, location,
+                 path + " is locked by another process; the run ended while it waited");
+    case LockWaitEnd::Failed:
+      break;
   }
-  return 0;
+  RaiseErrnoFault(taken.err, location, "cannot lock " + path);
 }
 
 // About a hundred kilobytes: a thousand ledger records a read.
@@ -64,10 +74,12 @@ LockedRecordFile::LockedRecordFile(const std::string& path, std::size_t recordSi
                                    RecordAccess access, int location)
     : path_(path), recordSize_(recordSize), location_(location) {
   fd_ = OpenRecordFile(path, access, location);
-  if (const int err = LockWholeFile(fd_, access); err != 0) {
+  try {
+    LockWholeFile(fd_, access, path, location);
+  } catch (...) {
     ::close(fd_);
     fd_ = -1;
-    RaiseErrnoFault(err, location, "cannot lock " + path);
+    throw;
   }
 }
 
@@ -140,6 +152,16 @@ std::int32_t LockedRecordFile::Append(std::string_view record) {
   const std::int32_t n = Count() + 1;
   Write(n, record);
   return n;
+}
+
+mode_t RecordFileCreateMode(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos
+                              ? std::string(".")
+                              : path.substr(0, std::max<std::size_t>(slash, 1));
+  struct stat st {};
+  const bool shared = ::stat(dir.c_str(), &st) == 0 && (st.st_mode & S_ISGID) != 0;
+  return shared ? 0660 : 0600;
 }
 
 std::int32_t CountRecords(const std::string& path, std::size_t recordSize, int location) {

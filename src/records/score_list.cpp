@@ -130,11 +130,21 @@ void ShowEmptyMessage(const ListInfo& info) {
             {.fg = kTextColour, .row = kMessageRow, .col = info.emptyCol});
 }
 
-void ShowEntry(const std::string& entry, int row) {
+// A row of a later page is written over the earlier page's row, so its fields are padded with
+// blanks out to the width the final blanking clears (columns 3 to 76): a shorter amount or
+// name must not leave the earlier row's trailing characters standing beside it.
+void ShowEntry(const std::string& entry, int row, bool overwriting) {
+  constexpr std::size_t kNameAndAmountWidth = 58;  // columns 3 to 60
+  constexpr std::size_t kDateWidth = 16;           // columns 61 to 76
   const double amount = RoundMoney(ScoreEntryAmount(entry), 0);
-  DoorWrite(ScoreEntryName(entry) + "$" + FormatMoney(amount),
-            {.fg = kTextColour, .row = row, .col = 3});
-  DoorWrite(ScoreEntryDate(entry), {.fg = kTextColour, .row = row, .col = 61});
+  std::string nameAndAmount = ScoreEntryName(entry) + "$" + FormatMoney(amount);
+  std::string date = ScoreEntryDate(entry);
+  if (overwriting) {
+    if (nameAndAmount.size() < kNameAndAmountWidth) nameAndAmount.resize(kNameAndAmountWidth, ' ');
+    if (date.size() < kDateWidth) date.resize(kDateWidth, ' ');
+  }
+  DoorWrite(nameAndAmount, {.fg = kTextColour, .row = row, .col = 3});
+  DoorWrite(date, {.fg = kTextColour, .row = row, .col = 61});
 }
 
 }  // namespace
@@ -228,7 +238,7 @@ void ShowScoreList(ListKind kind) {
     // One page's records are read when the page is shown.
     const std::vector<std::string> page = ScoreListTexts(first, kPage);
     for (std::size_t k = 0; k < page.size(); ++k) {
-      ShowEntry(page[k], row++);
+      ShowEntry(page[k], row++, first > 0);
       if (row > kLastRow && first + k + 1 < count) {
         DoorPressEnterOrExit();
         if (UpperAscii(TrimBlanks(session.lastInput)) == "E") return;

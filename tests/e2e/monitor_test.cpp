@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -563,6 +564,55 @@ TEST_F(MonitorTrust, TheShellRunsOnlyForTheSysopsOwnF5) {
     mon->Write(kDetach);
     ASSERT_TRUE(mon->WaitExit(kWaitMs).has_value());
   }
+}
+
+// A node's user who holds the directory's lock for ever must not hang root's monitor: with a
+// dead node's socket to clean, the listing still ends (the socket is left, taken for live),
+// and a watching monitor still ends on SIGTERM.
+TEST_F(MonitorTrust, ALockAnotherUserHoldsNeverHangsTheMonitor) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  ASSERT_EQ(chown(nodes.c_str(), kNobody, kNobody), 0);
+  {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, Socket().c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(fd);  // nobody listens: the socket of a node that died
+  }
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const std::string lockPath = (nodes / ".lock").string();
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    close(ready[0]);
+    // The node user's own lock file, opened before the test's private runtime directory
+    // would shut that user out.
+    const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT, 0600);
+    if (fd < 0 || fchown(fd, kNobody, kNobody) != 0) _exit(101);
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(100);
+    if (flock(fd, LOCK_EX) != 0) _exit(101);
+    const char byte = 1;
+    if (write(ready[1], &byte, 1) != 1) _exit(102);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+
+  auto list = Monitor({}, true);
+  const std::optional<int> listed = list->WaitExit(kWaitMs);
+  EXPECT_TRUE(listed.has_value()) << "the listing hung on the held lock: " << list->output();
+  EXPECT_TRUE(fs::exists(Socket())) << "removed under a lock it did not hold";
+
+  auto watch = Monitor({"3"}, true);
+  kill(watch->pid(), SIGTERM);
+  EXPECT_TRUE(watch->WaitExit(kWaitMs).has_value()) << watch->output();
+
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
 }
 
 }  // namespace

@@ -215,6 +215,26 @@ TEST_F(ScoreListTest, NineteenEntriesTakeASecondPageWithTheRestBlanked) {
   EXPECT_TRUE(visit.fake.script.empty());
 }
 
+// Page 2 is written over page 1 without a clear: a shorter amount on a row must not keep
+// the longer amount's trailing digits ($77,014 over $770,142 showed as $77,0142).
+TEST_F(ScoreListTest, ALaterPagesRowShowsOnlyItsOwnAmount) {
+  std::vector<std::string> records;
+  for (int k = 1; k <= 18; ++k) records.push_back(PlayerRec(Name(k), "0", "0", "770142", kToday));
+  records.push_back(PlayerRec("Al", "0", "0", "77014", "01-02-1995"));
+  WriteRecords("data/PLAYERS.DAT", records);
+  visit.Check([&] { EXPECT_EQ(Local(4, 35, 12), "$770,142    "); });
+  visit.Enter();
+  visit.Check([&] {
+    EXPECT_EQ(TrimRight(visit.LocalLine(4)),
+              "  Al" + std::string(30, ' ') + "$77,014" + std::string(19, ' ') + "01-02-1995");
+    EXPECT_EQ(Local(4, 35, 12), "$77,014     ");
+  });
+  visit.Enter();
+  LoadScoreList(game, ListKind::HighScores);
+  visit.RunCode([] { ShowScoreList(ListKind::HighScores); });
+  EXPECT_TRUE(visit.fake.script.empty());
+}
+
 TEST_F(ScoreListTest, ThirtySixEntriesFillTwoPages) {
   visit.Check([&] {
     ExpectRowShows(4, 36);

@@ -1,6 +1,10 @@
 // The fake platform's clock, keys, line and script.
 #include "support/fake_platform.h"
 
+#include <poll.h>
+#include <time.h>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace ct::test {
@@ -87,6 +91,18 @@ void FakePlatform::WaitForInput(int ms) {
   ++waits;
   if (!lineImpl.pending.empty() || !keyboardImpl.keys.empty()) return;
   RunScript(ms);
+}
+
+void FakePlatform::WaitForHangUpOr(int fd, int ms) {
+  const auto realMs = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  };
+  const std::int64_t start = realMs();
+  pollfd p{fd, POLLIN, 0};
+  (void)poll(&p, 1, std::max(ms, 0));
+  clockImpl.Advance(realMs() - start);
 }
 
 void FakePlatform::WaitForCaller(int ms) {

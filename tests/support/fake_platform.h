@@ -86,6 +86,8 @@ class FakePlatform : public Platform {
   LocalConsole& console() override { return consoleImpl; }
   void WaitForInput(int ms) override;
   void WaitForCaller(int ms) override;
+  // A real wait on fd (another process's lock, say); the fake clock moves by the time it took.
+  void WaitForHangUpOr(int fd, int ms) override;
   std::optional<std::string> GetEnv(const std::string& name) override;
   int RunShell() override;
 

@@ -42,6 +42,7 @@ class ObservingPlatform : public Platform {
     observe_();
     inner_.WaitForCaller(ms);
   }
+  void WaitForHangUpOr(int fd, int ms) override { inner_.WaitForHangUpOr(fd, ms); }
   std::optional<std::string> GetEnv(const std::string& name) override {
     return inner_.GetEnv(name);
   }
