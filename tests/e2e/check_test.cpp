@@ -182,6 +182,76 @@ TEST_F(CheckTest, EveryFixtureDropFileIsRecognisedAndWouldStart) {
   EXPECT_GE(checked, 20);
 }
 
+// The write-back fixtures (each staged under the name its kind is known by) and the PCBoard
+// records of every version the readers know, with PCBOARD.DAT and the USERS file beside them.
+TEST_F(CheckTest, EveryWriteBackAndPcboardFixtureIsRecognisedAndWouldStart) {
+  const fs::path fixtures(CHERRY_FIXTURES);
+  const fs::path pcboard = fixtures / "pcboard";
+  struct Staged {
+    std::string fixture;  // below fixtures/
+    std::string asName;   // the drop file's name
+    std::string kind;
+  };
+  std::vector<Staged> staged;
+  for (const auto& file : fs::directory_iterator(fixtures / "writeback")) {
+    const std::string name = file.path().filename().string();
+    if (name.find('.') == std::string::npos || name.find(".expected") != std::string::npos ||
+        name.find(".kind") != std::string::npos || name.rfind("USERS", 0) == 0) {
+      continue;
+    }
+    std::string asName = name;
+    for (const char* kind : {"DOOR", "CALLINFO", "TRIBBS"}) {
+      if (name.rfind(kind, 0) == 0 && name.rfind("DOORINFO", 0) != 0) {
+        asName = std::string(kind) + name.substr(name.find('.'));
+      }
+    }
+    if (name == "USERINFO.DAT") continue;  // read with a DOOR.SYS beside it, below
+    staged.push_back({"writeback/" + name, asName, KindFor(asName)});
+  }
+  staged.push_back({"writeback/USERINFO.DAT", "USERINFO.DAT", "USERINFO.DAT"});
+  for (const char* sys : {"pcboard-128.sys", "pcboard-148.sys"}) {
+    staged.push_back({std::string("pcboard/") + sys, "PCBOARD.SYS", "PCBOARD.SYS"});
+  }
+  for (const auto& file : fs::directory_iterator(pcboard)) {
+    const std::string name = file.path().filename().string();
+    if (name.rfind("users-", 0) == 0)
+      staged.push_back({"pcboard/" + name, "USERS.SYS", "USERS.SYS"});
+  }
+  for (const Staged& s : staged) {
+    SCOPED_TRACE(s.fixture);
+    const fs::path here = root / fs::path(s.fixture).filename();
+    const fs::path node = here / "node";
+    fs::create_directories(node);
+    fs::copy_file(fixtures / s.fixture, node / s.asName);
+    if (s.kind == "USERINFO.DAT")
+      fs::copy_file(fixtures / "writeback/DOOR52.SYS", node / "DOOR.SYS");
+    const bool pcboardKind = s.kind == "PCBOARD.SYS" || s.kind == "USERS.SYS";
+    if (pcboardKind) {
+      if (s.kind == "USERS.SYS") fs::copy_file(pcboard / "pcboard-128.sys", node / "PCBOARD.SYS");
+      fs::copy_file(pcboard / "USERS", node / "USERS");
+      // PCBOARD.DAT line 29 names the USERS file.
+      std::string dat = ReadBytes(pcboard / "PCBOARD.DAT");
+      std::size_t at = 0;
+      for (int line = 1; line < 29; ++line) at = dat.find('\n', at) + 1;
+      dat.replace(at, dat.find('\n', at) - at, (node / "USERS").string() + "\r");
+      WriteBytes(node / "PCBOARD.DAT", dat);
+    }
+    const fs::path game = GameDirFor(here, node / s.asName);
+    const auto before = Snapshot(here);
+    const RunResult r = Check(game, {"door.cfg", "/FD"});
+    EXPECT_EQ(r.status, 0) << Dump(r);
+    EXPECT_NE(r.out.find("drop file: " + s.kind + ", recognised because"), std::string::npos)
+        << Dump(r);
+    EXPECT_NE(r.out.find("result: a visit would start"), std::string::npos) << Dump(r);
+    if (pcboardKind) {
+      EXPECT_NE(r.out.find("PCBOARD.DAT " + (node / "PCBOARD.DAT").string()), std::string::npos)
+          << Dump(r);
+    }
+    EXPECT_EQ(Snapshot(here), before) << "the check wrote something";
+  }
+  EXPECT_GE(staged.size(), 18u);
+}
+
 // Every kind as the test BBS stages it, the PCBoard kinds with PCBOARD.DAT and the USERS file.
 TEST_F(CheckTest, EveryStagedKindNamesItsCallerAndFiles) {
   const std::pair<DropKind, const char*> kinds[] = {
