@@ -495,6 +495,11 @@ int RunDoorCheck(const std::string& commandTail) {
   }
   PrintStartup(platform, started);
   if (started) CheckLocalOnTerminal(report);
+  if (started && session.minutesLeftAtStart <= 0) {
+    report.warnings.push_back("the drop file leaves the caller " +
+                              std::to_string(session.minutesLeftAtStart) +
+                              " minutes: the visit would end at once, time used up");
+  }
   CheckSetupAndData(report);
   CheckErrorLog(report);
 

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -250,6 +251,29 @@ TEST_F(CheckTest, EveryWriteBackAndPcboardFixtureIsRecognisedAndWouldStart) {
     EXPECT_EQ(Snapshot(here), before) << "the check wrote something";
   }
   EXPECT_GE(staged.size(), 18u);
+}
+
+// The samples a sysop tries a node with: the demo copied, the samples beside it, every
+// sample's door configuration file checked as the README says, and each would start.
+TEST_F(CheckTest, EverySampleOfTheExamplesWouldStart) {
+  const fs::path samples = fs::path(CHERRY_DEMO_DIR) / ".." / "examples" / "samples";
+  const fs::path game = root / "game";
+  fs::copy(CHERRY_DEMO_DIR, game, fs::copy_options::recursive);
+  fs::copy(samples, game / "samples", fs::copy_options::recursive);
+  std::set<std::string> kinds;
+  for (const auto& sample : fs::directory_iterator(game / "samples")) {
+    SCOPED_TRACE(sample.path().filename().string());
+    const RunResult r =
+        Check(game, {"samples/" + sample.path().filename().string() + "/door.cfg", "/FD"});
+    EXPECT_EQ(r.status, 0) << Dump(r);
+    EXPECT_EQ(r.out.find("warning:"), std::string::npos) << Dump(r);
+    const std::size_t at = r.out.find("\ndrop file: ");
+    ASSERT_NE(at, std::string::npos) << Dump(r);
+    kinds.insert(r.out.substr(at + 12, r.out.find(',', at) - at - 12));
+  }
+  EXPECT_EQ(kinds, (std::set<std::string>{"CALLINFO.BBS", "DOOR.SYS", "DOOR32.SYS", "DORINFOx.DEF",
+                                          "GTUSER.BBS", "PCBOARD.SYS", "SFDOORS.DAT", "TRIBBS.SYS",
+                                          "USERINFO.DAT", "USERS.SYS"}));
 }
 
 // Every kind as the test BBS stages it, the PCBoard kinds with PCBOARD.DAT and the USERS file.
