@@ -10,6 +10,10 @@ set(CHERRY_MAINTAINER "The Cherrytumbler developers <cherrytumbler@users.noreply
 # the package is filed under net rather than games (whose programs belong in /usr/games).
 install(TARGETS cherrytumbler RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# The door refuses to play inside the tree it installs (the demo is copied first).
+set_source_files_properties(src/game/installed_tree.cpp PROPERTIES COMPILE_DEFINITIONS
+  "CHERRY_INSTALLED_DATA_DIR=\"${CMAKE_INSTALL_FULL_DATADIR}/cherrytumbler\"")
+
 # The manual page names the installed README, so it is filled in when it is installed:
 # the prefix may be given only then (cmake --install --prefix, or /usr for the package).
 # It is installed compressed, as Debian ships manual pages.
