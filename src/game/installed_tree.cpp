@@ -62,8 +62,9 @@ std::optional<std::string> TreeHolding(const std::string& dir,
 
 std::string InstalledTreeText(const std::string& dir, const std::string& tree) {
   return "the game directory " + dir + " is inside " + tree +
-         ", which the package installed read-only and its removal would leave the records in: "
-         "copy the demo first (cp -r " +
+         ", which the package installed read-only (a game there would write into the "
+         "package's own tree, and removing the package would leave the records behind): copy "
+         "the demo first (cp -r " +
          tree +
          "/demo /opt/cherrytumbler, owned by the user the BBS runs doors as) and start "
          "the door there";
