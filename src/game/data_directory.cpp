@@ -11,10 +11,10 @@ namespace ct {
 
 namespace {
 
-// The files a visit writes in the data directory in place (the bulletins are replaced by a
-// rename, which the directory's own permission allows).
-constexpr std::string_view kRecordFiles[] = {"PLAYERS.DAT", "JACKPOT.DAT", "HIGHROLL.DAT",
-                                             "BROKEBNK.DAT"};
+// The files a visit makes or rewrites in the data directory: the record files (opened for
+// writing by every load) and the bulletins.
+constexpr std::string_view kMadeFiles[] = {"PLAYERS.DAT",  "JACKPOT.DAT", "HIGHROLL.DAT",
+                                           "BROKEBNK.DAT", "HIGH15.ANS",  "HIGH15.ASC"};
 
 std::string OwnCommand(const std::string& path) {
   return "chown -R " + EffectiveUserName() + " " + AbsolutePathText(path);
@@ -32,13 +32,15 @@ std::optional<std::string> DataDirectoryProblem(const SetupFile& setup) {
   const PathAccess access = AccessOf(dir);
   if (!access.exists || !access.isDirectory) return std::nullopt;
   const std::string user = EffectiveUserText();
-  if (!access.writable) {
-    return "the data directory " + AbsolutePathText(dir) + " is not writable by user " + user +
-           ", whom the door runs as; make it that user's: " + OwnCommand(dir);
-  }
-  for (std::string_view name : kRecordFiles) {
+  for (std::string_view name : kMadeFiles) {
     const std::string path = setup.dataPath + std::string(name);
     const PathAccess file = AccessOf(path);
+    // A directory that takes no new file serves only while every file is there to rewrite.
+    if (!file.exists && !access.writable) {
+      return "the data directory " + AbsolutePathText(dir) + " is not writable by user " + user +
+             ", whom the door runs as, and " + std::string(name) +
+             " is not there yet; make it that user's: " + OwnCommand(dir);
+    }
     if (file.exists && !file.isDirectory && !file.writable) {
       return std::string(name) + " in the data directory " + AbsolutePathText(dir) +
              " is not writable by user " + user +

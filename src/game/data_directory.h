@@ -13,10 +13,10 @@ namespace ct {
 // to the file names as it stands: "data/" is data, "" and "data" the game directory).
 std::string DataDirectoryOf(const std::string& dataPrefix);
 
-// Why the effective user cannot keep the records there: the data directory not writable, or a
-// record file in it that is there but not writable, named with the user and the command that
-// mends it; nothing when all may be written, or when the directory is missing (the visit's
-// own open then says so).
+// Why the effective user cannot keep the records there: a file the visit makes that is not
+// there yet in a data directory that user may not write, or a record file or bulletin that is
+// there but not writable, named with the user and the command that mends it; nothing when all
+// may be written, or when the directory is missing (the visit's own open then says so).
 std::optional<std::string> DataDirectoryProblem(const SetupFile& setup);
 
 // Raises fault 70 with that text when there is a problem.

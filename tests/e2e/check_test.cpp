@@ -436,6 +436,16 @@ TEST_F(CheckTest, DataDirectoryTheUserCannotWriteIsNamedWithTheUser) {
             std::string::npos)
       << Dump(visit);
   EXPECT_FALSE(fs::exists(root / "data" / "PLAYERS.DAT"));
+
+  // The same directory with every file the visit writes there already the user's: it serves,
+  // the files being rewritten in place.
+  for (const char* name :
+       {"PLAYERS.DAT", "JACKPOT.DAT", "HIGHROLL.DAT", "BROKEBNK.DAT", "HIGH15.ANS", "HIGH15.ASC"}) {
+    WriteBytes(root / "data" / name, "");
+    ASSERT_EQ(chown((root / "data" / name).c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  }
+  const RunResult owned = Check(n.dir, {n.config.string(), "/FD"}, nobody->pw_uid);
+  EXPECT_EQ(owned.out.find("problem: error 70"), std::string::npos) << Dump(owned);
 }
 
 // A drop file that calls the session local, on a pty without /FD: the check warns that
