@@ -10,6 +10,7 @@
 #include "base/fault.h"
 #include "bbs/door_session.h"
 #include "bbs/error_trap.h"
+#include "game/check.h"
 #include "game/game_run.h"
 #include "game/main_flow.h"
 #include "monitor/monitor_client.h"
@@ -25,6 +26,7 @@ constexpr const char kVersionText[] = "cherrytumbler 2.3\n";
 constexpr const char kHelpText[] =
     "Usage: cherrytumbler LOCAL\n"
     "       cherrytumbler DOORFILE [/FD] [SOCKET=FD | CONNECT=TARGET] [UTF8] [/N]\n"
+    "       cherrytumbler --check DOORFILE [WORD...] | --check LOCAL\n"
     "       cherrytumbler --monitor [NODE [PID]]\n"
     "       cherrytumbler --help | --version\n"
     "\n"
@@ -40,8 +42,16 @@ constexpr const char kHelpText[] =
     "                 localhost) or Unix socket /PATH; that socket is the caller's line\n"
     "  UTF8           the caller's terminal speaks UTF-8 (also CHERRY_CALLER_UTF8=1)\n"
     "  /N             the UART's interrupt line (kept; the kernel's driver owns it)\n"
+    "  --check        read what a visit with the words that follow would read (the door\n"
+    "                 configuration file, the drop file, SETUP.DAT, the data directory),\n"
+    "                 as this user, write nothing, and say what it found; exit status 0\n"
+    "                 when a visit would start, 1 otherwise\n"
     "  --monitor      list the running nodes; with NODE, watch and steer that node\n"
     "                 (PID picks one of several nodes with that number; Ctrl-] detaches)\n"
+    "\n"
+    "The door's words (LOCAL, /FD, SOCKET=, CONNECT=, UTF8, /N) are taken in any case;\n"
+    "--help, --version, --check and --monitor only in lower case, and --help and\n"
+    "--version only as the whole command line.\n"
     "\n"
     "Without /FD, SOCKET= or CONNECT=, port n of the drop file is /dev/ttyS<n-1>, or\n"
     "the device named by CHERRY_COM<n>. Exit status: 0 for every orderly end, 1 for a\n"
@@ -67,6 +77,12 @@ bool AnswersAsCommand(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (AnswersAsCommand(argc, argv)) return 0;
+  // A check of a node's set-up is no visit: it reads what one would and writes nothing.
+  if (argc >= 2 && std::string_view(argv[1]) == "--check") {
+    std::string words;
+    for (int i = 2; i < argc; ++i) words += (i > 2 ? " " : "") + std::string(argv[i]);
+    return ct::RunDoorCheck(words);
+  }
   // The sysop's monitor of running nodes is no visit: nothing of the door starts.
   if (argc >= 2 && std::string_view(argv[1]) == "--monitor") {
     ct::InstallSignalHandlers();

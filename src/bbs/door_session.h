@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bbs/pcboard.h"
 #include "platform/caller_codec.h"
@@ -221,6 +222,12 @@ struct DoorSession {
   ScreenModel hiddenScreen = ScreenModel::WithScrollRegion(1, 23);
   // When a wait on a held line last refreshed the status bar (monotonic milliseconds).
   std::int64_t heldStatusMs = 0;
+
+  // A check of the set-up (--check), not a visit: the trap and start-up's failures keep here
+  // the code they would log and the lines they would report, and log, report and wait nothing.
+  bool checkOnly = false;
+  int checkLoggedCode = 0;
+  std::vector<std::string> checkReports;
 };
 
 // The one instance every subsystem reads and assigns directly.

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "platform/local_wait.h"
 #include "platform/platform.h"
 #include "platform/safe_open.h"
+#include "platform/user_access.h"
 
 namespace ct {
 
@@ -128,7 +131,16 @@ void AppendLogLine(int code, int location) {
     // Appended through the same link and file-kind checks as every other write.
     FileFailure failed;
     const int fd = OpenRegularFile(kErrorLogName, O_WRONLY | O_APPEND | O_CREAT, 0644, failed);
-    if (fd < 0) return;
+    if (fd < 0) {
+      // The one record of the fault is lost: whoever reads standard error learns why.
+      const std::string why = failed.err == EACCES && !AccessOf(".").writable
+                                  ? "the game directory " + AbsolutePathText(".") +
+                                        " is not writable by user " + EffectiveUserText()
+                              : failed.err != 0 ? failed.what + ": " + std::strerror(failed.err)
+                                                : failed.what;
+      DoorReportFault(std::string("the error log ") + kErrorLogName + " was not written: " + why);
+      return;
+    }
     const ssize_t written = ::write(fd, line.data(), line.size());
     (void)written;  // nothing more can be done about a log line that does not fit
     ::close(fd);
@@ -146,11 +158,19 @@ const char* DoorErrorText(int code) {
 }
 
 void DoorLogError(int code, int location) {
+  if (session.checkOnly) {
+    session.checkLoggedCode = code;
+    return;
+  }
   AppendLogLine(code, location);
 }
 
 void DoorReportLine(std::string_view line) {
   try {
+    if (session.checkOnly) {
+      session.checkReports.emplace_back(line);
+      return;
+    }
     if (StandardErrorIsCallersLine()) return;
     if (isatty(STDERR_FILENO) != 0) {
       HeldReports().emplace_back(line);
@@ -173,6 +193,8 @@ void DoorFlushFaultReports() {
 }
 
 void DoorErrorTrap(int code, int location, const std::string& detail) {
+  // A check reports the fault a visit would end with and goes on to the next file.
+  if (session.checkOnly) throw DoorFault(code, location, detail);
   if (std::find(std::begin(kLocalOnlyPlaces), std::end(kLocalOnlyPlaces), location) !=
       std::end(kLocalOnlyPlaces)) {
     session.localMode = 1;

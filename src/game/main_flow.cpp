@@ -18,6 +18,8 @@
 #include "door/prompts.h"
 #include "door/startup.h"
 #include "door/terminal_detect.h"
+#include "game/data_directory.h"
+#include "game/installed_tree.h"
 #include "game/machine.h"
 #include "game/player_files.h"
 #include "game/screens.h"
@@ -163,6 +165,7 @@ MenuAnswer MainMenu(GameState& game) {
 
 [[noreturn]] void RunVisit(GameState& game, const std::string& commandTail) {
   session.commandLine = commandTail;
+  RefuseInstalledTree();
   session.programName = std::string(kProgramName);
   session.programVersion = std::string(kProgramVersion);
   DoorStartup();
@@ -170,6 +173,7 @@ MenuAnswer MainMenu(GameState& game) {
   DoorDetectTerminal();
   AnsiGate(game);
   ReadSetupFile(std::string(kSetupFileName), game.setup);
+  CheckDataDirectory(game.setup);
   game.pullsPerGame = kPullsPerGame;
   BuildDataPaths(game);
   game.pullWin = 0;

@@ -141,7 +141,9 @@ void LockedRecordFile::Write(std::int32_t n, std::string_view record) {
       const int err = errno;
       // A record that did not go out whole (a full disk) must not leave its first bytes
       // behind as the start of a record that every later count would have to step over.
-      if (appending) (void)::ftruncate(fd_, offset);
+      // The write's own error is the fault; a failed trim can add nothing to it.
+      if (appending && ::ftruncate(fd_, offset) != 0) {
+      }
       RaiseErrnoFault(err, location_, "cannot write " + path_);
     }
     put += static_cast<std::size_t>(w);

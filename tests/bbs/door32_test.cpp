@@ -149,8 +149,8 @@ class SocketCheckingPlatform : public Platform {
 
 struct Descriptors {
   Descriptors() {
-    socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, socket);
-    pipe2(pipe, O_CLOEXEC);
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, socket), 0);
+    EXPECT_EQ(pipe2(pipe, O_CLOEXEC), 0);
     null = open("/dev/null", O_RDONLY | O_CLOEXEC);
   }
   ~Descriptors() {
