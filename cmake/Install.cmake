@@ -1,5 +1,6 @@
 # Installation layout and the Debian package.
 include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/InstallServer.cmake)
 install(TARGETS cherrytumbler RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The manual page names the installed README, so it is filled in when it is installed:
 # the prefix may be given only then (cmake --install --prefix, or /usr for the package).
