@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -353,6 +354,11 @@ std::optional<int> AdmitRloginCaller(const std::string& boardsPath, NodeClaim& c
     return 1;
   }
   const int fd = connection.fd;
+  // The door writes a screen in many small pieces: Nagle's wait for the caller's delayed
+  // acknowledgement would hold each screen back by tens of milliseconds. (A Unix socket says
+  // no, and needs nothing.)
+  const int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   const Journal journal(fd);
   const std::string peer = PeerText(fd);
 
