@@ -39,6 +39,7 @@ using namespace std::string_literals;
 constexpr const char* kActivator = "/usr/bin/systemd-socket-activate";
 constexpr const char* kRloginClient = "/usr/bin/rsh-redone-rlogin";
 constexpr int kWaitMs = 15000;
+constexpr const char* kNodeLockName = "RLOGIN.LCK";
 constexpr const char* kBoards =
     "# the boards of the test\n"
     "nodes 64\n"
@@ -563,6 +564,128 @@ TEST_F(RloginServer, FiftyCallersAtOnceGetDistinctNodesAndAWholeLedger) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names, expected);
   EXPECT_EQ(DataDirProblems(dir / "data"), "");
+}
+
+TEST_F(RloginServer, TheMonitorListsEveryCallerOfEveryBoard) {
+  Activator server(dir, false);
+  RloginCall alpha(server.port()), delta(server.port());
+  alpha.Send(Handshake("s3cret", "[ABC]Mona"));
+  delta.Send(Handshake("d3f", "[DEF]Dora"));
+  ASSERT_TRUE(alpha.WaitForText("Press (ENTER) to Continue")) << alpha.Dump();
+  ASSERT_TRUE(delta.WaitForText("Press (ENTER) to Continue")) << delta.Dump();
+  const std::string command =
+      "CHERRY_MONITOR_DIR=" + (dir / "monitor").string() + " " + CHERRY_BINARY + " --monitor 2>&1";
+  FILE* monitor = popen(command.c_str(), "r");
+  ASSERT_NE(monitor, nullptr);
+  std::string listing;
+  char buf[512];
+  for (std::size_t n; (n = fread(buf, 1, sizeof buf, monitor)) > 0;) listing.append(buf, n);
+  EXPECT_EQ(pclose(monitor), 0) << listing;
+  EXPECT_NE(listing.find("Mona@ABC"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("Dora@DEF"), std::string::npos) << listing;
+}
+
+// The server run without a connection it can serve: a clear line and status 1.
+TEST_F(RloginServer, WithoutOneConnectedSocketItSaysWhyAndEndsWithStatusOne) {
+  struct Case {
+    const char* what;
+    int listenFds;  // 0: none handed over; stdin is the socket (or not)
+    bool listening;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"no socket", 0, false, "standard input is no socket"},
+      {"a listening socket", 0, true, "is a listening socket"},
+      {"two descriptors", 2, false, "handed over 2 descriptors"},
+      {"a listening descriptor 3", 1, true, "descriptor 3 from socket activation is a listening"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int listener = -1;
+    if (c.listening) {
+      listener = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+      ASSERT_EQ(listen(listener, 1), 0);
+    }
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const std::string work = dir.string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      if (chdir(work.c_str()) != 0) _exit(125);
+      dup2(c.listening && c.listenFds == 0 ? listener : null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(err[1], STDERR_FILENO);
+      if (c.listenFds > 0) {
+        dup2(c.listening ? listener : null, 3);
+        dup2(null, 4);
+        setenv("LISTEN_PID", std::to_string(getpid()).c_str(), 1);
+        setenv("LISTEN_FDS", std::to_string(c.listenFds).c_str(), 1);
+      }
+      execl(CHERRY_BINARY, CHERRY_BINARY, "--rlogin", "BOARDS", nullptr);
+      _exit(127);
+    }
+    close(err[1]);
+    if (listener >= 0) close(listener);
+    std::string said;
+    char buf[512];
+    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, n);
+    close(err[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+  }
+  EXPECT_FALSE(fs::exists(dir / kNodeLockName));
+}
+
+// inetd hands the connection over as standard error too: the server's lines never go there.
+TEST_F(RloginServer, WhenStandardErrorIsTheConnectionTheCallerSeesNoJournalLine) {
+  for (const bool admitted : {false, true}) {
+    SCOPED_TRACE(admitted ? "admitted" : "refused");
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    const std::string work = dir.string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(work.c_str()) != 0) _exit(125);
+      for (int fd = 0; fd <= 2; ++fd) dup2(pair[1], fd);
+      execl(CHERRY_BINARY, CHERRY_BINARY, "--rlogin", "BOARDS", nullptr);
+      _exit(127);
+    }
+    close(pair[1]);
+    const std::string handshake = Handshake(admitted ? "s3cret" : "wrong", "[ABC]Ines");
+    ASSERT_EQ(write(pair[0], handshake.data(), handshake.size()),
+              static_cast<ssize_t>(handshake.size()));
+    std::string got;
+    char buf[8192];
+    const std::int64_t end = NowMs() + kWaitMs;
+    while (NowMs() < end && got.find("to Continue") == std::string::npos) {
+      pollfd p{pair[0], POLLIN, 0};
+      if (poll(&p, 1, 500) <= 0) continue;
+      const ssize_t n = read(pair[0], buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+      if (got.find("\x1b[6n") != std::string::npos && got.find("\x1b[6n") + 4 == got.size()) {
+        (void)!write(pair[0], "\x1b[1;1R", 6);
+      }
+    }
+    close(pair[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (admitted) {
+      EXPECT_NE(got.find("to Continue"), std::string::npos);
+    } else {
+      EXPECT_EQ(got, "Access denied.\r\n");
+    }
+    EXPECT_EQ(got.find("cherrytumbler:"), std::string::npos) << got;
+    EXPECT_EQ(got.find("rlogin from"), std::string::npos) << got;
+  }
 }
 
 // A board whose stock rlogin client sends its local user name as the client-user: Debian's
