@@ -371,7 +371,7 @@ TEST_F(RloginServer, OneNameFromTwoBoardsIsTwoPlayersAndEachKeepsTheirOwn) {
   EXPECT_NE(bulletin.find("Sam@DEF"), std::string::npos);
 }
 
-TEST_F(RloginServer, AHandshakeInOneBytePiecesIsAdmittedAndTypedAheadKeysKept) {
+TEST_F(RloginServer, AHandshakeInOneBytePiecesIsAdmitted) {
   Activator server(dir, false);
   RloginCall call(server.port());
   for (const char c : Handshake("s3cret", "[ABC]Piece")) {
