@@ -187,6 +187,18 @@ HandshakeRead ReadHandshake(int fd) {
   }
 }
 
+// A file systemd handed over with LoadCredential=: in the service's own read-only credentials
+// directory, root's with an ACL that lets only the service's user read it, which stat shows as
+// a group read bit (the ACL's mask). That bit is no other user's access there.
+bool InCredentialsDirectory(const std::string& path) {
+  const char* named = std::getenv("CREDENTIALS_DIRECTORY");
+  if (named == nullptr || *named != '/') return false;
+  std::string dir = named;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  const std::size_t slash = path.rfind('/');
+  return slash != std::string::npos && path.substr(0, slash) == dir;
+}
+
 bool IsListening(int fd) {
   int listening = 0;
   socklen_t length = sizeof listening;
@@ -277,7 +289,7 @@ BoardsFileRead ReadBoardsFile(const std::string& path) {
   std::string text;
   if (fstat(fd, &st) != 0) {
     read.error = named + ": " + std::strerror(errno);
-  } else if ((st.st_mode & 066) != 0) {
+  } else if ((st.st_mode & (InCredentialsDirectory(path) ? 026 : 066)) != 0) {
     // It holds the boards' secrets: as ssh does with keys, nobody else may read or change it.
     read.error = named + ": other users may read or write it (mode " +
                  std::to_string((st.st_mode >> 6) & 7) + std::to_string((st.st_mode >> 3) & 7) +

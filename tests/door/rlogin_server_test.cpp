@@ -119,6 +119,24 @@ TEST_F(RloginServerFiles, BoardsFileRefusedWhenOthersMayReadOrWriteIt) {
   }
 }
 
+// systemd's LoadCredential= gives the file to the service's user by an ACL, whose mask stat
+// shows as the group's read bit; only in the credentials directory does that bit pass.
+TEST_F(RloginServerFiles, ACredentialsBoardsFileMayShowTheAclMaskAsGroupRead) {
+  const std::string path =
+      Boards("board ABC s 60 CP437 Alpha\n", fs::perms::owner_read | fs::perms::group_read);
+  ASSERT_EQ(setenv("CREDENTIALS_DIRECTORY", dir.c_str(), 1), 0);
+  const BoardsFileRead credential = ReadBoardsFile(path);
+  fs::permissions(path, fs::perms::group_write, fs::perm_options::add);
+  const BoardsFileRead writable = ReadBoardsFile(path);
+  ASSERT_EQ(setenv("CREDENTIALS_DIRECTORY", (dir / "other").c_str(), 1), 0);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+  const BoardsFileRead elsewhere = ReadBoardsFile(path);
+  unsetenv("CREDENTIALS_DIRECTORY");
+  EXPECT_TRUE(credential.list.has_value()) << credential.error;
+  EXPECT_FALSE(writable.list.has_value()) << "a group that may write it is still refused";
+  EXPECT_FALSE(elsewhere.list.has_value()) << "outside the credentials directory it is refused";
+}
+
 TEST_F(RloginServerFiles, BoardsFileErrorsNameTheFileAndTheLine) {
   const std::string path = Boards("# ok\nboard ABC s 60 CP437 Alpha\nboard DEF s 0 CP437 Delta\n",
                                   fs::perms::owner_read);
