@@ -1,7 +1,7 @@
 // Fuzz target: the rlogin handshake a door server reads, given any bytes, fed whole and in two
 // pieces, and who it names among a fixed list of boards: a handshake is whole at the same
 // length however it arrives, never longer than its budget, and names a player who fits the
-// ledger; no reason quotes a secret.
+// ledger; no reason quotes a secret (the tag the caller sent may hold anything).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,8 +33,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       if (caller.player.find('@') == std::string::npos) fuzz::Finding("a player without a tag");
     } else {
+      // The reason may name the tag the caller sent, whatever it holds; nothing else of theirs.
+      const auto tagOf = [](const std::string& field) {
+        const std::size_t close = field.find(']');
+        return field.size() > 1 && field[0] == '[' && close != std::string::npos
+                   ? field.substr(1, close - 1)
+                   : std::string();
+      };
+      const std::string tags =
+          tagOf(whole.fields.clientUser) + " " + tagOf(whole.fields.serverUser);
       for (const char* secret : {"s3cret", "k3y"}) {
-        if (caller.reason.find(secret) != std::string::npos)
+        if (caller.reason.find(secret) != std::string::npos &&
+            tags.find(secret) == std::string::npos)
           fuzz::Finding("a reason quotes a secret");
       }
       if (caller.reason.empty()) fuzz::Finding("a refusal without a reason");
