@@ -371,7 +371,9 @@ TEST_F(RloginServer, OneNameFromTwoBoardsIsTwoPlayersAndEachKeepsTheirOwn) {
   EXPECT_NE(bulletin.find("Sam@DEF"), std::string::npos);
 }
 
-TEST_F(RloginServer, AHandshakeInOneBytePiecesIsAdmitted) {
+// Admitted from a handshake in one-byte pieces; the caller's line then carries no sysop keys,
+// whatever the handshake or the caller's terminal sends (F8 would dump, F10 chat, Up give time).
+TEST_F(RloginServer, AHandshakeInOneBytePiecesIsAdmittedAndItsLineHasNoSysopKeys) {
   Activator server(dir, false);
   RloginCall call(server.port());
   for (const char c : Handshake("s3cret", "[ABC]Piece")) {
@@ -381,6 +383,11 @@ TEST_F(RloginServer, AHandshakeInOneBytePiecesIsAdmitted) {
   ASSERT_TRUE(call.WaitForPrompt("Press (ENTER) to Continue")) << call.Dump();
   call.Send("\r");
   ASSERT_TRUE(call.WaitForPrompt("M a i n  M e n u")) << call.Dump();
+  call.Send("\x1b[19~\x1b[21~\x1b[A\0\x42\0\x44");
+  ASSERT_TRUE(call.WaitForQuiet(600));
+  EXPECT_FALSE(call.closed()) << "the caller's F8 dumped the caller";
+  EXPECT_TRUE(call.Shows("M a i n  M e n u")) << call.Dump();
+  EXPECT_FALSE(call.Shows("Chat")) << call.Dump();
 }
 
 // Each refusal: "Access denied." and nothing more, the connection closed, nothing written to
