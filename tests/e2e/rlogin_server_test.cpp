@@ -19,7 +19,6 @@
 #include <memory>
 #include <optional>
 #include <random>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -288,6 +287,17 @@ void PlayWholeGame(RloginCall& call, int pulls, const std::string& board) {
   EXPECT_TRUE(call.Shows("Please wait while " + board + " reloads.")) << call.Dump();
 }
 
+// The nodes the journal says callers whose player name ends in `player` were admitted on.
+std::vector<int> NodesOf(const std::string& journal, const std::string& player) {
+  std::vector<int> nodes;
+  const std::string said = player + " on node ";
+  for (std::size_t at = journal.find(said); at != std::string::npos;
+       at = journal.find(said, at + 1)) {
+    nodes.push_back(std::atoi(journal.c_str() + at + said.size()));
+  }
+  return nodes;
+}
+
 std::vector<std::string> PlayerNames(const fs::path& dir) {
   std::vector<std::string> names;
   for (const PlayerRow& row : ReadPlayers(dir / "data" / "PLAYERS.DAT")) {
@@ -469,10 +479,10 @@ TEST_F(RloginServer, WithAllNodesTakenTheNextCallerIsToldSo) {
   RloginCall fourth(server.port());
   fourth.Send(Handshake("s3cret", "[ABC]Four"));
   ASSERT_TRUE(fourth.WaitForText("Press (ENTER) to Continue")) << fourth.Dump();
-  std::smatch one;
   const std::string journal = server.Journal();
-  ASSERT_TRUE(std::regex_search(journal, one, std::regex("One@ABC on node ([12])"))) << journal;
-  EXPECT_NE(journal.find("Four@ABC on node " + one[1].str()), std::string::npos) << journal;
+  const std::vector<int> one = NodesOf(journal, "One@ABC");
+  ASSERT_EQ(one.size(), 1U) << journal;
+  EXPECT_EQ(NodesOf(journal, "Four@ABC"), one) << journal;
 }
 
 TEST_F(RloginServer, ABadBoardsFileEndsEveryConnectionWithTheLineInTheJournal) {
@@ -555,13 +565,9 @@ TEST_F(RloginServer, FiftyCallersAtOnceGetDistinctNodesAndAWholeLedger) {
     usleep(20000);
   }
   ASSERT_EQ(done, kCallers) << server.Journal();
-  std::set<int> nodes;
   const std::string journal = server.Journal();
-  const std::regex admitted("@ABC on node ([0-9]+)");
-  for (auto it = std::sregex_iterator(journal.begin(), journal.end(), admitted);
-       it != std::sregex_iterator(); ++it) {
-    nodes.insert(std::stoi((*it)[1]));
-  }
+  const std::vector<int> taken = NodesOf(journal, "@ABC");
+  const std::set<int> nodes(taken.begin(), taken.end());
   EXPECT_EQ(nodes.size(), static_cast<std::size_t>(kCallers)) << journal;
   EXPECT_EQ(*nodes.rbegin(), kCallers) << "the lowest free nodes were taken";
   std::vector<std::string> names = PlayerNames(dir);
