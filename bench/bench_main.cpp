@@ -41,7 +41,7 @@ void PrintTable(const std::vector<ct::bench::Figure>& figures) {
 void Usage() {
   std::fputs(
       "Usage: cherry_bench [--quick] [--idle SECONDS] [--ledger PLAYERS] [--strict] [--only "
-      "pty|pull|records|line]\n"
+      "pty|pull|records|line|server]\n"
       "                    [--program PATH]\n"
       "  --quick          short runs (2 s idle, 20 s for the wake-ups, 64 KB bursts, a ledger\n"
       "                   of 100,000) for trying the benchmark out\n"
@@ -50,7 +50,7 @@ void Usage() {
       "  --ledger PLAYERS players in the ledger of the memory figure (default 1,000,000)\n"
       "  --strict         exit with status 1 when a goal is missed\n"
       "  --only SECTION   one section: the program on a pty, one pull, the record files, or\n"
-      "                   the line figures beside the C echo\n"
+      "                   the line figures beside the C echo, or the door server\n"
       "  --program PATH   the built door to measure (default: the one of this build)\n",
       stderr);
 }
@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
   const Named sections[] = {{"pty", "the program on a pty", ct::bench::ProcessFigures},
                             {"line", "the line beside the C echo", ct::bench::LineFigures},
                             {"pull", "one pull", ct::bench::PullFigures},
-                            {"records", "the record files", ct::bench::RecordFigures}};
+                            {"records", "the record files", ct::bench::RecordFigures},
+                            {"server", "the door server", ct::bench::ServerFigures}};
   for (const auto& [key, name, section] : sections) {
     if (!only.empty() && only != key) continue;
     std::printf("measuring %s...\n", name);

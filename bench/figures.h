@@ -34,6 +34,7 @@ void ProcessFigures(const Settings& settings, std::vector<Figure>& figures);
 void PullFigures(const Settings& settings, std::vector<Figure>& figures);
 void RecordFigures(const Settings& settings, std::vector<Figure>& figures);
 void LineFigures(const Settings& settings, std::vector<Figure>& figures);
+void ServerFigures(const Settings& settings, std::vector<Figure>& figures);
 
 // Helpers shared by the sections.
 std::string Millis(double ms);

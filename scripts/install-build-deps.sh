@@ -10,7 +10,9 @@
 # Only apt-get needs root: run as root, or as a user who may use sudo.
 set -eu
 
-packages="cmake g++ ninja-build libgtest-dev libgmock-dev"
+# systemd: systemd-socket-activate and systemd-analyze for the door server's tests;
+# rsh-redone-client: a real rlogin client for them.
+packages="cmake g++ ninja-build libgtest-dev libgmock-dev systemd rsh-redone-client"
 for arg in "$@"; do
   case $arg in
     --fuzz) packages="$packages clang clang-format libclang-rt-14-dev" ;;

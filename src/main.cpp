@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "base/fault.h"
 #include "bbs/door_session.h"
 #include "bbs/error_trap.h"
+#include "door/rlogin_server.h"
 #include "game/check.h"
 #include "game/game_run.h"
 #include "game/main_flow.h"
@@ -28,6 +30,7 @@ constexpr const char kHelpText[] =
     "       cherrytumbler DOORFILE [/FD] [SOCKET=FD | CONNECT=TARGET] [UTF8] [/N]\n"
     "       cherrytumbler --check DOORFILE [WORD...] | --check LOCAL\n"
     "       cherrytumbler --monitor [NODE [PID]]\n"
+    "       cherrytumbler --rlogin BOARDS\n"
     "       cherrytumbler --help | --version\n"
     "\n"
     "A slot-machine door for bulletin-board systems, started in the directory that\n"
@@ -48,9 +51,11 @@ constexpr const char kHelpText[] =
     "                 when a visit would start, 1 otherwise\n"
     "  --monitor      list the running nodes; with NODE, watch and steer that node\n"
     "                 (PID picks one of several nodes with that number; Ctrl-] detaches)\n"
+    "  --rlogin       serve one rlogin connection (standard input, or descriptor 3 by\n"
+    "                 socket activation) to a caller of a board the BOARDS file lists\n"
     "\n"
     "The door's words (LOCAL, /FD, SOCKET=, CONNECT=, UTF8, /N) are taken in any case;\n"
-    "--help, --version, --check and --monitor only in lower case, and --help and\n"
+    "--help, --version, --check, --monitor and --rlogin only in lower case, and --help and\n"
     "--version only as the whole command line.\n"
     "\n"
     "Without /FD, SOCKET= or CONNECT=, port n of the drop file is /dev/ttyS<n-1>, or\n"
@@ -87,6 +92,17 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::string_view(argv[1]) == "--monitor") {
     ct::InstallSignalHandlers();
     return ct::RunMonitorCommand(std::vector<std::string>(argv + 2, argv + argc));
+  }
+
+  // The door server: one rlogin connection, admitted before anything of the door starts.
+  // The node it took is held until the process ends.
+  ct::NodeClaim node;
+  if (argc >= 2 && std::string_view(argv[1]) == "--rlogin") {
+    if (argc != 3) {
+      std::fputs("Usage: cherrytumbler --rlogin BOARDS\n", stderr);
+      return 1;
+    }
+    if (const std::optional<int> ended = ct::AdmitRloginCaller(argv[2], node)) return *ended;
   }
 
   // The run's state beside the session record: the score listing and the reel generator.

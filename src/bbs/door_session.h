@@ -51,6 +51,11 @@ struct DoorSession {
   std::string escText;
   std::string spaceText;
   std::int16_t doorStartMinute = 0;
+  // A caller of the door server (`--rlogin`), admitted before start-up (1/0): no configuration
+  // or drop file; the line is raw (rlogin has no telnet), in the board's character set
+  // (rloginUtf8 1: UTF-8, 0: CP437).
+  std::int16_t rloginCaller = 0;
+  std::int16_t rloginUtf8 = 0;
 
   // The caller and the account: the drop-file readers (bbs), or door start-up for a local game.
   DropFileKind dropFileKind = DropFileKind::None;

@@ -322,6 +322,11 @@ void ChooseCallerLine() {
   }
   session.callerTelnet = session.useFossil == 1 && Plat().CallerLineIsSocket() ? 1 : 0;
   session.callerUtf8 = CallerWantsUtf8() ? 1 : 0;
+  // A door server's caller: rlogin is a raw 8-bit line, in the character set of the board.
+  if (session.rloginCaller != 0) {
+    session.callerTelnet = 0;
+    session.callerUtf8 = session.rloginUtf8;
+  }
   session.callerCodec.Reset(nullptr, CallerCoding{});
   ResetCallerKeys();
 }
@@ -370,6 +375,7 @@ void DoorStartup() {
   ConfigFile config;
   const DropRule* rule = nullptr;
   bool localRun = false;
+  bool rloginRun = false;
 
   Guarded(true, {"door configuration file", &session.configFileName}, [&] {
     session.timeAdjust = 0;
@@ -381,6 +387,13 @@ void DoorStartup() {
     session.carrierLost = 0;
     session.cursorRow = 1;
     session.cursorCol = 1;
+    // The door server admitted this caller from the handshake and the board's line.
+    if (session.rloginCaller != 0) {
+      session.logonTimeText = ClockHhMm();
+      session.logonMinute = ClockTextMinutes(session.logonTimeText);
+      rloginRun = true;
+      return;
+    }
 
     // The name rules look at the line in upper case; the file name is opened as written.
     const std::string& raw = session.commandLine;
@@ -403,7 +416,7 @@ void DoorStartup() {
     if (rule == nullptr) FailUnknownDropFile();
   });
 
-  if (!localRun) {
+  if (!localRun && !rloginRun) {
     Guarded(false, {"drop file", &session.dropFilePath}, [&] { rule->read(config); });
   }
 
