@@ -20,7 +20,6 @@
 #include "bbs/error_trap.h"
 #include "bbs/pcboard.h"
 #include "bbs/serial_port.h"
-#include "door/caller_keys.h"
 #include "door/output.h"
 #include "door/status_bar.h"
 #include "door/time_guard.h"
@@ -322,8 +321,7 @@ void ChooseCallerLine() {
   }
   session.callerTelnet = session.useFossil == 1 && Plat().CallerLineIsSocket() ? 1 : 0;
   session.callerUtf8 = CallerWantsUtf8() ? 1 : 0;
-  session.callerCodec.Reset(nullptr, CallerCoding{});
-  ResetCallerKeys();
+  session.callerInput.Reset();
 }
 
 // A port the drop file names that cannot be opened leaves no caller to serve: said with the

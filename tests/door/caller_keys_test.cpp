@@ -1,7 +1,5 @@
 // The caller's cursor and function keys at an input: their sequences type nothing, whatever
 // is typed around them stays, and none of them is a sysop key.
-#include "door/caller_keys.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,7 +53,7 @@ TEST(CallerKeys, SequencesTypeNothingInTheField) {
     SCOPED_TRACE(c.name);
     Visit v;
     StartCallerRun(v);
-    ResetCallerKeys();
+    session.callerInput.Reset();
     v.Caller(c.bytes);
     EXPECT_EQ(v.RunCode(ReadBet), -1);
     EXPECT_EQ(session.lastInput, c.typed);
@@ -69,7 +67,7 @@ TEST(CallerKeys, SequencesTypeNothingInTheField) {
 TEST(CallerKeys, TheCallersFunctionKeysAreNeverSysopKeys) {
   Visit v;
   StartCallerRun(v);
-  ResetCallerKeys();
+  session.callerInput.Reset();
   v.Caller(
       "\x1b[19~\x1bOR\x1b[21~\x1bh"
       "2\r");
@@ -83,7 +81,7 @@ TEST(CallerKeys, TheCallersFunctionKeysAreNeverSysopKeys) {
 TEST(CallerKeys, ALoneEscIsOverAfterAPause) {
   Visit v;
   StartCallerRun(v);
-  ResetCallerKeys();
+  session.callerInput.Reset();
   v.Caller("\x1b").Idle(1).Caller("A1\r");
   EXPECT_EQ(v.RunCode(ReadBet), -1);
   EXPECT_EQ(session.lastInput, "A1");
