@@ -506,36 +506,22 @@ NodeScreen::NodeScreen(TerminalSink& terminal) {
 
 void NodeScreen::Feed(std::string_view payload) {
   for (const char c : payload) {
-    const auto b = static_cast<std::uint8_t>(c);
-    if (need_ > 0) {
-      if ((b & 0xC0) == 0x80) {
-        cp_ = (cp_ << 6) | (b & 0x3F);
-        if (--need_ == 0) {
-          const int ch = cp_ >= min_ ? UnicodeToCp437(cp_) : -1;
-          Glyph(ch >= 0 ? static_cast<std::uint8_t>(ch) : '?');
-        }
-        continue;
+    utf8_.Take(static_cast<std::uint8_t>(c), [this](char32_t cp) {
+      if (cp >= 0x80) {
+        // Malformed, or a character the PC cannot show: a stand-in takes its cell.
+        const int ch = cp == Utf8Decoder::kBad ? -1 : UnicodeToCp437(cp);
+        Glyph(ch >= 0 ? static_cast<std::uint8_t>(ch) : '?');
+        return;
       }
-      need_ = 0;
-      Glyph('?');  // a glyph cut short; this byte is read afresh
-    }
-    if (b < 0x80) {
-      text_ += c;
+      const auto b = static_cast<std::uint8_t>(cp);
+      text_ += static_cast<char>(b);
       const AnsiAction& a = modes_.Step(b);
       if (a.kind == AnsiActionKind::Csi && a.marker == '?' && a.Param(0, 0) == 25 &&
           (a.byte == 'h' || a.byte == 'l')) {
         FlushText();
         console_.model().ShowCursor(a.byte == 'h');
       }
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      cp_ = b & 0x1F, min_ = 0x80, need_ = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      cp_ = b & 0x0F, min_ = 0x800, need_ = 2;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      cp_ = b & 0x07, min_ = 0x10000, need_ = 3;
-    } else {
-      Glyph('?');
-    }
+    });
   }
   FlushText();
   console_.Write({});  // the terminal is painted from the cells that changed

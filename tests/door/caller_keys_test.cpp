@@ -34,6 +34,7 @@ TEST(CallerKeys, SequencesTypeNothingInTheField) {
        "9\r",
        "9"},
       {"a late cursor-position answer", "\x1b[14;1R3\r", "3"},
+      {"a late reply longer than any key", "\x1b[?" + std::string(50, '6') + ";1c3\r", "3"},
       {"xterm's modified Up",
        "\x1b[1;5A"
        "4\r",

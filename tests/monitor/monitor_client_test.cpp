@@ -163,5 +163,40 @@ TEST(NodeScreen, AControlCodesGlyphTakesItsCellAndWrapsAsAnyGlyph) {
   }
 }
 
+// The monitor reads a frame with the door's own UTF-8 decoder: what the door would drop as
+// malformed shows as one stand-in for each malformed piece, and what follows it is intact.
+TEST(NodeScreen, MalformedUtf8IsReadAsTheDoorReadsIt) {
+  const struct {
+    std::string payload;
+    std::string door;     // what a UTF-8 caller's typing of it gives the door
+    std::string monitor;  // what the monitor's row shows
+  } cases[] = {
+      {"A\xc3"
+       "B",
+       "AB", "A?B"},
+      {"\xe0\x80"
+       "C",
+       "C", "??C"},  // overlong: its lead and its tail
+      {"\xed\xa0\x80"
+       "D",
+       "D", "???D"},                     // a surrogate
+      {"\xf4\x90\x80\x80", "", "????"},  // past U+10FFFF
+      {"\xc0\xaf\xff", "", "???"},       // bytes that start nothing
+      {"\xe2\x82\xac"
+       "E",
+       "E", "?E"},                                       // well formed, but not in CP437
+      {"\xc3\xa9\xe2\x96\x91", "\x82\xb0", "\x82\xb0"},  // well formed and in CP437
+  };
+  for (const auto& c : cases) {
+    Utf8ToCp437 door;
+    EXPECT_EQ(door.Feed(c.payload), c.door) << c.monitor;
+    Capture terminal(true);
+    NodeScreen screen(terminal);
+    screen.Feed(c.payload);
+    EXPECT_EQ(screen.model().RowText(1).substr(0, c.monitor.size()), c.monitor) << c.monitor;
+    EXPECT_EQ(screen.model().CursorCol(), static_cast<int>(c.monitor.size()) + 1) << c.monitor;
+  }
+}
+
 }  // namespace
 }  // namespace ct::test
