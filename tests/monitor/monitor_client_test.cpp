@@ -45,10 +45,8 @@ std::string ForeignBytes(const std::string& out, bool utf8) {
     }
     if ((b < 0x20 && b != 0x07) || b == 0x7F) return "control " + std::to_string(b);
     if (!utf8) {
-      // The C1 bytes that would start a sequence or a string on an 8-bit terminal.
-      if (std::string_view("\x90\x98\x9b\x9d\x9e\x9f").find(out[i]) != std::string_view::npos) {
-        return "C1 byte " + std::to_string(b);
-      }
+      // The C1 bytes, which an 8-bit terminal takes as controls.
+      if (b >= 0x80 && b <= 0x9F) return "C1 byte " + std::to_string(b);
     } else if (b == 0xC2 && i + 1 < out.size() && static_cast<std::uint8_t>(out[i + 1]) < 0xA0) {
       return "C1 character at " + std::to_string(i);
     }
