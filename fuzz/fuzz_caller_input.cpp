@@ -84,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       " the keys differ from the bytes fed whole");
   }
   if (gaps || purgeAt != static_cast<std::size_t>(-1)) {
-    CheckKeys(Read(coding, bytes, pieceSize, gaps ? ct::CallerEscapes::kSequenceGapMs : 1,
-                   purgeAt));
+    CheckKeys(
+        Read(coding, bytes, pieceSize, gaps ? ct::CallerEscapes::kSequenceGapMs : 1, purgeAt));
   }
   // Whatever was half received, one reset forgets it.
   ct::CallerInput input;
