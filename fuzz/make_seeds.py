@@ -91,6 +91,16 @@ def main():
     # Key decoder: pieces of (length | pause flag, gap ms) and bytes.
     write("key_decoder", "arrows", bytes([3, 0]) + b"\x1b[A" + bytes([2, 10]) + b"\x1bO" + bytes([1, 5]) + b"B")
     write("key_decoder", "lone-esc", bytes([0x81, 0]) + b"\x1b" + bytes([0x81, 70]) + b"x")
+    # caller_input: a settings byte (telnet, UTF-8, piece size, gaps, purge), the bytes.
+    write("caller_input", "keys", bytes([0x00]) + b"bet 5\r\n\x1b[A\x1bOB\x7f\r\x00\x1b[24;80R")
+    write("caller_input", "telnet", bytes([0x05]) + b"\xff\xfb\x01\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0Q\xff\xff\r\x00")
+    write("caller_input", "utf8", bytes([0x0a]) + b"\xc3\xa9\xe2\x96\x91\xe2\x82\xac\xc3A\xed\xa0\x80\x1b[1;5A")
+    write("caller_input", "long-reply", bytes([0x63]) + b"\x1b[?" + b"1;" * 40 + b"c3\r\x1b[" + b"9" * 50 + b"\rQ")
+    # monitor_screen: a byte (UTF-8 terminal, cut), then frames: kind, 32-bit length, payload.
+    def frame(kind, payload):
+        return kind + len(payload).to_bytes(4, "little") + payload
+    write("monitor_screen", "screen", bytes([0x0b]) + frame(b"S", "\x1b[0m\x1b[2J\x1b[5;10H\x1b[1;33;44mHello \u2554\u2550\u263a".encode()) + frame(b"H", b"1"))
+    write("monitor_screen", "hostile", bytes([0x06]) + frame(b"S", b"\x1b]0;t\x07\x1b[6n\x9b6n\xc2\x9b\xe0\x80\x1b[?25l" + "\u00c7\u00fc\u00e9\u0192".encode()))
     write("key_decoder", "crlf", bytes([4, 0]) + b"ab\r\n" + bytes([2, 1]) + b"\r\x00" + b"\x1b[11~\x1b[3~")
 
     # DoorInput: field length, flags, row, col, FOSSIL/ANSI, then what the caller sends.

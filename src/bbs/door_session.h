@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "bbs/pcboard.h"
-#include "platform/caller_codec.h"
-#include "platform/caller_escapes.h"
+#include "platform/caller_input.h"
 #include "platform/screen_model.h"
 
 namespace ct {
@@ -113,8 +112,10 @@ struct DoorSession {
   // is a socket), and the caller's terminal is UTF-8 rather than CP437.
   std::int16_t callerTelnet = 0;
   std::int16_t callerUtf8 = 0;
-  // The line through that coding, kept by the port operations: its telnet and UTF-8 state.
-  CallerCodecLine callerCodec;
+  // Everything half received of the caller's bytes on their way to keys (telnet, UTF-8,
+  // escape sequences, a CR's pair), written only by the port operations and reset with the
+  // run or at start-up.
+  CallerInput callerInput;
 
   // Drop-file pass-through: the readers (bbs) keep what the door does not use for the write-back.
   std::string doorSysSpeedText;
@@ -217,11 +218,6 @@ struct DoorSession {
   std::int16_t carrierLost = 0;
   std::int16_t chatActive = 0;
   std::int16_t skipInputNewLine = 0;
-  // The caller's terminal ends a line with CR, CR NUL or CR LF: the LF of a pair is no second
-  // key. Kept across inputs, since the pair may be split between two of them.
-  bool remoteCrSeen = false;
-  // A cursor or function key's escape sequence the caller has sent part of.
-  CallerEscapes callerEscapes;
   // What the caller is shown while the local display is off, so that a chat or a shell can
   // give the caller the screen back afterwards; rows 1-23 scroll, as on the door's screen.
   ScreenModel hiddenScreen = ScreenModel::WithScrollRegion(1, 23);

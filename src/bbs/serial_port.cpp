@@ -9,9 +9,10 @@ namespace ct {
 
 namespace {
 
-// The platform's line as the caller's side speaks it (telnet on a socket, a UTF-8 terminal).
-SerialLine& Line() {
-  return CodedCallerLine(session.callerCodec, Plat().line(),
+// The platform's line as the caller's side speaks it (telnet on a socket, a UTF-8 terminal),
+// read through the session's caller input.
+CallerCodecLine Line() {
+  return CallerCodecLine(session.callerInput, Plat().line(),
                          {session.callerTelnet != 0, session.callerUtf8 != 0});
 }
 
@@ -20,24 +21,26 @@ SerialLine& Line() {
 void PortOpen(int port, std::int16_t& status, int fossil, int irq) {
   PollDoorEvents();
   if (port == 0) return;  // a local caller: there is no line
-  Line().Open(port, fossil != 0 ? LineMode::Fossil : LineMode::Uart, irq, status);
+  CallerCodecLine line = Line();
+  line.Open(port, fossil != 0 ? LineMode::Fossil : LineMode::Uart, irq, status);
 }
 
 // Not an event point: it is the last step of every way out, the carrier-loss one included.
 void PortClose() {
-  Line().Close();
+  CallerCodecLine line = Line();
+  line.Close();
 }
 
 void PortSendText(std::string_view text) {
   PollDoorEvents();
-  SerialLine& line = Line();
+  CallerCodecLine line = Line();
   if (!line.IsOpen() || text.empty()) return;
   if (!line.Send(text)) RaiseCarrierLoss();
 }
 
 int PortReadByte() {
   PollDoorEvents();
-  SerialLine& line = Line();
+  CallerCodecLine line = Line();
   if (!line.IsOpen()) return 0;
   const int b = line.ReadByte();
   if (b >= 0) return b;
@@ -45,9 +48,24 @@ int PortReadByte() {
   return 0;
 }
 
+int PortReadKey() {
+  PollDoorEvents();
+  CallerCodecLine line = Line();
+  if (!line.IsOpen()) return 0;
+  const int b = line.ReadByte();
+  if (b < 0) {
+    if (line.CarrierLost()) RaiseCarrierLoss();
+    return 0;
+  }
+  if (b == 0) return 0;  // no key, and no clock read for it
+  const int key =
+      session.callerInput.Key(static_cast<std::uint8_t>(b), Plat().clock().MonotonicMs());
+  return key < 0 ? 0 : key;
+}
+
 int PortInputWaiting() {
   PollDoorEvents();
-  SerialLine& line = Line();
+  CallerCodecLine line = Line();
   if (!line.IsOpen()) return 0;
   if (line.CarrierLost()) {
     RaiseCarrierLoss();
@@ -58,13 +76,13 @@ int PortInputWaiting() {
 
 void PortPurgeInput() {
   PollDoorEvents();
-  SerialLine& line = Line();
+  CallerCodecLine line = Line();
   if (line.IsOpen()) line.PurgeInput();
 }
 
 int PortCarrierLost() {
   PollDoorEvents();
-  SerialLine& line = Line();
+  CallerCodecLine line = Line();
   return line.IsOpen() && line.CarrierLost() ? 1 : 0;
 }
 

@@ -14,6 +14,9 @@ void PortOpen(int port, std::int16_t& status, int fossil, int irq);
 void PortClose();
 void PortSendText(std::string_view text);
 int PortReadByte();  // 0 when no byte waits
+// The caller's next key through the whole caller input (escape sequences swallowed, CR pairs
+// one Enter, DEL as Backspace); 0 when none.
+int PortReadKey();
 int PortInputWaiting();
 void PortPurgeInput();
 int PortCarrierLost();

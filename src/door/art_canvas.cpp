@@ -3,6 +3,7 @@
 #include "door/art_canvas.h"
 
 #include "door/output.h"
+#include "platform/cp437.h"
 
 namespace ct {
 
@@ -40,26 +41,13 @@ std::uint8_t GlyphFor(char32_t unicode) {
 
 std::string Cp437(std::string_view utf8) {
   std::string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    int extra = 0;
-    char32_t cp = lead;
-    if (lead >= 0xF0) {
-      extra = 3;
-      cp = lead & 0x07;
-    } else if (lead >= 0xE0) {
-      extra = 2;
-      cp = lead & 0x0F;
-    } else if (lead >= 0xC0) {
-      extra = 1;
-      cp = lead & 0x1F;
-    }
-    ++i;
-    for (int k = 0; k < extra && i < utf8.size(); ++k, ++i) {
-      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
-    }
-    out += static_cast<char>(GlyphFor(cp));
+  Utf8Decoder decoder;
+  for (const char c : utf8) {
+    decoder.Take(static_cast<std::uint8_t>(c), [&out](char32_t cp) {
+      out += static_cast<char>(cp == Utf8Decoder::kBad ? '?' : GlyphFor(cp));
+    });
   }
+  if (decoder.Pending()) out += '?';  // a character cut short by the end
   return out;
 }
 

@@ -10,7 +10,6 @@
 
 #include "bbs/door_session.h"
 #include "bbs/serial_port.h"
-#include "door/caller_keys.h"
 #include "door/output.h"
 #include "door/status_bar.h"
 #include "door/sysop_keys.h"
@@ -32,8 +31,6 @@ constexpr std::size_t kWrappedLineStore = 20;
 
 constexpr char kBackspace = 8;
 constexpr char kEnter = 13;
-constexpr char kLineFeed = 10;
-constexpr int kDelete = 127;
 
 // The lines that word wrap has moved off the screen line being typed.
 struct WrappedLines {
@@ -100,19 +97,13 @@ int SleepBeforeNextDeadline(std::int32_t start, std::int32_t limit, bool timed) 
   return (next - 1) * 1000;
 }
 
-// One byte from the caller, "" for none.
+// One key from the caller, "" for none.
 std::string ReadRemoteKey() {
   if (session.localMode != 0) return "";
-  const int b = TakeCallerByte(PortReadByte());
-  if (b == 0) return "";  // a NUL (of CR NUL) is no key either
-  const bool afterCr = session.remoteCrSeen;
-  session.remoteCrSeen = b == kEnter;
-  if (afterCr && b == kLineFeed) return "";
+  const int b = PortReadKey();
+  if (b == 0) return "";
   // The FOSSIL driver's own use of "*" keeps it from the game.
   if (session.useFossil != 0 && b == '*') return "";
-  // Most terminals today send DEL for their Backspace key; as a typed character it would
-  // only leave a glyph the caller could never rub out.
-  if (b == kDelete) return std::string(1, static_cast<char>(kBackspace));
   return std::string(1, static_cast<char>(b));
 }
 

@@ -20,7 +20,6 @@
 #include "bbs/error_trap.h"
 #include "bbs/pcboard.h"
 #include "bbs/serial_port.h"
-#include "door/caller_keys.h"
 #include "door/output.h"
 #include "door/status_bar.h"
 #include "door/time_guard.h"
@@ -327,8 +326,7 @@ void ChooseCallerLine() {
     session.callerTelnet = 0;
     session.callerUtf8 = session.rloginUtf8;
   }
-  session.callerCodec.Reset(nullptr, CallerCoding{});
-  ResetCallerKeys();
+  session.callerInput.Reset();
 }
 
 // A port the drop file names that cannot be opened leaves no caller to serve: said with the

@@ -1,6 +1,7 @@
 // The monitor command: finds the nodes' sockets, shows a node's screen, sends the sysop's keys.
 #include "monitor/monitor_client.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -33,6 +34,8 @@ namespace {
 constexpr int kHandshakeMs = 2000;
 constexpr int kStatusRow = 26;  // shown only on a terminal with room below the screen
 constexpr std::string_view kF5Key("\0\x3F", 2);  // the PC key string of F5, the shell key
+// Keys the node has not taken yet are kept up to this much; more are dropped, with a bell.
+constexpr std::size_t kMostQueuedBytes = 64 * 1024;
 
 std::int64_t NowMs() {
   timespec ts{};
@@ -60,16 +63,6 @@ std::string Printable(const std::string& cp437, bool utf8) {
     }
   }
   return out;
-}
-
-bool SendAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 // One node's socket, connected, its greeting and description read.
@@ -261,15 +254,21 @@ class Watch {
   Watch(LiveNode& node, PosixTerminal& term) : node_(node), term_(term), out_(term) {}
 
   Ending Run() {
+    // What goes to the node waits in a queue and leaves as the socket takes it: a node that
+    // stops reading never holds up this terminal's keys, Ctrl-] included.
+    const int flags = fcntl(node_.fd, F_GETFL);
+    if (flags < 0 || fcntl(node_.fd, F_SETFL, flags | O_NONBLOCK) != 0) return Ending::Broken;
     // The node's glyphs always come as UTF-8, so that none of them can pass for a control.
-    if (!SendAll(node_.fd, MonitorFrame(MonitorMsg::Attach, "utf8=1"))) return Ending::Broken;
+    if (!Queue(MonitorFrame(MonitorMsg::Attach, "utf8=1"))) return Ending::Broken;
     NodeScreen screen(out_);
     screen_ = &screen;
     MeasureTerminal();
     std::string in = std::move(node_.pending);
     for (;;) {
       if (const std::optional<Ending> end = TakeFrames(in)) return *end;
-      pollfd p[3] = {{node_.fd, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+      const short nodeEvents = static_cast<short>(POLLIN | (outbox_.empty() ? 0 : POLLOUT));
+      pollfd p[3] = {
+          {node_.fd, nodeEvents, 0}, {STDIN_FILENO, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
       const int n = poll(p, 3, -1);
       if (n < 0 && errno != EINTR) return Ending::Broken;
       if (n < 0 || p[2].revents != 0) {
@@ -281,7 +280,8 @@ class Watch {
         if (CarrierLossPending()) return Ending::Signalled;
         continue;
       }
-      if (p[0].revents != 0) {
+      if ((p[0].revents & POLLOUT) != 0 && !Flush()) return Ending::NodeEnded;
+      if ((p[0].revents & ~POLLOUT) != 0) {
         char buf[8192];
         const ssize_t r = recv(node_.fd, buf, sizeof buf, 0);
         if (r == 0 || (r < 0 && errno != EINTR && errno != EAGAIN)) return Ending::NodeEnded;
@@ -322,7 +322,7 @@ class Watch {
             screen_->Repaint();
             DrawStatus();
           }
-          if (!SendAll(node_.fd, MonitorFrame(MonitorMsg::Back, std::to_string(status)))) {
+          if (!Queue(MonitorFrame(MonitorMsg::Back, std::to_string(status)))) {
             return Ending::NodeEnded;
           }
           break;
@@ -341,10 +341,12 @@ class Watch {
     std::string_view keys(buf, static_cast<std::size_t>(n));
     const std::size_t detach = keys.find(kMonitorDetachKey);
     const std::string_view send = keys.substr(0, detach);
-    if (!send.empty()) {
+    if (!send.empty() && outbox_.size() >= kMostQueuedBytes) {
+      term_.Write("\a");  // the node takes no keys: these are lost, as the bell says
+    } else if (!send.empty()) {
       // The node decides whose keys count: this monitor may have become the holder since
       // it was last told.
-      if (!SendAll(node_.fd, MonitorFrame(MonitorMsg::Keys, send))) return Ending::NodeEnded;
+      if (!Queue(MonitorFrame(MonitorMsg::Keys, send))) return Ending::NodeEnded;
       if (!holder_) term_.Write("\a");
       // Read as the node reads them, so that its shell request can be told from one the
       // sysop did not make.
@@ -356,6 +358,24 @@ class Watch {
     }
     if (detach != std::string_view::npos) return Ending::Detached;
     return std::nullopt;
+  }
+
+  // Adds a frame to what goes to the node and sends what the socket takes now. False when
+  // the connection is gone.
+  bool Queue(std::string_view frame) {
+    outbox_.append(frame);
+    return Flush();
+  }
+
+  bool Flush() {
+    while (!outbox_.empty()) {
+      const ssize_t n = send(node_.fd, outbox_.data(), outbox_.size(), MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;  // the rest later
+      if (n <= 0) return false;
+      outbox_.erase(0, static_cast<std::size_t>(n));
+    }
+    return true;
   }
 
   void MeasureTerminal() {
@@ -388,6 +408,7 @@ class Watch {
   TerminalOut out_;
   NodeScreen* screen_ = nullptr;  // while Run runs
   KeyDecoder keys_;
+  std::string outbox_;       // frames the node's socket has not taken yet
   bool shellAsked_ = false;  // the sysop has pressed F5 since the last shell
   bool holder_ = false;
   bool statusRoom_ = false;
@@ -506,36 +527,22 @@ NodeScreen::NodeScreen(TerminalSink& terminal) {
 
 void NodeScreen::Feed(std::string_view payload) {
   for (const char c : payload) {
-    const auto b = static_cast<std::uint8_t>(c);
-    if (need_ > 0) {
-      if ((b & 0xC0) == 0x80) {
-        cp_ = (cp_ << 6) | (b & 0x3F);
-        if (--need_ == 0) {
-          const int ch = cp_ >= min_ ? UnicodeToCp437(cp_) : -1;
-          Glyph(ch >= 0 ? static_cast<std::uint8_t>(ch) : '?');
-        }
-        continue;
+    utf8_.Take(static_cast<std::uint8_t>(c), [this](char32_t cp) {
+      if (cp >= 0x80) {
+        // Malformed, or a character the PC cannot show: a stand-in takes its cell.
+        const int ch = cp == Utf8Decoder::kBad ? -1 : UnicodeToCp437(cp);
+        Glyph(ch >= 0 ? static_cast<std::uint8_t>(ch) : '?');
+        return;
       }
-      need_ = 0;
-      Glyph('?');  // a glyph cut short; this byte is read afresh
-    }
-    if (b < 0x80) {
-      text_ += c;
+      const auto b = static_cast<std::uint8_t>(cp);
+      text_ += static_cast<char>(b);
       const AnsiAction& a = modes_.Step(b);
       if (a.kind == AnsiActionKind::Csi && a.marker == '?' && a.Param(0, 0) == 25 &&
           (a.byte == 'h' || a.byte == 'l')) {
         FlushText();
         console_.model().ShowCursor(a.byte == 'h');
       }
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      cp_ = b & 0x1F, min_ = 0x80, need_ = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      cp_ = b & 0x0F, min_ = 0x800, need_ = 2;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      cp_ = b & 0x07, min_ = 0x10000, need_ = 3;
-    } else {
-      Glyph('?');
-    }
+    });
   }
   FlushText();
   console_.Write({});  // the terminal is painted from the cells that changed

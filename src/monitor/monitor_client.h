@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ansi_parser.h"
+#include "platform/cp437.h"
 #include "platform/local_console.h"
 
 namespace ct {
@@ -39,9 +40,7 @@ class NodeScreen {
   LocalConsole console_;
   AnsiParser modes_;  // follows the node's sequences for the cursor's visibility
   std::string text_;  // ASCII not yet given to the screen
-  char32_t cp_ = 0;
-  char32_t min_ = 0;  // the smallest value the glyph being read may encode
-  int need_ = 0;      // its continuation bytes still to come
+  Utf8Decoder utf8_;
 };
 
 }  // namespace ct

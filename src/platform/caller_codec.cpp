@@ -1,4 +1,4 @@
-// The caller codec: a decorator of the caller's line.
+// The caller codec: a decorator of the caller's line over the caller input's state.
 #include "platform/caller_codec.h"
 
 #include <string>
@@ -25,36 +25,34 @@ constexpr bool ActsAsControl(std::uint8_t b) {
 
 }  // namespace
 
-void CallerCodecLine::Reset(SerialLine* inner, CallerCoding coding) {
-  inner_ = inner;
-  coding_ = coding;
-  telnet_ = TelnetFilter{};
-  utf8_.Reset();
-  looked_ = -1;
+CallerCodecLine::CallerCodecLine(CallerInput& input, SerialLine& inner, CallerCoding coding)
+    : input_(input), inner_(inner) {
+  input_.Use(&inner, coding);
 }
 
 bool CallerCodecLine::Open(int port, LineMode mode, int irq, std::int16_t& status) {
-  looked_ = -1;
+  input_.looked = -1;
   // A reopen keeps the stream: what the peer has shown stays known.
-  return inner_->Open(port, mode, irq, status);
+  return inner_.Open(port, mode, irq, status);
 }
 
 void CallerCodecLine::Close() {
-  looked_ = -1;
-  inner_->Close();
+  input_.looked = -1;
+  inner_.Close();
 }
 
 bool CallerCodecLine::IsOpen() const {
-  return inner_ != nullptr && inner_->IsOpen();
+  return inner_.IsOpen();
 }
 
 bool CallerCodecLine::CarrierLost() {
-  return inner_->CarrierLost();
+  return inner_.CarrierLost();
 }
 
 bool CallerCodecLine::Send(std::string_view bytes) {
+  const CallerCoding& coding = input_.coding();
   std::string coded;
-  if (coding_.utf8) {
+  if (coding.utf8) {
     coded.reserve(bytes.size() + bytes.size() / 2);
     for (const char c : bytes) {
       const auto b = static_cast<std::uint8_t>(c);
@@ -67,70 +65,60 @@ bool CallerCodecLine::Send(std::string_view bytes) {
     }
     bytes = coded;
   }
-  if (coding_.telnet && telnet_.PeerSpeaksTelnet()) return inner_->Send(telnet_.Output(bytes));
-  return inner_->Send(bytes);
-}
-
-int CallerCodecLine::Decode(std::uint8_t raw) {
-  int b = raw;
-  if (coding_.telnet) b = telnet_.Input(raw);
-  if (b < 0 || !coding_.utf8) return b;
-  const char in = static_cast<char>(b);
-  const std::string out = utf8_.Feed(std::string_view(&in, 1));
-  return out.empty() ? -1 : static_cast<std::uint8_t>(out[0]);
+  if (coding.telnet && input_.PeerSpeaksTelnet()) {
+    return inner_.Send(input_.telnet().Output(bytes));
+  }
+  return inner_.Send(bytes);
 }
 
 int CallerCodecLine::Pull() {
   for (int i = 0; i < kMostBytesPerCall; ++i) {
-    const int raw = inner_->ReadByte();
+    const int raw = inner_.ReadByte();
     if (raw < 0) return -1;
-    const int b = Decode(static_cast<std::uint8_t>(raw));
+    const int b = input_.Decode(static_cast<std::uint8_t>(raw));
     if (b >= 0) return b;
   }
   return -1;
 }
 
 int CallerCodecLine::ReadByte() {
-  if (looked_ >= 0) {
-    const int b = looked_;
-    looked_ = -1;
+  if (input_.Plain()) return inner_.ReadByte();
+  if (input_.looked >= 0) {
+    const int b = input_.looked;
+    input_.looked = -1;
     return b;
   }
   return Pull();
 }
 
 bool CallerCodecLine::InputWaiting() {
-  if (looked_ >= 0) return true;
-  if (!inner_->InputWaiting()) return false;
-  looked_ = Pull();
-  return looked_ >= 0;
+  if (input_.Plain()) return inner_.InputWaiting();
+  if (input_.looked >= 0) return true;
+  if (!inner_.InputWaiting()) return false;
+  input_.looked = Pull();
+  return input_.looked >= 0;
 }
 
 void CallerCodecLine::PurgeInput() {
-  looked_ = -1;
-  if (coding_.telnet) {
+  if (input_.Plain()) {
+    inner_.PurgeInput();
+    return;
+  }
+  bool cutShort = false;
+  if (input_.coding().telnet) {
     // Through the filter, so that a command whose rest is still to come is not typed in
     // afterwards.
     int i = 0;
     for (; i < kMostPurgedBytes; ++i) {
-      const int raw = inner_->ReadByte();
+      const int raw = inner_.ReadByte();
       if (raw < 0) break;
-      telnet_.Input(static_cast<std::uint8_t>(raw));
+      input_.Discard(static_cast<std::uint8_t>(raw));
     }
     // Cut short by the bound: the inner purge drops bytes the filter never sees.
-    if (i == kMostPurgedBytes) telnet_.ResetInput();
+    cutShort = i == kMostPurgedBytes;
   }
-  inner_->PurgeInput();
-  utf8_.Reset();
-}
-
-SerialLine& CodedCallerLine(CallerCodecLine& codec, SerialLine& line, CallerCoding coding) {
-  if (!coding.telnet && !coding.utf8) return line;
-  if (codec.inner() != &line || codec.coding().telnet != coding.telnet ||
-      codec.coding().utf8 != coding.utf8) {
-    codec.Reset(&line, coding);
-  }
-  return codec;
+  inner_.PurgeInput();
+  input_.Purged(cutShort);
 }
 
 }  // namespace ct

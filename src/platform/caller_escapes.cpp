@@ -11,9 +11,31 @@ namespace {
 
 constexpr unsigned char kEsc = 0x1B;
 
+// The bytes that carry a control sequence on to its final byte: parameters and
+// intermediates.
+constexpr bool Continues(unsigned char b) {
+  return b >= 0x20 && b <= 0x3F;
+}
+constexpr bool Ends(unsigned char b) {
+  return b == '$' || (b >= 0x40 && b <= 0x7E);
+}
+
 }  // namespace
 
+int CallerEscapes::Skip(unsigned char byte, std::int64_t nowMs) {
+  skipping_ = false;
+  // Past the gap the sequence is over, whatever came of it: the byte counts by itself.
+  if (nowMs - sinceMs_ >= kSequenceGapMs || nowMs < sinceMs_) return Take(byte, nowMs);
+  if (Ends(byte)) return -1;
+  if (Continues(byte)) {
+    skipping_ = true;
+    return -1;
+  }
+  return Take(byte, nowMs);  // cut short, as by Enter
+}
+
 int CallerEscapes::Take(unsigned char byte, std::int64_t nowMs) {
+  if (skipping_) return Skip(byte, nowMs);
   // An Esc left too long, or from before the clock went back (a new visit), is over.
   if (!pending_.empty() && (nowMs - sinceMs_ >= kSequenceGapMs || nowMs < sinceMs_)) {
     pending_.clear();
@@ -31,7 +53,15 @@ int CallerEscapes::Take(unsigned char byte, std::int64_t nowMs) {
   const KeyMatch m = MatchKey(pending_, 0, key, consumed);
   if (m == KeyMatch::Partial) return -1;
   const std::string rest = pending_.substr(consumed);
+  // The decoder gave up on a control sequence for its length, not at its end: the rest of
+  // it is skipped too.
+  const bool tooLong = rest.size() == 1 && pending_.size() > 2 && pending_[1] == '[' &&
+                       Continues(static_cast<unsigned char>(rest[0]));
   pending_.clear();
+  if (tooLong) {
+    skipping_ = true;
+    return -1;
+  }
   // The keypad's Enter in application mode is the one sequence that stands for a key the
   // caller may give.
   if (rest.empty()) return key == "\r" ? '\r' : -1;

@@ -16,14 +16,24 @@ class CallerEscapes {
 
   // One byte of the caller's (nowMs: a monotonic clock). The byte to take as the caller's
   // key, or -1 when it belongs to a sequence. A known sequence and any other that the
-  // decoder reads to its end are swallowed whole; the keypad's Enter is the Enter key.
+  // decoder reads to its end are swallowed whole, one longer than the decoder reads too (a
+  // late, long terminal reply) as long as its bytes keep within the gap of its Esc; the
+  // keypad's Enter is the Enter key.
   int Take(unsigned char byte, std::int64_t nowMs);
-  bool Pending() const { return !pending_.empty(); }
-  void Clear() { pending_.clear(); }
+  bool Pending() const { return !pending_.empty() || skipping_; }
+  void Clear() {
+    pending_.clear();
+    skipping_ = false;
+  }
 
  private:
+  // A byte of a sequence too long for the decoder: -1 while it lasts, else the byte as the
+  // caller's key.
+  int Skip(unsigned char byte, std::int64_t nowMs);
+
   std::string pending_;  // starts with Esc when not empty
   std::int64_t sinceMs_ = 0;
+  bool skipping_ = false;  // in the rest of a control sequence too long to match
 };
 
 }  // namespace ct

@@ -83,42 +83,53 @@ int UnicodeToCp437(char32_t cp) {
   return -1;
 }
 
+bool Utf8Decoder::Lead(std::uint8_t byte) {
+  // The lead byte, the value its bits start, and the range of the byte after it (Unicode's
+  // table of well-formed sequences).
+  struct Form {
+    std::uint8_t first, last;
+    int need;
+    std::uint8_t lo, hi;
+  };
+  constexpr Form kForms[] = {
+      {0xC2, 0xDF, 1, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x80, 0xBF},
+      {0xED, 0xED, 2, 0x80, 0x9F}, {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF},
+      {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
+  };
+  for (const Form& f : kForms) {
+    if (byte < f.first || byte > f.last) continue;
+    need_ = f.need;
+    cp_ = byte & (0x3F >> f.need);
+    lo_ = f.lo;
+    hi_ = f.hi;
+    return true;
+  }
+  return false;
+}
+
 std::string Utf8ToCp437::Feed(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  for (const char c : utf8) Take(out, static_cast<std::uint8_t>(c));
+  for (const char c : utf8) {
+    const int b = Take(static_cast<std::uint8_t>(c));
+    if (b >= 0) out += static_cast<char>(b);
+  }
   return out;
 }
 
-void Utf8ToCp437::Take(std::string& out, std::uint8_t byte) {
-  if (need_ > 0) {
-    if ((byte & 0xC0) == 0x80) {
-      cp_ = (cp_ << 6) | (byte & 0x3F);
-      if (--need_ > 0) return;
-      if (cp_ < min_ || cp_ > 0x10FFFF || (cp_ >= 0xD800 && cp_ <= 0xDFFF)) return;
-      const int b = UnicodeToCp437(cp_);
-      // A pasted smiley or house must not act as Ctrl-A or Delete.
-      if (b >= 0x80) out += static_cast<char>(b);
+int Utf8ToCp437::Take(std::uint8_t byte) {
+  int out = -1;
+  decoder_.Take(byte, [&out](char32_t cp) {
+    if (cp < 0x80) {
+      out = static_cast<int>(cp);
       return;
     }
-    need_ = 0;  // a character cut short: drop it and read this byte afresh
-  }
-  if (byte < 0x80) {
-    out += static_cast<char>(byte);
-  } else if ((byte & 0xE0) == 0xC0) {
-    cp_ = byte & 0x1F;
-    need_ = 1;
-    min_ = 0x80;
-  } else if ((byte & 0xF0) == 0xE0) {
-    cp_ = byte & 0x0F;
-    need_ = 2;
-    min_ = 0x800;
-  } else if ((byte & 0xF8) == 0xF0) {
-    cp_ = byte & 0x07;
-    need_ = 3;
-    min_ = 0x10000;
-  }
-  // Stray continuation bytes and 0xF8-0xFF are dropped.
+    if (cp == Utf8Decoder::kBad) return;
+    const int b = UnicodeToCp437(cp);
+    // A pasted smiley or house must not act as Ctrl-A or Delete.
+    if (b >= 0x80) out = b;
+  });
+  return out;
 }
 
 }  // namespace ct

@@ -19,6 +19,45 @@ std::string Cp437ToUtf8(std::string_view cp437);
 // (control-code glyphs included), or -1 when the code page has no such character.
 int UnicodeToCp437(char32_t cp);
 
+// The program's one UTF-8 decoder, a byte at a time. Well-formed UTF-8 only: no overlong
+// forms, no surrogates, nothing past U+10FFFF. Each maximal piece that cannot begin or
+// continue a character is one bad result, and a character cut short is bad before the byte
+// that cut it is read afresh, so what follows bad input always decodes as it would alone.
+class Utf8Decoder {
+ public:
+  static constexpr char32_t kBad = 0xFFFFFFFF;  // stands for malformed input in onChar
+
+  // onChar(cp) for each character (or kBad) this byte completes: none, one or two.
+  template <typename OnChar>
+  void Take(std::uint8_t byte, OnChar&& onChar) {
+    if (need_ > 0) {
+      if (byte >= lo_ && byte <= hi_) {
+        cp_ = (cp_ << 6) | (byte & 0x3F);
+        lo_ = 0x80;
+        hi_ = 0xBF;
+        if (--need_ == 0) onChar(cp_);
+        return;
+      }
+      need_ = 0;
+      onChar(kBad);  // cut short: this byte starts afresh
+    }
+    if (byte < 0x80) {
+      onChar(static_cast<char32_t>(byte));
+    } else if (!Lead(byte)) {
+      onChar(kBad);
+    }
+  }
+  bool Pending() const { return need_ > 0; }
+  void Reset() { need_ = 0; }
+
+ private:
+  // Starts a character at this lead byte; false when no character starts so.
+  bool Lead(std::uint8_t byte);
+  char32_t cp_ = 0;
+  std::uint8_t lo_ = 0x80, hi_ = 0xBF;  // the range the next continuation byte must be in
+  int need_ = 0;                        // continuation bytes still expected
+};
+
 // Text typed on a UTF-8 terminal, turned into CP437 as it arrives: a character split across
 // reads is held until complete; characters without a CP437 form and malformed bytes are
 // dropped. ASCII (controls included) passes unchanged; the glyphs of control codes do not
@@ -26,14 +65,13 @@ int UnicodeToCp437(char32_t cp);
 class Utf8ToCp437 {
  public:
   std::string Feed(std::string_view utf8);
-  bool Pending() const { return need_ > 0; }
-  void Reset() { need_ = 0; }
+  // The CP437 byte this byte completes, or -1.
+  int Take(std::uint8_t byte);
+  bool Pending() const { return decoder_.Pending(); }
+  void Reset() { decoder_.Reset(); }
 
  private:
-  void Take(std::string& out, std::uint8_t byte);
-  char32_t cp_ = 0;
-  char32_t min_ = 0;  // the smallest value this length may encode (no overlong forms)
-  int need_ = 0;      // continuation bytes still expected
+  Utf8Decoder decoder_;
 };
 
 }  // namespace ct

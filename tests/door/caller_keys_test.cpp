@@ -1,7 +1,5 @@
 // The caller's cursor and function keys at an input: their sequences type nothing, whatever
 // is typed around them stays, and none of them is a sysop key.
-#include "door/caller_keys.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,6 +34,7 @@ TEST(CallerKeys, SequencesTypeNothingInTheField) {
        "9\r",
        "9"},
       {"a late cursor-position answer", "\x1b[14;1R3\r", "3"},
+      {"a late reply longer than any key", "\x1b[?" + std::string(50, '6') + ";1c3\r", "3"},
       {"xterm's modified Up",
        "\x1b[1;5A"
        "4\r",
@@ -55,7 +54,7 @@ TEST(CallerKeys, SequencesTypeNothingInTheField) {
     SCOPED_TRACE(c.name);
     Visit v;
     StartCallerRun(v);
-    ResetCallerKeys();
+    session.callerInput.Reset();
     v.Caller(c.bytes);
     EXPECT_EQ(v.RunCode(ReadBet), -1);
     EXPECT_EQ(session.lastInput, c.typed);
@@ -69,7 +68,7 @@ TEST(CallerKeys, SequencesTypeNothingInTheField) {
 TEST(CallerKeys, TheCallersFunctionKeysAreNeverSysopKeys) {
   Visit v;
   StartCallerRun(v);
-  ResetCallerKeys();
+  session.callerInput.Reset();
   v.Caller(
       "\x1b[19~\x1bOR\x1b[21~\x1bh"
       "2\r");
@@ -83,7 +82,7 @@ TEST(CallerKeys, TheCallersFunctionKeysAreNeverSysopKeys) {
 TEST(CallerKeys, ALoneEscIsOverAfterAPause) {
   Visit v;
   StartCallerRun(v);
-  ResetCallerKeys();
+  session.callerInput.Reset();
   v.Caller("\x1b").Idle(1).Caller("A1\r");
   EXPECT_EQ(v.RunCode(ReadBet), -1);
   EXPECT_EQ(session.lastInput, "A1");

@@ -323,6 +323,7 @@ class FakeNode {
     std::optional<uid_t> uid;
     std::string onAttach;
     bool shellOnF5 = false;
+    bool deafAfterAttach = false;  // reads nothing more once it has answered the attach
   };
 
   FakeNode(const std::string& path, const Script& script) : path_(path) {
@@ -400,6 +401,7 @@ class FakeNode {
             case MonitorMsg::Attach:
               say("A " + payload);
               open = sendAll(fd, script.onAttach);
+              while (open && script.deafAfterAttach) pause();
               break;
             case MonitorMsg::Keys:
               say("K");
@@ -542,6 +544,24 @@ TEST_F(MonitorTrust, ANodesEscapeSequencesNeverReachTheMonitorsTerminal) {
   }
   mon->Write(kDetach);
   ASSERT_TRUE(mon->WaitExit(kWaitMs).has_value());
+}
+
+// The node stops reading: the sysop types on, far past what its socket holds, and Ctrl-] still
+// detaches at once.
+TEST_F(MonitorTrust, AMonitorWhoseNodeNeverReadsStillDetaches) {
+  FakeNode node(Socket(), {std::nullopt, kHello, false, true});
+  auto mon = Attached(node);
+  // A megabyte of keys, each piece taken at once by a monitor that keeps reading its keyboard.
+  bool tookEveryKey = true;
+  for (int i = 0; tookEveryKey && i < 1024; ++i) {
+    tookEveryKey = mon->WriteWithin(std::string(1024, 'x'), kWaitMs);
+  }
+  ASSERT_TRUE(tookEveryKey) << "the monitor stopped reading its keyboard";
+  mon->Write(kDetach);
+  const std::optional<int> status = mon->WaitExit(kWaitMs);
+  ASSERT_TRUE(status.has_value()) << mon->ScreenDump();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  EXPECT_NE(mon->output().find("Detached from node 3"), std::string::npos) << mon->ScreenDump();
 }
 
 TEST_F(MonitorTrust, TheShellRunsOnlyForTheSysopsOwnF5) {

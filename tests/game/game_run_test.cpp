@@ -45,8 +45,8 @@ const Piece kPieces[] = {
      [] {
        return session.userName.empty() && session.lastInput.empty() && session.timeAdjust == 0;
      }},
-    {"the CR the caller's line ended with", [](Visit&) { session.remoteCrSeen = true; },
-     [] { return !session.remoteCrSeen; }},
+    {"the CR the caller's line ended with", [](Visit&) { session.callerInput.Feed('\r', 0); },
+     [] { return session.callerInput.Fresh(); }},
     {"the held line's status refresh", [](Visit&) { session.heldStatusMs = 123456; },
      [] { return session.heldStatusMs == 0; }},
     {"the hidden screen",
@@ -58,14 +58,12 @@ const Piece kPieces[] = {
        return session.hiddenScreen.RowText(1) == std::string(80, ' ') &&
               session.hiddenScreen.ScrollTop() == 1 && session.hiddenScreen.ScrollBottom() == 23;
      }},
-    {"the caller codec",
+    {"the caller input",
      [](Visit& v) {
-       session.callerCodec.Reset(&v.fake.lineImpl, CallerCoding{true, true});
+       session.callerInput.Use(&v.fake.lineImpl, CallerCoding{true, true});
+       session.callerInput.Feed(0x1b, 0);
      },
-     [] {
-       return session.callerCodec.inner() == nullptr && !session.callerCodec.coding().telnet &&
-              !session.callerCodec.coding().utf8;
-     }},
+     [] { return session.callerInput.Fresh(); }},
     {"the kept PCBoard records",
      [](Visit&) {
        session.pcboardRecords.pcboardSys = std::string(128, 'x');

@@ -45,10 +45,8 @@ std::string ForeignBytes(const std::string& out, bool utf8) {
     }
     if ((b < 0x20 && b != 0x07) || b == 0x7F) return "control " + std::to_string(b);
     if (!utf8) {
-      // The C1 bytes that would start a sequence or a string on an 8-bit terminal.
-      if (std::string_view("\x90\x98\x9b\x9d\x9e\x9f").find(out[i]) != std::string_view::npos) {
-        return "C1 byte " + std::to_string(b);
-      }
+      // The C1 bytes, which an 8-bit terminal takes as controls.
+      if (b >= 0x80 && b <= 0x9F) return "C1 byte " + std::to_string(b);
     } else if (b == 0xC2 && i + 1 < out.size() && static_cast<std::uint8_t>(out[i + 1]) < 0xA0) {
       return "C1 character at " + std::to_string(i);
     }
@@ -160,6 +158,41 @@ TEST(NodeScreen, AControlCodesGlyphTakesItsCellAndWrapsAsAnyGlyph) {
     EXPECT_EQ(screen.model().At(c.row, c.col).attr, 0x0E) << c.payload;
     EXPECT_EQ(screen.model().CursorRow(), c.cursorRow) << c.payload;
     EXPECT_EQ(screen.model().CursorCol(), c.cursorCol) << c.payload;
+  }
+}
+
+// The monitor reads a frame with the door's own UTF-8 decoder: what the door would drop as
+// malformed shows as one stand-in for each malformed piece, and what follows it is intact.
+TEST(NodeScreen, MalformedUtf8IsReadAsTheDoorReadsIt) {
+  const struct {
+    std::string payload;
+    std::string door;     // what a UTF-8 caller's typing of it gives the door
+    std::string monitor;  // what the monitor's row shows
+  } cases[] = {
+      {"A\xc3"
+       "B",
+       "AB", "A?B"},
+      {"\xe0\x80"
+       "C",
+       "C", "??C"},  // overlong: its lead and its tail
+      {"\xed\xa0\x80"
+       "D",
+       "D", "???D"},                     // a surrogate
+      {"\xf4\x90\x80\x80", "", "????"},  // past U+10FFFF
+      {"\xc0\xaf\xff", "", "???"},       // bytes that start nothing
+      {"\xe2\x82\xac"
+       "E",
+       "E", "?E"},                                       // well formed, but not in CP437
+      {"\xc3\xa9\xe2\x96\x91", "\x82\xb0", "\x82\xb0"},  // well formed and in CP437
+  };
+  for (const auto& c : cases) {
+    Utf8ToCp437 door;
+    EXPECT_EQ(door.Feed(c.payload), c.door) << c.monitor;
+    Capture terminal(true);
+    NodeScreen screen(terminal);
+    screen.Feed(c.payload);
+    EXPECT_EQ(screen.model().RowText(1).substr(0, c.monitor.size()), c.monitor) << c.monitor;
+    EXPECT_EQ(screen.model().CursorCol(), static_cast<int>(c.monitor.size()) + 1) << c.monitor;
   }
 }
 

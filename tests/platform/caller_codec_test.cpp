@@ -39,12 +39,12 @@ std::string ReadAll(SerialLine& line) {
 }
 
 struct OpenCodec {
-  explicit OpenCodec(CallerCoding coding) {
+  explicit OpenCodec(CallerCoding coding) : codec(input, inner, coding) {
     std::int16_t status = 0;
-    codec.Reset(&inner, coding);
     codec.Open(1, LineMode::Fossil, 0, status);
   }
   FakeLine inner;
+  CallerInput input;
   CallerCodecLine codec;
 };
 
@@ -117,10 +117,18 @@ TEST(CallerCodec, TelnetAndUtf8Together) {
 }
 
 TEST(CallerCodec, PlainCp437LinesAreNotWrapped) {
-  FakeLine line;
-  CallerCodecLine codec;
-  EXPECT_EQ(&CodedCallerLine(codec, line, {}), &line);
-  EXPECT_EQ(&CodedCallerLine(codec, line, {false, true}), &codec);
+  // Every byte both ways as it is, a look at the line takes nothing out of it.
+  OpenCodec plain({});
+  plain.inner.pending = "\xff\xfb\x01\xc3\xa9";
+  EXPECT_TRUE(plain.codec.InputWaiting());
+  EXPECT_EQ(plain.inner.pending.size(), 5U);
+  EXPECT_EQ(ReadAll(plain.codec), "\xff\xfb\x01\xc3\xa9");
+  ASSERT_TRUE(plain.codec.Send("\xff\xda"));
+  EXPECT_EQ(plain.inner.received, "\xff\xda");
+  // A UTF-8 caller's line is wrapped.
+  OpenCodec utf8({false, true});
+  utf8.inner.pending = "\xc3\xa9";
+  EXPECT_EQ(ReadAll(utf8.codec), "\x82");
 }
 
 // ---- whole visits --------------------------------------------------------------------
@@ -235,7 +243,7 @@ TEST(CallerCodecVisit, AUtf8CallerSeesTheMachinesJackpotRowInPlace) {
   Visit v;
   test::StartCallerRun(v);
   session.callerUtf8 = 1;
-  session.callerCodec.Reset(nullptr, CallerCoding{});
+  session.callerInput.Reset();
   v.RunCode([] {
     DoorClearScreen(0);
     DrawMachineScreen();
@@ -252,7 +260,7 @@ TEST(CallerCodecVisit, AUtf8CallerSeesTheMachinesJackpotRowInPlace) {
   }
   EXPECT_EQ(v.fake.lineImpl.received.find('\x10'), std::string::npos);
   session.callerUtf8 = 0;
-  session.callerCodec.Reset(nullptr, CallerCoding{});
+  session.callerInput.Reset();
 }
 
 TEST(CallerCodecVisit, TheCommandLineWordUtf8DoesTheSame) {

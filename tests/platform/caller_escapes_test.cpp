@@ -67,5 +67,27 @@ TEST(CallerEscapes, APausedEscIsOverAndAClockThatWentBackToo) {
   EXPECT_FALSE(e.Pending());
 }
 
+// A terminal's reply longer than the key decoder reads is still one sequence: skipped to its
+// final byte while its bytes keep within the gap of its Esc.
+TEST(CallerEscapes, ALongReplyIsSwallowedToItsFinalByte) {
+  const std::string params = std::string(40, '1') + ";" + std::string(40, '2');
+  {
+    CallerEscapes e;
+    EXPECT_EQ(Through(e, "a\x1b[?" + params + "c" + "b"), "ab");
+    EXPECT_FALSE(e.Pending());
+  }
+  {
+    CallerEscapes e;  // cut short by Enter: the Enter counts
+    EXPECT_EQ(Through(e, "\x1b[" + params + "\rx"), "\rx");
+  }
+  {
+    CallerEscapes e;  // past the gap the rest is the caller's again
+    EXPECT_EQ(Through(e, "\x1b[" + params, 1000), "");
+    EXPECT_TRUE(e.Pending());
+    EXPECT_EQ(Through(e, "12", 1000 + CallerEscapes::kSequenceGapMs), "12");
+    EXPECT_FALSE(e.Pending());
+  }
+}
+
 }  // namespace
 }  // namespace ct

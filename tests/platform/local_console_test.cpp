@@ -114,10 +114,12 @@ TEST(LocalConsole, RawMirrorShowsTheModelAndSendsNoControlBytes) {
   FakeTerminal term(false);
   con.AttachMirror(&term);
   PaintSomeScreens(con, false);
-  // The few CP437 bytes that would start a C1 sequence are shown as look-alikes.
+  // The CP437 bytes in the C1 range, which an 8-bit terminal would take as controls, are
+  // shown as look-alikes.
+  EXPECT_EQ(term.screen.At(3, 16).ch, 'e');
   EXPECT_EQ(term.screen.At(3, 17).ch, 'c');
   EXPECT_EQ(term.screen.At(3, 19).ch, 'E');
-  con.Write("\x1b[3;17Hx\x1b[3;19Hy");
+  con.Write("\x1b[3;16Hw\x1b[3;17Hx\x1b[3;19Hy");
   ExpectSameScreen(con.model(), term.screen);
   EXPECT_NE(term.sent.find("\xC9\xCD\xCD\xCD\xBB"), std::string::npos);
 

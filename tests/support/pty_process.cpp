@@ -237,6 +237,27 @@ void PtyProcess::Write(std::string_view bytes) {
   }
 }
 
+bool PtyProcess::WriteWithin(std::string_view bytes, int timeoutMs) {
+  if (master_ < 0) return bytes.empty();
+  const int flags = fcntl(master_, F_GETFL);
+  fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+  const std::int64_t end = NowMs() + timeoutMs;
+  while (!bytes.empty()) {
+    const ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+    const std::int64_t left = end - NowMs();
+    if (left <= 0) break;
+    pollfd p{master_, POLLOUT, 0};
+    poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left, 50)));
+  }
+  fcntl(master_, F_SETFL, flags);
+  return bytes.empty();
+}
+
 void PtyProcess::HangUp() {
   if (master_ >= 0) close(master_);
   master_ = -1;

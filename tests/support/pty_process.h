@@ -52,6 +52,8 @@ class PtyProcess {
   std::string ScreenDump() const;
 
   void Write(std::string_view bytes);
+  // Writes as much of bytes as the program takes within timeoutMs; true when all of it.
+  bool WriteWithin(std::string_view bytes, int timeoutMs);
   // Closes the pty's master side: the terminal (or the caller's line) hangs up.
   void HangUp();
   // Sends a signal to the program.
