@@ -22,6 +22,8 @@
 #include "bbs/serial_port.h"
 #include "door/caller_keys.h"
 #include "door/output.h"
+#include "door/rlogin_connector.h"
+#include "door/rlogin_handshake.h"
 #include "door/status_bar.h"
 #include "door/time_guard.h"
 #include "platform/caller_codec.h"
@@ -430,6 +432,11 @@ void DoorStartup() {
     }
     OpenCallerLine();
   });
+
+  // RLOGIN=: the visit is played on a door server, the board's caller relayed to it.
+  if (const std::optional<std::string> server = RloginWordOf(session.commandLine)) {
+    DoorPlayOnServer(*server);
+  }
 }
 
 }  // namespace ct
