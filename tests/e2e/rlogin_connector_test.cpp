@@ -245,6 +245,27 @@ TEST_F(RloginConnector, TheCallerOnThePtyPlaysTheServersVisit) {
   EXPECT_EQ(door.ErrorOutput().find(kSecret), std::string::npos);
 }
 
+// The drop file's minutes left are the visit's on the server too: a caller with less time than
+// a visit needs is sent back as from any visit, his time used up.
+TEST_F(RloginConnector, TheDropFilesMinutesLeftCapTheVisit) {
+  node = MakeNodeDir(root / "short", root / "data", DropKind::DoorSys, Caller{"Tim", "Short", 1});
+  secretFile = node.dir / "board.secret";
+  WriteSecret(0600);
+  FakeRloginServer server(Play::Visit);
+  const int before = MinuteOfDay();
+  BbsNode door(PtyOptions(server.target()));
+  ASSERT_TRUE(door.WaitForText("Sorry, but your time has expired!", kWaitMs))
+      << door.CallerDump() << door.ErrorOutput();
+  const std::optional<int> status = door.WaitExit(kWaitMs);
+  ASSERT_TRUE(status.has_value()) << door.CallerDump();
+  EXPECT_EQ(ExitCode(*status), 0);
+  server.Join();
+  ExpectHandshake(server, "Tim Short");
+  EXPECT_EQ(server.keys.find_first_of("xX"), std::string::npos);
+  EXPECT_EQ(DropFileProblems(node, before, MinuteOfDay()), "");
+  EXPECT_EQ(ErrorLog(), "");
+}
+
 // Every way the server cannot be had ends the same for the board: the one plain line to the
 // caller, the drop file written back, status 0, the reason on standard error and in the log.
 struct Unavailable {
