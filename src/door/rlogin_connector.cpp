@@ -14,10 +14,10 @@
 #include "bbs/door_session.h"
 #include "bbs/error_trap.h"
 #include "bbs/serial_port.h"
+#include "door/connector_handshake.h"
 #include "door/exit.h"
 #include "door/input.h"
 #include "door/output.h"
-#include "door/rlogin_handshake.h"
 #include "door/status_bar.h"
 #include "door/sysop_keys.h"
 #include "door/time_guard.h"
@@ -256,8 +256,8 @@ void DoorPlayOnServer(const std::string& target) {
     NotAvailable(ServerFailure::Unreachable,
                  "the door server at " + target + " cannot be reached: " + problem);
   }
-  std::string handshake = RloginHandshake(board.secret, RloginServerUser(board.tag, name),
-                                          RloginTerminal(session.connectSpeedText));
+  std::string handshake = BuildRloginHandshake(board.secret, RloginServerUser(board.tag, name),
+                                               RloginTerminal(session.connectSpeedText));
   const bool sent = peer->Send(handshake, problem);
   std::fill(handshake.begin(), handshake.end(), '\0');
   std::fill(board.secret.begin(), board.secret.end(), '\0');

@@ -1,5 +1,5 @@
 // The rlogin handshake a board's connector sends, and how it reads the server's answer.
-#include "door/rlogin_handshake.h"
+#include "door/connector_handshake.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -113,8 +113,8 @@ std::string RloginTerminal(std::string_view connectSpeed) {
   return "ansi/" + std::string(number ? speed : kDefaultSpeed);
 }
 
-std::string RloginHandshake(std::string_view clientUser, std::string_view serverUser,
-                            std::string_view terminal) {
+std::string BuildRloginHandshake(std::string_view clientUser, std::string_view serverUser,
+                                 std::string_view terminal) {
   std::string out(1, '\0');
   for (std::string_view part : {clientUser, serverUser, terminal}) {
     out += part;

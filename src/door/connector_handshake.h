@@ -34,8 +34,8 @@ std::string RloginServerUser(std::string_view tag, std::string_view name);
 std::string RloginTerminal(std::string_view connectSpeed);
 
 // "\0client-user\0server-user\0terminal\0".
-std::string RloginHandshake(std::string_view clientUser, std::string_view serverUser,
-                            std::string_view terminal);
+std::string BuildRloginHandshake(std::string_view clientUser, std::string_view serverUser,
+                                 std::string_view terminal);
 
 // What the server's first bytes say.
 enum class ServerAnswerKind {

@@ -1,6 +1,6 @@
 // The connector's handshake as pure functions: the RLOGIN= word, the tag, the secret file's
 // text and mode, the four strings, and how the server's first bytes are read.
-#include "door/rlogin_handshake.h"
+#include "door/connector_handshake.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 
 using namespace std::string_literals;
 
-TEST(RloginWord, FoundAnywhereInAnyCaseAsWritten) {
+TEST(ConnectorRloginWord, FoundAnywhereInAnyCaseAsWritten) {
   struct Case {
     const char* line;
     std::optional<std::string> target;
@@ -32,7 +32,7 @@ TEST(RloginWord, FoundAnywhereInAnyCaseAsWritten) {
   }
 }
 
-TEST(BoardTag, OneToEightLettersOrDigits) {
+TEST(ConnectorBoardTag, OneToEightLettersOrDigits) {
   for (const char* good : {"A", "DOOR1", "abcdEF12", "12345678"}) {
     EXPECT_EQ(BoardTagProblem(good), "") << good;
   }
@@ -42,7 +42,7 @@ TEST(BoardTag, OneToEightLettersOrDigits) {
   }
 }
 
-TEST(SecretFile, TheFirstLineTrimmedOrWhyNot) {
+TEST(ConnectorSecretFile, TheFirstLineTrimmedOrWhyNot) {
   struct Case {
     std::string text;
     std::string secret;  // "" when refused
@@ -66,7 +66,7 @@ TEST(SecretFile, TheFirstLineTrimmedOrWhyNot) {
   }
 }
 
-TEST(SecretFile, OnlyTheOwnerMayReadOrWriteIt) {
+TEST(ConnectorSecretFile, OnlyTheOwnerMayReadOrWriteIt) {
   for (unsigned mode : {0600U, 0400U, 0700U, 04600U}) {
     EXPECT_EQ(SecretFileModeProblem(mode), "") << std::oct << mode;
   }
@@ -75,13 +75,13 @@ TEST(SecretFile, OnlyTheOwnerMayReadOrWriteIt) {
   }
 }
 
-TEST(Handshake, FourStringsEachEndedByNul) {
-  EXPECT_EQ(RloginHandshake("s3cret", "[CHERRY]John Doe", "ansi/38400"),
+TEST(ConnectorHandshake, FourStringsEachEndedByNul) {
+  EXPECT_EQ(BuildRloginHandshake("s3cret", "[CHERRY]John Doe", "ansi/38400"),
             "\0s3cret\0[CHERRY]John Doe\0ansi/38400\0"s);
   EXPECT_EQ(RloginServerUser("ABC", "Sam Socket"), "[ABC]Sam Socket");
 }
 
-TEST(Handshake, TheCallerNameCleanedAndBounded) {
+TEST(ConnectorHandshake, TheCallerNameCleanedAndBounded) {
   struct Case {
     std::string name;
     std::string sent;
@@ -100,7 +100,7 @@ TEST(Handshake, TheCallerNameCleanedAndBounded) {
   }
 }
 
-TEST(Handshake, TerminalTypeWithTheConnectSpeed) {
+TEST(ConnectorHandshake, TerminalTypeWithTheConnectSpeed) {
   struct Case {
     const char* speed;
     const char* terminal;
@@ -115,7 +115,7 @@ TEST(Handshake, TerminalTypeWithTheConnectSpeed) {
   }
 }
 
-TEST(ServerAnswer, TheNulFirstAcceptsAnythingElseRefuses) {
+TEST(ConnectorServerAnswer, TheNulFirstAcceptsAnythingElseRefuses) {
   EXPECT_EQ(ClassifyServerAnswer(""), ServerAnswerKind::Pending);
   EXPECT_EQ(ClassifyServerAnswer("\0"s), ServerAnswerKind::Accepted);
   EXPECT_EQ(ClassifyServerAnswer("\0\x1b[2JWelcome"s), ServerAnswerKind::Accepted);
@@ -123,7 +123,7 @@ TEST(ServerAnswer, TheNulFirstAcceptsAnythingElseRefuses) {
   EXPECT_EQ(ClassifyServerAnswer("\r\n\0"s), ServerAnswerKind::Refused);
 }
 
-TEST(ServerAnswer, TheRefusalAsALogLine) {
+TEST(ConnectorServerAnswer, TheRefusalAsALogLine) {
   EXPECT_EQ(RefusalText("Access denied.\r\n"), "\"Access denied.\"");
   EXPECT_EQ(RefusalText("\r\nAll nodes are busy. Try again later.\r\nmore"),
             "\"All nodes are busy. Try again later.\"");
