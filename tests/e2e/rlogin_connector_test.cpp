@@ -404,5 +404,115 @@ TEST_F(RloginConnector, TheCallerOnAnInheritedSocketPlaysTheServersVisit) {
   EXPECT_EQ(ErrorLog(), "");
 }
 
+// The real door server of this build, started per connection as inetd starts it: the accepted
+// socket its standard input and output, the game directory its working directory.
+class InetdServer {
+ public:
+  InetdServer(const fs::path& gameDir, const fs::path& journal) {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(listener_, 4) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
+      ADD_FAILURE() << "loopback listener: " << std::strerror(errno);
+      return;
+    }
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this, gameDir, journal] { Serve(gameDir, journal); });
+  }
+  ~InetdServer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (pid_ > 0) {
+      int ws = 0;
+      if (waitpid(pid_, &ws, WNOHANG) == 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &ws, 0);
+      }
+    }
+    if (listener_ >= 0) close(listener_);
+  }
+  InetdServer(const InetdServer&) = delete;
+  InetdServer& operator=(const InetdServer&) = delete;
+  std::string target() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  void Serve(const fs::path& gameDir, const fs::path& journal) {
+    const std::int64_t end = NowMs() + kWaitMs;
+    int fd = -1;
+    while (fd < 0 && !stop_ && NowMs() < end) {
+      pollfd p{listener_, POLLIN, 0};
+      if (poll(&p, 1, 100) > 0) fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+    if (fd < 0) return;
+    std::string binary = CHERRY_BINARY;
+    std::string flag = "--rlogin";
+    std::string boards = "BOARDS";
+    char* argv[] = {binary.data(), flag.data(), boards.data(), nullptr};
+    std::string path = "PATH=/usr/bin:/bin";
+    char* envp[] = {path.data(), nullptr};
+    const int log = open(journal.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(gameDir.c_str()) != 0) _exit(125);
+      dup2(fd, STDIN_FILENO);
+      dup2(fd, STDOUT_FILENO);
+      dup2(log, STDERR_FILENO);
+      execve(argv[0], argv, envp);
+      _exit(127);
+    }
+    close(fd);
+    if (log >= 0) close(log);
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  pid_t pid_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+bool BuildServesRlogin() {
+  const std::string command = std::string(CHERRY_BINARY) + " --help";
+  FILE* help = popen(command.c_str(), "r");
+  if (help == nullptr) return false;
+  std::string text;
+  char buf[4096];
+  for (std::size_t n; (n = fread(buf, 1, sizeof buf, help)) > 0;) text.append(buf, n);
+  pclose(help);
+  return text.find("--rlogin") != std::string::npos;
+}
+
+// The whole way: a board's caller on a pty, the connector as that board's door, the door server
+// of this build; the caller plays a game there and the ledger knows him as name@TAG.
+TEST_F(RloginConnector, TheCallerPlaysAGameOnTheRealServer) {
+  if (!BuildServesRlogin()) GTEST_SKIP() << "this build has no door server (--rlogin)";
+  const fs::path game = root / "server";
+  fs::create_directories(game / "data");
+  WriteBytes(game / "SETUP.DAT", "data/\r\n\r\n\r\n\r\n\r\n");
+  WriteBytes(game / "BOARDS",
+             std::string("board ") + kTag + " " + kSecret + " 60 CP437 Cherry Hill BBS\n");
+  chmod((game / "BOARDS").c_str(), 0600);
+  InetdServer server(game, root / "journal.txt");
+  const int before = MinuteOfDay();
+  BbsNode door(PtyOptions(server.target()));
+  std::string why;
+  ASSERT_TRUE(ReachMenu(door, why))
+      << why << "\n"
+      << door.CallerDump() << door.ErrorOutput() << ReadBytes(root / "journal.txt");
+  VisitResult result;
+  ASSERT_TRUE(PlayAndQuit(door, 1, 100, result, why)) << why << "\n" << door.CallerDump();
+  EXPECT_TRUE(door.CallerShows("Please wait while Cherry Hill BBS reloads.")) << door.CallerDump();
+  const std::optional<int> status = door.WaitExit(kWaitMs);
+  ASSERT_TRUE(status.has_value()) << door.CallerDump();
+  EXPECT_EQ(ExitCode(*status), 0) << door.ErrorOutput();
+  EXPECT_NE(ReadBytes(game / "data" / "PLAYERS.DAT").find("John Doe@CHERRY"), std::string::npos);
+  EXPECT_EQ(DropFileProblems(node, before, MinuteOfDay()), "");
+  EXPECT_EQ(ErrorLog(), "");
+}
+
 }  // namespace
 }  // namespace ct::test
