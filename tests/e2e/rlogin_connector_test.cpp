@@ -245,6 +245,31 @@ TEST_F(RloginConnector, TheCallerOnThePtyPlaysTheServersVisit) {
   EXPECT_EQ(door.ErrorOutput().find(kSecret), std::string::npos);
 }
 
+// A caller on a serial line (the drop file's COM1, driven directly), the sysop at the board's
+// own terminal: the caller's keys and the sysop's ordinary keys both reach the server.
+TEST_F(RloginConnector, TheCallerOnASerialLineAndTheSysopsKeysReachTheServer) {
+  FakeRloginServer server(Play::Visit);
+  const int before = MinuteOfDay();
+  NodeOptions options = PtyOptions(server.target());
+  options.line = LineKind::Uart;
+  BbsNode door(options);
+  ASSERT_TRUE(door.WaitForText("Welcome to the test server, [CHERRY]John Doe", kWaitMs))
+      << door.CallerDump() << door.ErrorOutput();
+  door.Send("a");
+  ASSERT_TRUE(door.WaitFor([&] { return door.LocalShows("Press X:"); }, kWaitMs))
+      << door.LocalDump();
+  door.SendLocal("x");
+  ASSERT_TRUE(door.WaitForText("Goodbye from the server.", kWaitMs)) << door.CallerDump();
+  const std::optional<int> status = door.WaitExit(kWaitMs);
+  ASSERT_TRUE(status.has_value()) << door.CallerDump();
+  EXPECT_EQ(ExitCode(*status), 0) << door.ErrorOutput();
+  server.Join();
+  ExpectHandshake(server, "John Doe");
+  EXPECT_EQ(server.keys, "ax");
+  EXPECT_EQ(DropFileProblems(node, before, MinuteOfDay()), "");
+  EXPECT_EQ(ErrorLog(), "");
+}
+
 // The drop file's minutes left are the visit's on the server too: a caller with less time than
 // a visit needs is sent back as from any visit, his time used up.
 TEST_F(RloginConnector, TheDropFilesMinutesLeftCapTheVisit) {
