@@ -539,5 +539,29 @@ TEST_F(RloginConnector, TheCallerPlaysAGameOnTheRealServer) {
   EXPECT_EQ(ErrorLog(), "");
 }
 
+// The real server refusing a board whose secret it does not know: the caller gets the one
+// plain line, the sysop reads the server's words.
+TEST_F(RloginConnector, TheRealServerRefusingAWrongSecretLeavesOnePlainLine) {
+  if (!BuildServesRlogin()) GTEST_SKIP() << "this build has no door server (--rlogin)";
+  const fs::path game = root / "server";
+  fs::create_directories(game / "data");
+  WriteBytes(game / "SETUP.DAT", "data/\r\n\r\n\r\n\r\n\r\n");
+  WriteBytes(game / "BOARDS", std::string("board ") + kTag + " another-secret 60 CP437 Hill\n");
+  chmod((game / "BOARDS").c_str(), 0600);
+  InetdServer server(game, root / "journal.txt");
+  const int before = MinuteOfDay();
+  BbsNode door(PtyOptions(server.target()));
+  ASSERT_TRUE(door.WaitForText(kNotAvailable, kWaitMs)) << door.CallerDump() << door.ErrorOutput();
+  const std::optional<int> status = door.WaitExit(kWaitMs);
+  ASSERT_TRUE(status.has_value()) << door.CallerDump();
+  EXPECT_EQ(ExitCode(*status), 0);
+  EXPECT_NE(door.ErrorOutput().find("refused the caller: \"Access denied.\""), std::string::npos)
+      << door.ErrorOutput();
+  EXPECT_NE(ErrorLog().find("#  70 "), std::string::npos) << ErrorLog();
+  EXPECT_EQ(DropFileProblems(node, before, MinuteOfDay()), "");
+  EXPECT_FALSE(fs::exists(game / "data" / "PLAYERS.DAT") &&
+               ReadBytes(game / "data" / "PLAYERS.DAT").find("John Doe") != std::string::npos);
+}
+
 }  // namespace
 }  // namespace ct::test
