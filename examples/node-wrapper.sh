@@ -5,8 +5,8 @@
 #   node-wrapper.sh NODE [DROPFILE [WORD...]]
 #
 # DROPFILE is the full path of the drop file the BBS wrote for this node (default: the
-# layout set below); any further WORDs (SOCKET=4, CONNECT=127.0.0.1:2001, UTF8) are passed
-# on to the door after /FD.
+# layout set below); any further WORDs (SOCKET=4, CONNECT=127.0.0.1:2001, UTF8,
+# RLOGIN=HOST:PORT) are passed on to the door after /FD.
 #
 # Each node gets a configuration file naming that node's drop file; all nodes share one
 # game directory (SETUP.DAT and its data folder), which is safe: the record files are
@@ -20,6 +20,12 @@ door=${CHERRY_BIN:-cherrytumbler}
 bbs_name=${CHERRY_BBS_NAME:-My Linux BBS}
 sysop_first=${CHERRY_SYSOP_FIRST:-Sysop}
 sysop_last=${CHERRY_SYSOP_LAST:-Name}
+# To play on a door server instead of this host's game ("Serving many boards" in the README):
+# the server's HOST:PORT, this board's tag there, and the file holding this board's secret
+# (mode 600, owned by the user the board runs doors as). Empty: the game is played here.
+door_server=${CHERRY_DOOR_SERVER:-}
+board_tag=${CHERRY_BOARD_TAG:-}
+board_secret_file=${CHERRY_BOARD_SECRET_FILE:-}
 
 node=${1:?usage: node-wrapper.sh NODE [DROPFILE [WORD...]]}
 case $node in '' | *[!0-9]*)
@@ -46,4 +52,8 @@ mv -f "$tmp" "$config"
 trap - EXIT
 
 cd "$game_dir"
+if [ -n "$door_server" ]; then
+  export CHERRY_BOARD_TAG="$board_tag" CHERRY_BOARD_SECRET_FILE="$board_secret_file"
+  set -- "$@" "RLOGIN=$door_server"
+fi
 exec "$door" "$config" /FD "$@"

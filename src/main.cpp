@@ -28,6 +28,7 @@ constexpr const char kVersionText[] = "cherrytumbler 2.3\n";
 constexpr const char kHelpText[] =
     "Usage: cherrytumbler LOCAL\n"
     "       cherrytumbler DOORFILE [/FD] [SOCKET=FD | CONNECT=TARGET] [UTF8] [/N]\n"
+    "                     [RLOGIN=HOST:PORT]\n"
     "       cherrytumbler --check DOORFILE [WORD...] | --check LOCAL\n"
     "       cherrytumbler --monitor [NODE [PID]]\n"
     "       cherrytumbler --rlogin BOARDS\n"
@@ -44,6 +45,9 @@ constexpr const char kHelpText[] =
     "  CONNECT=TARGET connect at start-up to the board's HOST:PORT (an IP address or\n"
     "                 localhost) or Unix socket /PATH; that socket is the caller's line\n"
     "  UTF8           the caller's terminal speaks UTF-8 (also CHERRY_CALLER_UTF8=1)\n"
+    "  RLOGIN=HOST:PORT play the visit on the door server there (rlogin; the board's\n"
+    "                 tag in CHERRY_BOARD_TAG, its secret in the file named by\n"
+    "                 CHERRY_BOARD_SECRET_FILE)\n"
     "  /N             the UART's interrupt line (kept; the kernel's driver owns it)\n"
     "  --check        read what a visit with the words that follow would read (the door\n"
     "                 configuration file, the drop file, SETUP.DAT, the data directory),\n"

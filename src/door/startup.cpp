@@ -20,7 +20,9 @@
 #include "bbs/error_trap.h"
 #include "bbs/pcboard.h"
 #include "bbs/serial_port.h"
+#include "door/connector_handshake.h"
 #include "door/output.h"
+#include "door/rlogin_connector.h"
 #include "door/status_bar.h"
 #include "door/time_guard.h"
 #include "platform/caller_codec.h"
@@ -441,6 +443,11 @@ void DoorStartup() {
     }
     OpenCallerLine();
   });
+
+  // RLOGIN=: the visit is played on a door server, the board's caller relayed to it.
+  if (const std::optional<std::string> server = RloginWordOf(session.commandLine)) {
+    DoorPlayOnServer(*server);
+  }
 }
 
 }  // namespace ct

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,6 +73,19 @@ class SerialLine {
   virtual void SetHeldSendWait(HeldSendWait wait) { (void)wait; }
 };
 
+// A connection the door makes to another host that plays the visit for the caller (a door
+// server): bytes both ways, no coding of its own.
+class PeerLink {
+ public:
+  virtual ~PeerLink() = default;
+  // Sends all of bytes, waiting while the peer is slow to take them; false when the peer is
+  // gone (problem then says why).
+  virtual bool Send(std::string_view bytes, std::string& problem) = 0;
+  // What the peer has sent that can be had without waiting ("" for nothing yet). closed is
+  // set once the peer has ended its side in order; problem when the connection broke.
+  virtual std::string Receive(bool& closed, std::string& problem) = 0;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -116,6 +130,21 @@ class Platform {
     (void)target;
     problem = "this platform makes no connections";
     return false;
+  }
+  // Connects to target (as ConnectToTarget takes it) within timeoutMs: the link, or nullptr
+  // with problem saying why.
+  virtual std::unique_ptr<PeerLink> ConnectPeer(const std::string& target, int timeoutMs,
+                                                std::string& problem) {
+    (void)target;
+    (void)timeoutMs;
+    problem = "this platform makes no connections";
+    return nullptr;
+  }
+  // Sleeps until the caller's line, the local keyboard or peer has input (or has ended), or ms
+  // pass.
+  virtual void WaitForInputOrPeer(PeerLink& peer, int ms) {
+    (void)peer;
+    WaitForInput(ms);
   }
 };
 

@@ -21,11 +21,13 @@
 #include "platform/carrier_event.h"
 #include "platform/key_decoder.h"
 #include "platform/local_console.h"
+#include "platform/posix_peer_link.h"
 #include "platform/posix_serial_line.h"
 #include "platform/posix_terminal.h"
 #include "platform/screen_watch.h"
 #include "platform/shell_command.h"
 #include "platform/signals.h"
+#include "platform/socket_connect.h"
 
 namespace ct {
 
@@ -450,6 +452,40 @@ void PosixPlatform::Shutdown() {
   if (im.monitor != nullptr) im.monitor->Stop();
   im.monitor = nullptr;
   im.line.Close();
+}
+
+std::unique_ptr<PeerLink> PosixPlatform::ConnectPeer(const std::string& target, int timeoutMs,
+                                                     std::string& problem) {
+  const int fd = ConnectToTarget(target, timeoutMs, problem);
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixPeerLink>(fd);
+}
+
+// As WaitForInput, with the peer's socket watched beside the line and the keyboard.
+void PosixPlatform::WaitForInputOrPeer(PeerLink& peer, int ms) {
+  auto* link = dynamic_cast<PosixPeerLink*>(&peer);
+  if (link == nullptr) {
+    WaitForInput(ms);
+    return;
+  }
+  Impl& im = *impl_;
+  if (im.line.Buffered()) return;
+  int timeout = std::max(ms, 0);
+  if (im.keyboard.Pending()) timeout = std::min<int>(timeout, static_cast<int>(kEscTimeoutMs));
+  std::vector<pollfd> p;
+  p.push_back({link->fd(), POLLIN, 0});
+  const int lineFd = im.line.inputFd();
+  const int keyFd = im.keyboard.fd();
+  if (lineFd >= 0) p.push_back({lineFd, POLLIN, 0});
+  const std::size_t keyIndex = p.size();
+  if (keyFd >= 0) p.push_back({keyFd, POLLIN, 0});
+  const std::size_t wakeIndex = im.AddWakeAndMonitor(p);
+  if (poll(p.data(), p.size(), timeout) <= 0) return;
+  if (p[wakeIndex].revents != 0) im.HandleWake();
+  if (keyFd >= 0 && (p[keyIndex].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    im.keyboard.Pump();
+  }
+  im.ServeMonitor(p, wakeIndex);
 }
 
 }  // namespace ct

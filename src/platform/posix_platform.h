@@ -39,6 +39,9 @@ class PosixPlatform : public Platform {
   bool CallerLineIsSocket() override;
   bool CallerStreamsMissing() override;
   bool ConnectCallerSocket(const std::string& target, std::string& problem) override;
+  std::unique_ptr<PeerLink> ConnectPeer(const std::string& target, int timeoutMs,
+                                        std::string& problem) override;
+  void WaitForInputOrPeer(PeerLink& peer, int ms) override;
 
   // Who may watch the local screen of a caller run: asked when the screen attaches.
   void OfferLocalScreen(ScreenWatchOffer offer);

@@ -120,6 +120,7 @@ BbsNode::BbsNode(const NodeOptions& options) : options_(options) {
 
   std::vector<std::string> argStrings{CHERRY_BINARY, options.node.config.string()};
   if (options.line == LineKind::Fossil) argStrings.push_back("/FD");
+  argStrings.insert(argStrings.end(), options.extraArgs.begin(), options.extraArgs.end());
   std::map<std::string, std::string> env{{"PATH", "/usr/local/bin:/usr/bin:/bin"},
                                          {"TERM", "xterm"},
                                          {"LC_ALL", "C"},

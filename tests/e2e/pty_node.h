@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "e2e/drop_staging.h"
 #include "platform/screen_model.h"
@@ -35,6 +36,8 @@ struct NodeOptions {
   // Fossil only: the sysop watches on a pty of their own (CHERRY_LOCAL_TTY).
   bool localTerminal = false;
   std::map<std::string, std::string> env;
+  // Words after the configuration file and /FD on the command line.
+  std::vector<std::string> extraArgs;
   // The largest file the door may write (RLIMIT_FSIZE): a full disk. SIGXFSZ is left at its
   // default action (which kills) unless the BBS is taken to have ignored it.
   std::optional<rlim_t> fileSizeLimit;
