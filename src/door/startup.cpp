@@ -317,8 +317,11 @@ void ChooseCallerLine() {
   if (target) {
     std::string problem;
     if (!Plat().ConnectCallerSocket(*target, problem)) FailConnect(*target, problem);
-  } else if (handle) {
-    Plat().UseCallerSocket(*handle);
+  } else if (handle && !Plat().UseCallerSocket(*handle) && CommandLineSocketWord()) {
+    // The board named the line itself: reading the standard streams instead would end the
+    // visit at once with nothing said. A DOOR32.SYS handle that is none leaves them the line.
+    FailCallerLine("No line for the remote caller: SOCKET=" + std::to_string(*handle) +
+                   " names no open socket");
   }
   session.callerTelnet = session.useFossil == 1 && Plat().CallerLineIsSocket() ? 1 : 0;
   session.callerUtf8 = CallerWantsUtf8() ? 1 : 0;

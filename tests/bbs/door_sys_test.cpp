@@ -259,12 +259,26 @@ TEST(DoorSysTest, EmptyTruncatedAndHugeFilesReadWithoutHarm) {
 
   ResetSession();
   session.dropFilePath = (visit.dir / "DOOR.SYS").string();
-  const std::string longName(1 << 20, 'N');
+  const std::string longName(32767, 'N');
   visit.WriteFile("DOOR.SYS",
                   Lines({"COM1:", "9600", "8", "1", "9600", "Y", "N", "N", "N", longName, "City"}));
   ReadDoorSys();
   EXPECT_EQ(session.userName, longName);
   EXPECT_EQ(session.city, "City");
+
+  // One byte more is no name a BBS writes: a clear fault, not a megabyte held.
+  ResetSession();
+  session.dropFilePath = (visit.dir / "DOOR.SYS").string();
+  visit.WriteFile("DOOR.SYS", Lines({"COM1:", "9600", "8", "1", "9600", "Y", "N", "N", "N",
+                                     longName + "N", "City"}));
+  try {
+    ReadDoorSys();
+    FAIL() << "no fault";
+  } catch (const DoorFault& f) {
+    EXPECT_EQ(f.code, 14);
+    EXPECT_EQ(f.location, 30);
+    EXPECT_NE(std::string(f.what()).find("line 10 of"), std::string::npos) << f.what();
+  }
 }
 
 TEST(DoorSysTest, AnyBytesEndInFieldsOrTheOverflowFault) {
