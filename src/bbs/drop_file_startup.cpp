@@ -9,22 +9,15 @@
 #include <string_view>
 
 #include "base/fault.h"
-#include "bbs/callinfo_bbs.h"
 #include "bbs/command_line.h"
-#include "bbs/door32.h"
 #include "bbs/door_session.h"
-#include "bbs/door_sys.h"
-#include "bbs/dorinfo_def.h"
 #include "bbs/drop_file_io.h"
+#include "bbs/drop_formats.h"
 #include "bbs/drop_lines.h"
 #include "bbs/error_trap.h"
-#include "bbs/gtuser_bbs.h"
 #include "bbs/pcboard.h"
 #include "bbs/pcboard_dat.h"
 #include "bbs/pcboard_sys.h"
-#include "bbs/sfdoors_dat.h"
-#include "bbs/tribbs_sys.h"
-#include "bbs/userinfo_dat.h"
 #include "bbs/users_record.h"
 #include "bbs/users_sys.h"
 #include "platform/local_console.h"
@@ -125,60 +118,73 @@ void AdoptParsed(ParsedDrop parsed) {
   if (parsed.fault) RaiseFault(parsed.fault->code, parsed.fault->place, parsed.fault->what);
 }
 
+void ReadTextDropFile(const DropFormat& format, const DropConfig&) {
+  session.dropFileKind = format.kind;
+  CheckDropFile(format.readerPlace);
+  const std::string bytes = DropBytes(format.linesRead, format.readerPlace);
+  AdoptParsed(format.parse(bytes, DropContextNow(), session));
+}
+
+namespace {
+
+void ReadTextKind(DropFileKind kind) {
+  ReadTextDropFile(*DropFormatOfKind(kind), DropConfig{});
+}
+
+}  // namespace
+
 void ReadDoorSys() {
-  session.dropFileKind = DropFileKind::DoorSys;
-  CheckDropFile(place::kDoorSys);
-  const std::string bytes = DropBytes(kDoorSysLines, place::kDoorSys);
-  AdoptParsed(ParseDoorSys(bytes, DropContextNow(), session));
+  ReadTextKind(DropFileKind::DoorSys);
 }
 
 void ReadUserInfoDat() {
-  session.dropFileKind = DropFileKind::UserInfoDat;
-  CheckDropFile(place::kUserInfoDat);
-  const std::string bytes = DropBytes(kUserInfoLines, place::kUserInfoDat);
-  AdoptParsed(ParseUserInfoDat(bytes, session));
+  ReadTextKind(DropFileKind::UserInfoDat);
 }
 
 void ReadCallInfoBbs() {
-  session.dropFileKind = DropFileKind::CallInfoBbs;
-  CheckDropFile(place::kCallInfoBbs);
-  const std::string bytes = DropBytes(kCallInfoLines, place::kCallInfoBbs);
-  AdoptParsed(ParseCallInfoBbs(bytes, session));
+  ReadTextKind(DropFileKind::CallInfoBbs);
 }
 
 void ReadDorInfoDef() {
-  session.dropFileKind = DropFileKind::DorInfoDef;
-  CheckDropFile(place::kDorInfoDef);
-  const std::string bytes = DropBytes(kDorInfoLines, place::kDorInfoDef);
-  AdoptParsed(ParseDorInfoDef(bytes, DropContextNow(), session));
+  ReadTextKind(DropFileKind::DorInfoDef);
 }
 
 void ReadSfDoorsDat() {
-  session.dropFileKind = DropFileKind::SfDoorsDat;
-  CheckDropFile(place::kSfDoorsDat);
-  const std::string bytes = DropBytes(kSfDoorsLines, place::kSfDoorsDat);
-  AdoptParsed(ParseSfDoorsDat(bytes, DropContextNow(), session));
+  ReadTextKind(DropFileKind::SfDoorsDat);
 }
 
 void ReadGtUserBbs() {
-  session.dropFileKind = DropFileKind::GtUserBbs;
-  CheckDropFile(place::kGtUserBbs);
-  const std::string bytes = DropBytes(1, place::kGtUserBbs);
-  AdoptParsed(ParseGtUserBbs(bytes, DropContextNow(), session));
+  ReadTextKind(DropFileKind::GtUserBbs);
 }
 
 void ReadTriBbsSys() {
-  session.dropFileKind = DropFileKind::TriBbsSys;
-  CheckDropFile(place::kTriBbsSys);
-  const std::string bytes = DropBytes(kTriBbsLines + kTriBbsExtraLines, place::kTriBbsSys);
-  AdoptParsed(ParseTriBbsSys(bytes, DropContextNow(), session));
+  ReadTextKind(DropFileKind::TriBbsSys);
 }
 
 void ReadDoor32Sys() {
-  session.dropFileKind = DropFileKind::Door32Sys;
-  CheckDropFile(kDoor32SysPlace);
-  const std::string bytes = DropBytes(kDoor32Lines, kDoor32SysPlace);
-  AdoptParsed(ParseDoor32Sys(bytes, DropContextNow(), session));
+  ReadTextKind(DropFileKind::Door32Sys);
+}
+
+void ReadUserInfoDatWithDoorSys(const DropFormat&, const DropConfig&) {
+  const std::string userInfoPath = session.dropFilePath;
+  session.dropFilePath = userInfoPath.substr(0, userInfoPath.size() - 12) + "DOOR.SYS";
+  ReadDoorSys();
+  session.dropFilePath = userInfoPath;
+  ReadUserInfoDat();
+}
+
+void ReadGtUserBbsWithConfig(const DropFormat&, const DropConfig& config) {
+  constexpr int kConfigPlace = 0;  // the values are the configuration's, not the file's
+  if (config.present >= 5) {
+    session.commPortText = config.lines[4];
+    session.commPort = ToInt16(NumericValue(config.lines[4]), kConfigPlace);
+    if (config.present >= 6) {
+      session.nodeNumber = ToInt16(NumericValue(config.lines[5]), kConfigPlace);
+    }
+  }
+  if (session.commPort < 1) session.commPort = 1;
+  if (session.nodeNumber < 1) session.nodeNumber = 1;
+  ReadGtUserBbs();
 }
 
 namespace {
@@ -220,6 +226,14 @@ void ReadPcboardSys() {
   if (NoPcboardDat()) return;
   ReadPcboardDat();
   ReadUsersRecord(PcboardKind::PcboardSys);
+}
+
+void ReadPcboardSysFormat(const DropFormat&, const DropConfig&) {
+  ReadPcboardSys();
+}
+
+void ReadUsersSysFormat(const DropFormat&, const DropConfig&) {
+  ReadUsersSys();
 }
 
 void ReadUsersSys() {
