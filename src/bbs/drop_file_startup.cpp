@@ -70,17 +70,28 @@ void EndWhenNoConnectSpeed(const std::string& path) {
                       fault::kInputPastEnd, path, "");
 }
 
+// What the BBS said so far, as the next parse starts from it.
+const BbsSaid& SaidSoFar() {
+  return session;
+}
+
+PcboardFields& Pcboard() {
+  return HeldDropFields<PcboardFields>(session.dropFields);
+}
+
 void KeepPcboardSys(const std::string& path, std::string bytes, PcboardKind kind) {
-  session.pcboardRecords.pcboardSysPath = path;
-  session.pcboardRecords.pcboardSys = std::move(bytes);
-  AdoptParsed(ParsePcboardSys(session.pcboardRecords.pcboardSys, kind, session));
+  PcboardFields kept;
+  kept.records.pcboardSysPath = path;
+  kept.records.pcboardSys = std::move(bytes);
+  const std::string record = kept.records.pcboardSys;
+  TakeParsed(ParsePcboardSys(record, kind, SaidSoFar(), std::move(kept)));
   EndWhenNoConnectSpeed(path);
 }
 
 // The caller's record; a number beyond the file's end (or below 1) reads as an empty one.
 void ReadUsersRecord(PcboardKind kind) {
-  PcboardRecords& kept = session.pcboardRecords;
-  kept.usersPath = ResolveDropPath(session.usersFilePath);
+  PcboardRecords& kept = Pcboard().records;
+  kept.usersPath = ResolveDropPath(Pcboard().usersFilePath);
   kept.usersRecordNumber = session.userRecordNumber;
   const std::int64_t offset =
       (std::int64_t{session.userRecordNumber} - 1) * std::int64_t{kUsersRecordSize};
@@ -88,7 +99,8 @@ void ReadUsersRecord(PcboardKind kind) {
       ReadWholeRecord(kept.usersPath, offset, kUsersRecordSize, kPcboardPlace);
   kept.usersRecordInFile = record.has_value();
   kept.usersRecord = record ? std::move(*record) : EmptyUsersRecord();
-  AdoptParsed(ParseUsersRecord(kept.usersRecord, kind, session));
+  const std::string usersRecord = kept.usersRecord;
+  TakeParsed(ParseUsersRecord(usersRecord, kind, SaidSoFar(), Pcboard()));
 }
 
 }  // namespace
@@ -113,8 +125,9 @@ DropContext DropContextNow() {
   return DropContext{ClockHhMm(), now.hour * 60 + now.minute, DateText(), session.dropFilePath};
 }
 
-void AdoptParsed(ParsedDrop parsed) {
-  session = std::move(parsed.fields);
+void TakeParsed(ParsedDrop parsed) {
+  static_cast<BbsSaid&>(session) = std::move(parsed.said);
+  session.dropFields = std::move(parsed.own);
   if (parsed.fault) RaiseFault(parsed.fault->code, parsed.fault->place, parsed.fault->what);
 }
 
@@ -122,7 +135,7 @@ void ReadTextDropFile(const DropFormat& format, const DropConfig&) {
   session.dropFileKind = format.kind;
   CheckDropFile(format.readerPlace);
   const std::string bytes = DropBytes(format.linesRead, format.readerPlace);
-  AdoptParsed(format.parse(bytes, DropContextNow(), session));
+  TakeParsed(format.parse(bytes, DropContextNow(), SaidSoFar()));
 }
 
 namespace {
@@ -212,9 +225,10 @@ bool NoPcboardDat() {
 
 void ReadPcboardDat() {
   const std::optional<std::string> fromEnv = Plat().GetEnv("PCBDAT");
-  session.pcboardDatPath = fromEnv && !fromEnv->empty() ? *fromEnv : PcboardDatBeside();
-  const std::string bytes = ReadDropBytes(session.pcboardDatPath, kPcboardDatLines, kPcboardPlace);
-  AdoptParsed(ParsePcboardDat(bytes, session));
+  Pcboard().pcboardDatPath = fromEnv && !fromEnv->empty() ? *fromEnv : PcboardDatBeside();
+  const std::string bytes =
+      ReadDropBytes(Pcboard().pcboardDatPath, kPcboardDatLines, kPcboardPlace);
+  TakeParsed(ParsePcboardDat(bytes, SaidSoFar(), Pcboard()));
 }
 
 void ReadPcboardSys() {
@@ -256,13 +270,13 @@ void ReadUsersSys() {
     ReadUsersRecord(PcboardKind::UsersSys);
   }
 
-  PcboardRecords& kept = session.pcboardRecords;
+  PcboardRecords& kept = Pcboard().records;
   kept.usersSysPath = ResolveDropPath(session.dropFilePath);
   std::string usersSys = ReadFileStart(kept.usersSysPath, kUsersSysReadLimit, kPcboardPlace);
   kept.usersSysLayout = UsersSysLayout(usersSys);
   usersSys.resize(std::min(usersSys.size(), kept.usersSysLayout));
-  kept.usersSys = std::move(usersSys);
-  AdoptParsed(ParseUsersSys(kept.usersSys, session));
+  kept.usersSys = usersSys;
+  TakeParsed(ParseUsersSys(usersSys, SaidSoFar(), Pcboard()));
 }
 
 }  // namespace ct

@@ -14,8 +14,9 @@ void CheckDropFile(int place);
 // The clock and the drop file's name as a parse takes them.
 DropContext DropContextNow();
 
-// Puts a parse's fields into the session; a fault it met is raised from here.
-void AdoptParsed(ParsedDrop parsed);
+// Puts a parse's fields into the session, what the BBS said and the drop file's pass-through
+// (nothing of the runtime's state); a fault it met is raised from here.
+void TakeParsed(ParsedDrop parsed);
 
 // A text format's reader, as the table of formats names it: the file at session.dropFilePath,
 // as far as the format's lines go, through its parse into the session.
@@ -42,7 +43,7 @@ void ReadTriBbsSys();
 // finds it an open socket, else the standard streams.
 void ReadDoor32Sys();
 // PCBOARD.SYS, then PCBOARD.DAT and the caller's USERS record; the raw records are kept in
-// session.pcboardRecords for the write-back.
+// the session's PcboardFields for the write-back.
 void ReadPcboardSys();
 // USERS.SYS with the PCBOARD.SYS beside it, PCBOARD.DAT and the caller's USERS record.
 void ReadUsersSys();

@@ -25,10 +25,10 @@ constexpr int Writer(K kind) {
 }
 
 // The parses that need nothing of the clock or the name, in the table's form.
-ParsedDrop UserInfoParse(std::string_view bytes, const DropContext&, DoorSession start) {
+ParsedDrop UserInfoParse(std::string_view bytes, const DropContext&, BbsSaid start) {
   return ParseUserInfoDat(bytes, std::move(start));
 }
-ParsedDrop CallInfoParse(std::string_view bytes, const DropContext&, DoorSession start) {
+ParsedDrop CallInfoParse(std::string_view bytes, const DropContext&, BbsSaid start) {
   return ParseCallInfoBbs(bytes, std::move(start));
 }
 

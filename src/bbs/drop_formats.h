@@ -38,7 +38,7 @@ struct DropFormat {
   void (*writeBack)(const DropFormat& format);
   // A text format's parse and write: any bytes to fields or a fault; the fields back to bytes
   // (nullptr: a record format, or a format never written back).
-  ParsedDrop (*parse)(std::string_view bytes, const DropContext& context, DoorSession start);
+  ParsedDrop (*parse)(std::string_view bytes, const DropContext& context, BbsSaid start);
   std::string (*format)(const DoorSession& fields);
 
   constexpr bool writtenBack() const { return writeBack != nullptr; }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bbs/door_session.h"
+#include "bbs/drop_fields.h"
 #include "bbs/drop_file_io.h"
 #include "bbs/drop_formats.h"
 #include "bbs/drop_lines.h"
@@ -25,7 +26,7 @@ constexpr std::int16_t kUnusedKind = 5;
 // A record the USERS file did not have is not written: writing it would lengthen the
 // BBS's user file with records that belong to nobody.
 void WriteUsersRecord(int place) {
-  const PcboardRecords& kept = session.pcboardRecords;
+  const PcboardRecords& kept = drop::HeldOwn<PcboardFields>(session).records;
   if (!kept.usersRecordInFile || kept.usersRecord.empty()) return;
   const std::int64_t offset =
       (std::int64_t{kept.usersRecordNumber} - 1) * std::int64_t{kUsersRecordSize};
@@ -33,13 +34,13 @@ void WriteUsersRecord(int place) {
 }
 
 void WritePcboardSysRecord(PcboardKind kind, int place) {
-  const PcboardRecords& kept = session.pcboardRecords;
+  const PcboardRecords& kept = drop::HeldOwn<PcboardFields>(session).records;
   if (kept.pcboardSys.empty()) return;
   WriteInPlace(kept.pcboardSysPath, 0, FormatPcboardSys(session, kept.pcboardSys, kind), place);
 }
 
 void WriteUsersSysRecord(int place) {
-  const PcboardRecords& kept = session.pcboardRecords;
+  const PcboardRecords& kept = drop::HeldOwn<PcboardFields>(session).records;
   if (kept.usersSys.empty()) return;
   WriteInPlace(kept.usersSysPath, 0, FormatUsersSys(session, kept.usersSys, ClockHhMm()), place);
 }

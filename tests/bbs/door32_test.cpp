@@ -50,7 +50,7 @@ TEST(Door32Test, EveryLineFillsItsField) {
       FIELD(callerHandle, "7"),
       FIELD(portSpeedText, "38400"),
       FIELD(connectSpeedText, "38400"),
-      FIELD(dropBbsName, "Mystic BBS 1.12"),
+      DROP(Door32Fields, dropBbsName, "Mystic BBS 1.12"),
       FIELD(userRecordNumber, "17"),
       FIELD(isSysop, "0"),
       FIELD(userName, "Jane Caller"),
@@ -264,15 +264,16 @@ TEST(Door32Test, RealBoardsFilesReadFieldByField) {
   } cases[] = {
       {"door32_envy/door32.sys",
        {FIELD(callerCommType, "0"), FIELD(callerHandle, "5"), FIELD(portSpeedText, "38400"),
-        FIELD(dropBbsName, "Envy 0.1-3c1f2a7"), FIELD(userRecordNumber, "2"), FIELD(isSysop, "0"),
-        FIELD(userName, "Carla Caller"), FIELD(aliasName, "carla"), FIELD(securityLevel, "10"),
-        FIELD(minutesLeftAtStart, "60"), FIELD(graphicsOn, "-1"), FIELD(nodeNumber, "1"),
-        FIELD(useFossil, "1")}},
+        DROP(Door32Fields, dropBbsName, "Envy 0.1-3c1f2a7"), FIELD(userRecordNumber, "2"),
+        FIELD(isSysop, "0"), FIELD(userName, "Carla Caller"), FIELD(aliasName, "carla"),
+        FIELD(securityLevel, "10"), FIELD(minutesLeftAtStart, "60"), FIELD(graphicsOn, "-1"),
+        FIELD(nodeNumber, "1"), FIELD(useFossil, "1")}},
       {"door32_wwiv/door32.sys",
        {FIELD(callerCommType, "0"), FIELD(callerHandle, "4"), FIELD(portSpeedText, "38400"),
-        FIELD(dropBbsName, "WWIV 5.9.0"), FIELD(userRecordNumber, "2"), FIELD(isSysop, "0"),
-        FIELD(userName, "Bert Tester"), FIELD(aliasName, "BERT"), FIELD(securityLevel, "10"),
-        FIELD(graphicsOn, "-1"), FIELD(nodeNumber, "1"), FIELD(useFossil, "1")}},
+        DROP(Door32Fields, dropBbsName, "WWIV 5.9.0"), FIELD(userRecordNumber, "2"),
+        FIELD(isSysop, "0"), FIELD(userName, "Bert Tester"), FIELD(aliasName, "BERT"),
+        FIELD(securityLevel, "10"), FIELD(graphicsOn, "-1"), FIELD(nodeNumber, "1"),
+        FIELD(useFossil, "1")}},
   };
   for (const auto& c : cases) {
     Visit visit;

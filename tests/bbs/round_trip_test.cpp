@@ -103,7 +103,7 @@ TEST(RoundTripTest, IcyBoardsDoorSysKeepsItsLayoutWithEmptyDirectories) {
   ASSERT_FALSE(test::kDoorSysFormat.parse(bytes, RoundTripContext()).fault);
   EXPECT_EQ(test::TextRoundTrip(test::kDoorSysFormat, bytes, RoundTripContext()), "");
   const std::string written =
-      test::kDoorSysFormat.format(test::kDoorSysFormat.parse(bytes, RoundTripContext()).fields);
+      test::kDoorSysFormat.format(test::kDoorSysFormat.parse(bytes, RoundTripContext()));
   EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 51);
 }
 
@@ -159,13 +159,13 @@ TEST(RoundTripTest, AParseTakesTheClockAndTheNameFromItsContext) {
   const ParsedDrop parsed =
       ParseDorInfoDef(FileBytes(kFixtures + "drop/dorinfo/DORINFO1.DEF"), context);
   ASSERT_FALSE(parsed.fault);
-  EXPECT_EQ(parsed.fields.nodeNumber, 12);
-  EXPECT_EQ(parsed.fields.logonTimeText, "23:59");
-  EXPECT_EQ(parsed.fields.logonMinute, 23 * 60 + 59);
+  EXPECT_EQ(parsed.said.nodeNumber, 12);
+  EXPECT_EQ(parsed.said.logonTimeText, "23:59");
+  EXPECT_EQ(parsed.said.logonMinute, 23 * 60 + 59);
   EXPECT_EQ(session.userName, "Left Alone");
   const ParsedDrop sf = ParseSfDoorsDat(FileBytes(kFixtures + "drop/sfdoors/SFDOORS.DAT"), context);
   ASSERT_FALSE(sf.fault);
-  EXPECT_EQ(sf.fields.lastCallDate, "12-31-99");
+  EXPECT_EQ(sf.said.lastCallDate, "12-31-99");
 }
 
 // A number too large for its field: the fault and its place come back with the fields read
@@ -176,8 +176,8 @@ TEST(RoundTripTest, AFaultComesBackWithTheFieldsReadBeforeIt) {
   ASSERT_TRUE(parsed.fault);
   EXPECT_EQ(parsed.fault->code, fault::kOverflow);
   EXPECT_EQ(parsed.fault->place, place::kDoorSys);
-  EXPECT_EQ(parsed.fields.commPortText, "COM1:");
-  EXPECT_EQ(parsed.fields.dataBits, 8);
+  EXPECT_EQ(parsed.said.commPortText, "COM1:");
+  EXPECT_EQ(std::get<DoorSysFields>(parsed.own).dataBits, 8);
 }
 
 }  // namespace

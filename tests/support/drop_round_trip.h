@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "bbs/drop_formats.h"
@@ -58,11 +59,11 @@ inline SkipRule SkipRuleOf(DropFileKind kind) {
 struct TextFormat {
   explicit TextFormat(DropFileKind kind)
       : entry(*DropFormatOfKind(kind)), name(entry.name), skip(SkipRuleOf(kind)) {}
-  ParsedDrop parse(std::string_view bytes, const DropContext& context,
-                   DoorSession start = {}) const {
+  ParsedDrop parse(std::string_view bytes, const DropContext& context, BbsSaid start = {}) const {
     return entry.parse(bytes, context, std::move(start));
   }
   std::string format(const DoorSession& fields) const { return entry.format(fields); }
+  std::string format(const ParsedDrop& parsed) const { return entry.format(SessionWith(parsed)); }
 
   const DropFormat& entry;
   std::string_view name;
@@ -83,10 +84,10 @@ inline std::string TextRoundTrip(const TextFormat& f, std::string_view bytes,
   const std::string name(f.name);
   const ParsedDrop first = f.parse(bytes, context);
   if (first.fault) return {};
-  const std::string written = f.format(first.fields);
+  const std::string written = f.format(first);
   const ParsedDrop again = f.parse(written, context);
   if (again.fault) return name + ": the written file faults: " + again.fault->what;
-  const std::string rewritten = f.format(again.fields);
+  const std::string rewritten = f.format(again);
   // Every line written ends with CR LF.
   const auto count = [](std::string_view text) {
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
@@ -107,14 +108,26 @@ inline std::string TextRoundTrip(const TextFormat& f, std::string_view bytes,
 }
 
 // What the formats that are never written back fill: compared between two parses.
-inline std::string ReadOnlyFields(const DoorSession& s) {
-  const std::string texts[] = {s.userName,     s.firstName,        s.lastName,      s.aliasName,
-                               s.dropBbsName,  s.connectSpeedText, s.portSpeedText, s.graphicsText,
-                               s.lastCallDate, s.logonTimeText};
-  const long numbers[] = {s.callerCommType, s.callerHandle,       s.userRecordNumber, s.isSysop,
-                          s.securityLevel,  s.minutesLeftAtStart, s.graphicsOn,       s.nodeNumber,
-                          s.commPort,       s.useFossil,          s.displayOn,        s.localMode,
-                          s.logonMinute};
+inline std::string ReadOnlyFields(const ParsedDrop& parsed) {
+  const BbsSaid& s = parsed.said;
+  const Door32Fields* door32 = std::get_if<Door32Fields>(&parsed.own);
+  const std::string texts[] = {s.userName,
+                               s.firstName,
+                               s.lastName,
+                               s.aliasName,
+                               door32 != nullptr ? door32->dropBbsName : "",
+                               s.connectSpeedText,
+                               s.portSpeedText,
+                               door32 != nullptr ? door32->graphicsText : "",
+                               s.lastCallDate,
+                               s.logonTimeText};
+  const long numbers[] = {s.callerCommType,   s.callerHandle,
+                          s.userRecordNumber, s.isSysop,
+                          s.securityLevel,    s.minutesLeftAtStart,
+                          s.graphicsOn,       s.nodeNumber,
+                          s.commPort,         s.useFossil,
+                          s.displayOn,        s.localMode,
+                          s.logonMinute,      static_cast<long>(parsed.own.index())};
   std::string out;
   for (const std::string& t : texts) out += t + '\n';
   for (const long n : numbers) out += std::to_string(n) + '\n';
@@ -122,15 +135,15 @@ inline std::string ReadOnlyFields(const DoorSession& s) {
 }
 
 // The text formats that are never written back (DOOR32.SYS, GTUSER.BBS): the same bytes give
-// the same fields, whatever the session held before.
+// the same fields, whatever the BBS was said to have said before.
 inline std::string ReadOnlyRoundTrip(const DropFormat& f, std::string_view bytes,
                                      const DropContext& context) {
   const std::string name(f.name);
-  const ParsedDrop first = f.parse(bytes, context, DoorSession{});
+  const ParsedDrop first = f.parse(bytes, context, BbsSaid{});
   if (first.fault) return {};
-  const ParsedDrop again = f.parse(bytes, context, first.fields);
+  const ParsedDrop again = f.parse(bytes, context, first.said);
   if (again.fault) return name + ": a second parse of the same bytes faults";
-  return ReadOnlyFields(first.fields) == ReadOnlyFields(again.fields)
+  return ReadOnlyFields(first) == ReadOnlyFields(again)
              ? std::string()
              : name + ": a second parse gives other fields";
 }
@@ -162,10 +175,11 @@ inline std::string ChangedBytes(const char* name, std::string_view first, std::s
 inline std::string PcboardSysRoundTrip(std::string_view record, PcboardKind kind) {
   const ParsedDrop first = ParsePcboardSys(record, kind);
   if (first.fault) return {};
-  const std::string written = FormatPcboardSys(first.fields, std::string(record), kind);
+  const std::string written = FormatPcboardSys(SessionWith(first), std::string(record), kind);
   const ParsedDrop again = ParsePcboardSys(written, kind);
   if (again.fault) return "PCBOARD.SYS: the written record faults: " + again.fault->what;
-  return ChangedBytes("PCBOARD.SYS", written, FormatPcboardSys(again.fields, written, kind), {});
+  return ChangedBytes("PCBOARD.SYS", written, FormatPcboardSys(SessionWith(again), written, kind),
+                      {});
 }
 
 // The last-call date is turned from YYMMDD into MM-DD-YY and back; a field that is not six
@@ -173,24 +187,25 @@ inline std::string PcboardSysRoundTrip(std::string_view record, PcboardKind kind
 inline std::string UsersRecordRoundTrip(std::string_view record, PcboardKind kind) {
   const ParsedDrop first = ParseUsersRecord(record, kind);
   if (first.fault) return {};
-  const std::string written = FormatUsersRecord(first.fields, std::string(record));
+  const std::string written = FormatUsersRecord(SessionWith(first), std::string(record));
   const ParsedDrop again = ParseUsersRecord(written, kind);
   if (again.fault) return "USERS: the written record faults: " + again.fault->what;
   std::vector<pcb::Field> skipped;
   if (pcb::NulTrimmed(pcb::Bytes(written, pcb::users::kLastCall)).size() != 6) {
     skipped.push_back(pcb::users::kLastCall);
   }
-  return ChangedBytes("USERS", written, FormatUsersRecord(again.fields, written), skipped);
+  return ChangedBytes("USERS", written, FormatUsersRecord(SessionWith(again), written), skipped);
 }
 
 inline std::string UsersSysRoundTrip(std::string_view record, const DropContext& context) {
   const ParsedDrop first = ParseUsersSys(record);
   if (first.fault) return {};
-  const std::string written = FormatUsersSys(first.fields, std::string(record), context.clockHhMm);
+  const std::string written =
+      FormatUsersSys(SessionWith(first), std::string(record), context.clockHhMm);
   const ParsedDrop again = ParseUsersSys(written);
   if (again.fault) return "USERS.SYS: the written record faults: " + again.fault->what;
   return ChangedBytes("USERS.SYS", written,
-                      FormatUsersSys(again.fields, written, context.clockHhMm), {});
+                      FormatUsersSys(SessionWith(again), written, context.clockHhMm), {});
 }
 
 }  // namespace ct::test
