@@ -111,6 +111,10 @@ struct DoorSession : BbsSaid {
   // The game: set before start-up, printed by the status bar and the exit.
   std::string programName;
   std::string programVersion;
+  // The caller's own answer to the game's graphics question (-1: yes), asked when the BBS
+  // says no colour. The BBS's answer, graphicsOn, stays as the BBS gave it, so that no exit
+  // can hand the game's answer back to the BBS as its own.
+  std::int16_t graphicsAnswer = 0;
 
   // Door start-up: the command line, the door configuration file and the constants.
   std::string commandLine;
@@ -165,6 +169,11 @@ struct DoorSession : BbsSaid {
 
 // The one instance every subsystem reads and assigns directly.
 extern DoorSession session;
+
+// Colour is on: the BBS says so, or the caller said yes to the game's question.
+inline bool ColourInEffect() {
+  return session.graphicsOn != 0 || session.graphicsAnswer != 0;
+}
 
 // Starts a fresh record and clears the carrier notification: the session's part of a new
 // run (the game's ResetRun does the whole run).
