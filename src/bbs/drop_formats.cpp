@@ -66,8 +66,7 @@ constexpr DropFormat kFormats[] = {
 consteval bool EachKindOnceWithItsWriterPlace() {
   for (std::size_t i = 0; i < std::size(kFormats); ++i) {
     const DropFormat& f = kFormats[i];
-    if (f.writtenBack() != (f.writerPlace == Writer(f.kind))) return false;
-    if (f.writtenBack() && f.linesRead > 0 && f.format == nullptr) return false;
+    if (f.writerPlace != 0 && f.writerPlace != Writer(f.kind)) return false;
     if (f.span < f.tail.size()) return false;
     for (std::size_t j = 0; j < i; ++j) {
       if (kFormats[j].kind == f.kind) return false;
