@@ -29,8 +29,9 @@ enum class DropFileKind : std::int16_t {
 
 // What the BBS said: the drop file's caller, account, line and toggles, and the door
 // configuration's sysop. The drop-file parses fill it (and only it, with their own
-// pass-through); door start-up for a local game. After start-up only the sysop's toggles and
-// the times change it.
+// pass-through); door start-up for a local game and for the line it chooses. After start-up
+// only the sysop's toggles, the times, terminal detection (ansiDetected) and a lost or
+// failed line (localMode) change it.
 struct BbsSaid {
   // The sysop as the door configuration names him (TRIBBS.SYS names him itself).
   std::string sysopFirstName;
