@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <variant>
 
 #include "base/fault.h"
 #include "bbs/door_session.h"
@@ -209,23 +210,25 @@ void FuzzPcboardFiles(PcboardKind kind, std::string_view pcboardSys, const std::
       pcboardSys.substr(0, std::min(pcboardSys.size(), kPcboardSysSize));
   CheckRoundTrip(test::PcboardSysRoundTrip(sysRecord, kind));
   ParsedDrop parsed = ParsePcboardSys(sysRecord, kind);
-  if (parsed.fault || parsed.fields.connectSpeedText.empty() || dat == nullptr) return;
-  parsed = ParsePcboardDat(*dat, std::move(parsed.fields));
+  if (parsed.fault || parsed.said.connectSpeedText.empty() || dat == nullptr) return;
+  parsed = ParsePcboardDat(*dat, std::move(parsed.said), std::get<PcboardFields>(parsed.own));
   if (parsed.fault || users == nullptr) return;
   const std::int64_t offset =
-      (std::int64_t{parsed.fields.userRecordNumber} - 1) * std::int64_t{kUsersRecordSize};
+      (std::int64_t{parsed.said.userRecordNumber} - 1) * std::int64_t{kUsersRecordSize};
   const bool inFile =
       offset >= 0 && static_cast<std::uint64_t>(offset) + kUsersRecordSize <= users->size();
   const std::string record =
       inFile ? std::string(users->substr(static_cast<std::size_t>(offset), kUsersRecordSize))
              : EmptyUsersRecord();
   CheckRoundTrip(test::UsersRecordRoundTrip(record, kind));
-  parsed = ParseUsersRecord(record, kind, std::move(parsed.fields));
+  parsed =
+      ParseUsersRecord(record, kind, std::move(parsed.said), std::get<PcboardFields>(parsed.own));
   if (parsed.fault || usersSys == nullptr) return;
   std::string usersSysRecord(usersSys->substr(0, std::min(usersSys->size(), kUsersSysLongSize)));
   usersSysRecord.resize(std::min(usersSysRecord.size(), UsersSysLayout(usersSysRecord)));
   CheckRoundTrip(test::UsersSysRoundTrip(usersSysRecord, context));
-  parsed = ParseUsersSys(usersSysRecord, std::move(parsed.fields));
+  parsed =
+      ParseUsersSys(usersSysRecord, std::move(parsed.said), std::get<PcboardFields>(parsed.own));
 }
 
 }  // namespace ct::fuzz

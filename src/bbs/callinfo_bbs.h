@@ -11,7 +11,7 @@ namespace ct {
 inline constexpr int kCallInfoLines = 36;
 
 // The fields of a CALLINFO.BBS, filled into a copy of start.
-ParsedDrop ParseCallInfoBbs(std::string_view bytes, DoorSession start = {});
+ParsedDrop ParseCallInfoBbs(std::string_view bytes, BbsSaid start = {});
 // Every line rebuilt from the fields.
 std::string FormatCallInfoBbs(const DoorSession& fields);
 

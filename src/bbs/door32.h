@@ -14,7 +14,6 @@ inline constexpr int kDoor32Lines = 11;
 // The fields of a DOOR32.SYS, filled into a copy of start. The caller is always on a stream
 // (FOSSIL-like mode): the handle of line 2 when start-up finds it an open socket, else the
 // standard streams. DOOR32.SYS is never written back.
-ParsedDrop ParseDoor32Sys(std::string_view bytes, const DropContext& context,
-                          DoorSession start = {});
+ParsedDrop ParseDoor32Sys(std::string_view bytes, const DropContext& context, BbsSaid start = {});
 
 }  // namespace ct

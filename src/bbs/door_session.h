@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bbs/pcboard.h"
+#include "bbs/drop_pass_through.h"
 #include "platform/caller_input.h"
 #include "platform/screen_model.h"
 
@@ -27,34 +27,19 @@ enum class DropFileKind : std::int16_t {
   Door32Sys = 11,
 };
 
-// Fields keep the names the drop-file formats are documented with; flags use the
-// BBS conventions (-1/0 for display, printer, page bell, alarm, graphics, ANSI;
-// 1/0 for local, sysop, FOSSIL) because they are written back as numbers. The fields stand
-// in groups, each headed by the room that writes it; every room may read any of them.
-struct DoorSession {
-  // The game: set before start-up, printed by the status bar and the exit.
-  std::string programName;
-  std::string programVersion;
-
-  // Door start-up: the command line, the door configuration file and the constants.
-  std::string commandLine;
-  std::string configFileName;
-  std::string dropFilePath;
-  std::string bbsName;
+// What the BBS said: the drop file's caller, account, line and toggles, and the door
+// configuration's sysop. The drop-file parses fill it (and only it, with their own
+// pass-through); door start-up for a local game and for the line it chooses. After start-up
+// only the sysop's toggles, the times, terminal detection (ansiDetected) and a lost or
+// failed line (localMode) change it.
+struct BbsSaid {
+  // The sysop as the door configuration names him (TRIBBS.SYS names him itself).
   std::string sysopFirstName;
   std::string sysopLastName;
   std::string sysopName;
+  // The caller is on a stream the BBS hands over (FOSSIL-like mode), 1/0: /FD, SOCKET=,
+  // CONNECT= or DOOR32.SYS.
   std::int16_t useFossil = 0;
-  std::int16_t irq = 0;
-  std::string crlfText;
-  std::string escText;
-  std::string spaceText;
-  std::int16_t doorStartMinute = 0;
-  // A caller of the door server (`--rlogin`), admitted before start-up (1/0): no configuration
-  // or drop file; the line is raw (rlogin has no telnet), in the board's character set
-  // (rloginUtf8 1: UTF-8, 0: CP437).
-  std::int16_t rloginCaller = 0;
-  std::int16_t rloginUtf8 = 0;
 
   // The caller and the account: the drop-file readers (bbs), or door start-up for a local game.
   DropFileKind dropFileKind = DropFileKind::None;
@@ -101,97 +86,12 @@ struct DoorSession {
   std::string commPortText;
   std::int16_t errorCorrecting = 0;
   std::int16_t localMode = 0;
-  std::int16_t portStatus = 0;
   std::int16_t graphicsOn = 0;
   std::int16_t ansiDetected = 0;
   // DOOR32.SYS: line 1 (0 local or standard streams, 1 serial, 2 socket) and line 2, the
   // descriptor the BBS says the caller is on (-1: none given).
   std::int16_t callerCommType = 0;
   std::int32_t callerHandle = -1;
-  // How the caller's side of the line speaks (1/0): raw telnet may come through (the line
-  // is a socket), and the caller's terminal is UTF-8 rather than CP437.
-  std::int16_t callerTelnet = 0;
-  std::int16_t callerUtf8 = 0;
-  // Everything half received of the caller's bytes on their way to keys (telnet, UTF-8,
-  // escape sequences, a CR's pair), written only by the port operations and reset with the
-  // run or at start-up.
-  CallerInput callerInput;
-
-  // Drop-file pass-through: the readers (bbs) keep what the door does not use for the write-back.
-  std::string doorSysSpeedText;
-  std::int16_t dataBits = 0;
-  std::string baudLineText;
-  std::string graphicsText;
-  std::string conferenceText;
-  std::string conferencesText;
-  std::string nodeChatText;
-  std::string languageText;
-  std::string eventTimeText;
-  std::string recordLockingText;
-  std::int16_t defaultColour = 0;
-  std::int16_t timeCredits = 0;
-  std::int32_t dailyFilesLimit = 0;
-  std::int16_t doorsOpened = 0;
-  std::string secondsLeftText;
-  std::string lastCallTimeText;
-  std::string mainDirPath;
-  std::string genDirPath;
-  std::string dropBbsName;
-  std::string dropSysopName;
-  std::string dropSysopFirstName;
-  std::string dropSysopLastName;
-  std::string connectText;
-  std::string lastCallText;
-  std::string logonStampText;
-  std::string pcboardDatPath;
-  std::string usersFilePath;
-  std::int16_t usersSysVersion = 0;
-  std::int16_t usersSysByteA = 0;
-  std::int32_t usersSysNumberA = 0;
-  std::int32_t usersSysNumberD = 0;
-  std::int32_t usersSysNumberE = 0;
-  std::int32_t usersSysNumberF = 0;
-  std::string doorSysText39;
-  std::string userInfoText9;
-  std::int16_t userInfoNumber10 = 0;
-  std::int16_t userInfoNumber11 = 0;
-  std::string userInfoText12;
-  std::int16_t userInfoNumber13 = 0;
-  std::string userInfoText16;
-  std::int32_t userInfoNumber17 = 0;
-  std::int32_t userInfoNumber18 = 0;
-  std::string callInfoText10;
-  std::int32_t callInfoNumber16 = 0;
-  std::string callInfoText24;
-  std::string callInfoText27;
-  std::string callInfoText28;
-  std::string callInfoText32;
-  std::string callInfoText34;
-  std::string callInfoText36;
-  std::string dorInfoText13;
-  std::int32_t sfNumber8 = 0;
-  std::string sfText9;
-  std::string sfAnsiText;
-  std::int32_t sfNumber15 = 0;
-  std::int32_t sfNumber16 = 0;
-  std::string sfText17;
-  std::string sfText18;
-  std::string sfText19;
-  std::string sfText20;
-  std::string sfText22;
-  std::string sfText23;
-  std::int32_t sfNumber25 = 0;
-  std::string tribbsText15;
-  // TRIBBS.SYS lines after the 18 the door reads, kept whole (each ended by CR LF) so
-  // that the write-back hands them back to the BBS.
-  std::string tribbsExtraLines;
-  // The board's own shorter layout was read and is written back (1/0): Icy Board's DOOR.SYS
-  // without the DTE-speed line 5, its TRIBBS.SYS without the birth-date line 10 (with the
-  // alias as line 18).
-  std::int16_t doorSysWithoutLine5 = 0;
-  std::int16_t tribbsWithoutBirthDate = 0;
-  // The PCBoard binary records as read, for the write-back to replace its fields in.
-  PcboardRecords pcboardRecords;
 
   // The sysop's toggles: filled by the readers (bbs), changed by the sysop keys (door).
   std::int16_t displayOn = 0;
@@ -200,12 +100,57 @@ struct DoorSession {
   std::int16_t callerAlarmOn = 0;
   std::string sysopFlagText;
 
+  // Minutes the caller has used of the call so far: the BBS's figure, then the time guard's.
+  std::int16_t minutesUsed = 0;
+};
+
+// Fields keep the names the drop-file formats are documented with; flags use the
+// BBS conventions (-1/0 for display, printer, page bell, alarm, graphics, ANSI;
+// 1/0 for local, sysop, FOSSIL) because they are written back as numbers. The fields stand
+// in groups, each headed by the room that writes it; every room may read any of them.
+struct DoorSession : BbsSaid {
+  // The game: set before start-up, printed by the status bar and the exit.
+  std::string programName;
+  std::string programVersion;
+  // The caller's own answer to the game's graphics question (-1: yes), asked when the BBS
+  // says no colour. The BBS's answer, graphicsOn, stays as the BBS gave it, so that no exit
+  // can hand the game's answer back to the BBS as its own.
+  std::int16_t graphicsAnswer = 0;
+
+  // Door start-up: the command line, the door configuration file and the constants.
+  std::string commandLine;
+  std::string configFileName;
+  std::string dropFilePath;
+  std::string bbsName;
+  std::int16_t irq = 0;
+  std::string crlfText;
+  std::string escText;
+  std::string spaceText;
+  std::int16_t doorStartMinute = 0;
+  // A caller of the door server (`--rlogin`), admitted before start-up (1/0): no configuration
+  // or drop file; the line is raw (rlogin has no telnet), in the board's character set
+  // (rloginUtf8 1: UTF-8, 0: CP437).
+  std::int16_t rloginCaller = 0;
+  std::int16_t rloginUtf8 = 0;
+
+  // The line as start-up made it: how the caller's side of the line speaks (1/0): raw telnet may
+  // come through (the line is a socket), and the caller's terminal is UTF-8 rather than CP437.
+  std::int16_t callerTelnet = 0;
+  std::int16_t callerUtf8 = 0;
+  std::int16_t portStatus = 0;  // the port open's answer (6484: a FOSSIL line)
+  // Everything half received of the caller's bytes on their way to keys (telnet, UTF-8,
+  // escape sequences, a CR's pair), written only by the port operations and reset with the
+  // run or at start-up.
+  CallerInput callerInput;
+
   // The session times: the time guard (door); timeAdjust also the sysop keys and chat.
   std::int16_t nowMinute = 0;
   std::int16_t minutesInDoor = 0;
-  std::int16_t minutesUsed = 0;
   std::int16_t minutesLeft = 0;
   std::int16_t timeAdjust = 0;
+
+  // The drop file's pass-through, for the write-back: the readers (bbs) only.
+  DropFields dropFields;
 
   // The runtime's working fields: the door runtime.
   std::string lastInput;
@@ -233,6 +178,11 @@ struct DoorSession {
 
 // The one instance every subsystem reads and assigns directly.
 extern DoorSession session;
+
+// Colour is on: the BBS says so, or the caller said yes to the game's question.
+inline bool ColourInEffect() {
+  return session.graphicsOn != 0 || session.graphicsAnswer != 0;
+}
 
 // Starts a fresh record and clears the carrier notification: the session's part of a new
 // run (the game's ResetRun does the whole run).

@@ -7,11 +7,12 @@ namespace {
 
 using namespace drop;
 using S = DoorSession;
+using O = DorInfoFields;
 
 // The speed is the baud line's first word; the port, decided once the speed is known, so
 // that a local port overrides it.
-void BaudLineAndPort(S& s, const std::string& text, int place) {
-  s.baudLineText = text;
+void BaudLineAndPort(BbsSaid& s, O& o, const std::string& text, int place) {
+  o.baudLineText = text;
   const std::size_t blank = text.find(' ');
   if (blank != std::string::npos) s.connectSpeedText = text.substr(0, blank);
   s.commPort = PortNumberOf(s.commPortText, place);
@@ -25,35 +26,35 @@ void BaudLineAndPort(S& s, const std::string& text, int place) {
   }
 }
 
-std::string PortOut(const S& s) {
+std::string PortOut(const S& s, const O&) {
   return s.localMode == 1 ? "COM0" : s.commPortText;
 }
 
-void LastName(S& s, const std::string& text, int) {
+void LastName(BbsSaid& s, O&, const std::string& text, int) {
   s.lastName = text;
   s.userName = s.firstName + " " + s.lastName;
 }
 
-void Graphics(S& s, const std::string& text, int) {
-  s.graphicsText = text;
+void Graphics(BbsSaid& s, O& o, const std::string& text, int) {
+  o.graphicsText = text;
   s.graphicsOn = text == "0" ? 0 : std::int16_t{-1};
 }
 
-constexpr LineRule kDorInfo[] = {
-    {1, in::Text<&S::dropBbsName>, out::Trimmed<&S::dropBbsName>},
-    {2, in::Text<&S::dropSysopFirstName>, out::Text<&S::dropSysopFirstName>},
-    {3, in::Text<&S::dropSysopLastName>, out::Text<&S::dropSysopLastName>},
+constexpr LineRule<O> kDorInfo[] = {
+    {1, in::Text<&O::dropBbsName>, out::Trimmed<&O::dropBbsName>},
+    {2, in::Text<&O::dropSysopFirstName>, out::Text<&O::dropSysopFirstName>},
+    {3, in::Text<&O::dropSysopLastName>, out::Text<&O::dropSysopLastName>},
     {4, in::Text<&S::commPortText>, PortOut},
-    {5, BaudLineAndPort, out::Text<&S::baudLineText>},
-    {6, in::Text<&S::recordLockingText>, out::Text<&S::recordLockingText>},
+    {5, BaudLineAndPort, out::Text<&O::baudLineText>},
+    {6, in::Text<&O::recordLockingText>, out::Text<&O::recordLockingText>},
     {7, in::Text<&S::firstName>, out::Text<&S::firstName>},
     {8, LastName, out::Text<&S::lastName>},
     {9, in::Text<&S::city>, out::Text<&S::city>},
-    {10, Graphics, out::Text<&S::graphicsText>},
+    {10, Graphics, out::Text<&O::graphicsText>},
     {11, in::Int32<&S::securityLevel>, out::SignedNumber<&S::securityLevel>},
     // Read as the time at start, written as the time left at the end.
     {12, in::Int16<&S::minutesLeftAtStart>, out::SignedNumber<&S::minutesLeft>},
-    {13, in::Text<&S::dorInfoText13>, out::Text<&S::dorInfoText13>},
+    {13, in::Text<&O::dorInfoText13>, out::Text<&O::dorInfoText13>},
 };
 static_assert(NumberedInOrder(kDorInfo) && std::size(kDorInfo) == kDorInfoLines);
 
@@ -71,9 +72,9 @@ std::int16_t NodeOfDorInfoName(const std::string& path) {
 
 }  // namespace
 
-ParsedDrop ParseDorInfoDef(std::string_view bytes, const DropContext& context, DoorSession start) {
-  return drop::Parse(std::move(start), [&](S& s) {
-    ApplyLines(s, Lines(bytes, kDorInfoLines, true), kDorInfo, place::kDorInfoDef);
+ParsedDrop ParseDorInfoDef(std::string_view bytes, const DropContext& context, BbsSaid start) {
+  return drop::Parse(std::move(start), O{}, [&](BbsSaid& s, O& o) {
+    ApplyLines<O>(s, o, Lines(bytes, kDorInfoLines, true), kDorInfo, place::kDorInfoDef);
     s.nodeNumber = NodeOfDorInfoName(context.path);
     s.displayOn = -1;
     s.portSpeedText = s.connectSpeedText;
@@ -84,8 +85,9 @@ ParsedDrop ParseDorInfoDef(std::string_view bytes, const DropContext& context, D
 }
 
 std::string FormatDorInfoDef(const DoorSession& fields) {
-  const std::size_t count = fields.dorInfoText13.empty() ? kDorInfoLines - 1 : kDorInfoLines;
-  return FormatLines(fields, kDorInfo, count);
+  const O& own = HeldOwn<O>(fields);
+  const std::size_t count = own.dorInfoText13.empty() ? kDorInfoLines - 1 : kDorInfoLines;
+  return FormatLines<O>(fields, own, kDorInfo, count);
 }
 
 }  // namespace ct

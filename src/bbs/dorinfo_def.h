@@ -12,8 +12,7 @@ inline constexpr int kDorInfoLines = 13;
 
 // The fields of a DORINFOx.DEF, filled into a copy of start; the x of the name in
 // context.path is the node.
-ParsedDrop ParseDorInfoDef(std::string_view bytes, const DropContext& context,
-                           DoorSession start = {});
+ParsedDrop ParseDorInfoDef(std::string_view bytes, const DropContext& context, BbsSaid start = {});
 // Every line rebuilt from the fields; line 13 only when it has a text.
 std::string FormatDorInfoDef(const DoorSession& fields);
 

@@ -9,22 +9,15 @@
 #include <string_view>
 
 #include "base/fault.h"
-#include "bbs/callinfo_bbs.h"
 #include "bbs/command_line.h"
-#include "bbs/door32.h"
 #include "bbs/door_session.h"
-#include "bbs/door_sys.h"
-#include "bbs/dorinfo_def.h"
 #include "bbs/drop_file_io.h"
+#include "bbs/drop_formats.h"
 #include "bbs/drop_lines.h"
 #include "bbs/error_trap.h"
-#include "bbs/gtuser_bbs.h"
 #include "bbs/pcboard.h"
 #include "bbs/pcboard_dat.h"
 #include "bbs/pcboard_sys.h"
-#include "bbs/sfdoors_dat.h"
-#include "bbs/tribbs_sys.h"
-#include "bbs/userinfo_dat.h"
 #include "bbs/users_record.h"
 #include "bbs/users_sys.h"
 #include "platform/local_console.h"
@@ -77,17 +70,28 @@ void EndWhenNoConnectSpeed(const std::string& path) {
                       fault::kInputPastEnd, path, "");
 }
 
+// What the BBS said so far, as the next parse starts from it.
+const BbsSaid& SaidSoFar() {
+  return session;
+}
+
+PcboardFields& Pcboard() {
+  return HeldDropFields<PcboardFields>(session.dropFields);
+}
+
 void KeepPcboardSys(const std::string& path, std::string bytes, PcboardKind kind) {
-  session.pcboardRecords.pcboardSysPath = path;
-  session.pcboardRecords.pcboardSys = std::move(bytes);
-  AdoptParsed(ParsePcboardSys(session.pcboardRecords.pcboardSys, kind, session));
+  PcboardFields kept;
+  kept.records.pcboardSysPath = path;
+  kept.records.pcboardSys = std::move(bytes);
+  const std::string record = kept.records.pcboardSys;
+  TakeParsed(ParsePcboardSys(record, kind, SaidSoFar(), std::move(kept)));
   EndWhenNoConnectSpeed(path);
 }
 
 // The caller's record; a number beyond the file's end (or below 1) reads as an empty one.
 void ReadUsersRecord(PcboardKind kind) {
-  PcboardRecords& kept = session.pcboardRecords;
-  kept.usersPath = ResolveDropPath(session.usersFilePath);
+  PcboardRecords& kept = Pcboard().records;
+  kept.usersPath = ResolveDropPath(Pcboard().usersFilePath);
   kept.usersRecordNumber = session.userRecordNumber;
   const std::int64_t offset =
       (std::int64_t{session.userRecordNumber} - 1) * std::int64_t{kUsersRecordSize};
@@ -95,7 +99,8 @@ void ReadUsersRecord(PcboardKind kind) {
       ReadWholeRecord(kept.usersPath, offset, kUsersRecordSize, kPcboardPlace);
   kept.usersRecordInFile = record.has_value();
   kept.usersRecord = record ? std::move(*record) : EmptyUsersRecord();
-  AdoptParsed(ParseUsersRecord(kept.usersRecord, kind, session));
+  const std::string usersRecord = kept.usersRecord;
+  TakeParsed(ParseUsersRecord(usersRecord, kind, SaidSoFar(), Pcboard()));
 }
 
 }  // namespace
@@ -120,65 +125,79 @@ DropContext DropContextNow() {
   return DropContext{ClockHhMm(), now.hour * 60 + now.minute, DateText(), session.dropFilePath};
 }
 
-void AdoptParsed(ParsedDrop parsed) {
-  session = std::move(parsed.fields);
+void TakeParsed(ParsedDrop parsed) {
+  static_cast<BbsSaid&>(session) = std::move(parsed.said);
+  session.dropFields = std::move(parsed.own);
   if (parsed.fault) RaiseFault(parsed.fault->code, parsed.fault->place, parsed.fault->what);
 }
 
+void ReadTextDropFile(const DropFormat& format, const DropConfig&) {
+  session.dropFileKind = format.kind;
+  CheckDropFile(format.readerPlace);
+  const std::string bytes = DropBytes(format.linesRead, format.readerPlace);
+  TakeParsed(format.parse(bytes, DropContextNow(), SaidSoFar()));
+}
+
+namespace {
+
+void ReadTextKind(DropFileKind kind) {
+  ReadTextDropFile(*DropFormatOfKind(kind), DropConfig{});
+}
+
+}  // namespace
+
 void ReadDoorSys() {
-  session.dropFileKind = DropFileKind::DoorSys;
-  CheckDropFile(place::kDoorSys);
-  const std::string bytes = DropBytes(kDoorSysLines, place::kDoorSys);
-  AdoptParsed(ParseDoorSys(bytes, DropContextNow(), session));
+  ReadTextKind(DropFileKind::DoorSys);
 }
 
 void ReadUserInfoDat() {
-  session.dropFileKind = DropFileKind::UserInfoDat;
-  CheckDropFile(place::kUserInfoDat);
-  const std::string bytes = DropBytes(kUserInfoLines, place::kUserInfoDat);
-  AdoptParsed(ParseUserInfoDat(bytes, session));
+  ReadTextKind(DropFileKind::UserInfoDat);
 }
 
 void ReadCallInfoBbs() {
-  session.dropFileKind = DropFileKind::CallInfoBbs;
-  CheckDropFile(place::kCallInfoBbs);
-  const std::string bytes = DropBytes(kCallInfoLines, place::kCallInfoBbs);
-  AdoptParsed(ParseCallInfoBbs(bytes, session));
+  ReadTextKind(DropFileKind::CallInfoBbs);
 }
 
 void ReadDorInfoDef() {
-  session.dropFileKind = DropFileKind::DorInfoDef;
-  CheckDropFile(place::kDorInfoDef);
-  const std::string bytes = DropBytes(kDorInfoLines, place::kDorInfoDef);
-  AdoptParsed(ParseDorInfoDef(bytes, DropContextNow(), session));
+  ReadTextKind(DropFileKind::DorInfoDef);
 }
 
 void ReadSfDoorsDat() {
-  session.dropFileKind = DropFileKind::SfDoorsDat;
-  CheckDropFile(place::kSfDoorsDat);
-  const std::string bytes = DropBytes(kSfDoorsLines, place::kSfDoorsDat);
-  AdoptParsed(ParseSfDoorsDat(bytes, DropContextNow(), session));
+  ReadTextKind(DropFileKind::SfDoorsDat);
 }
 
 void ReadGtUserBbs() {
-  session.dropFileKind = DropFileKind::GtUserBbs;
-  CheckDropFile(place::kGtUserBbs);
-  const std::string bytes = DropBytes(1, place::kGtUserBbs);
-  AdoptParsed(ParseGtUserBbs(bytes, DropContextNow(), session));
+  ReadTextKind(DropFileKind::GtUserBbs);
 }
 
 void ReadTriBbsSys() {
-  session.dropFileKind = DropFileKind::TriBbsSys;
-  CheckDropFile(place::kTriBbsSys);
-  const std::string bytes = DropBytes(kTriBbsLines + kTriBbsExtraLines, place::kTriBbsSys);
-  AdoptParsed(ParseTriBbsSys(bytes, DropContextNow(), session));
+  ReadTextKind(DropFileKind::TriBbsSys);
 }
 
 void ReadDoor32Sys() {
-  session.dropFileKind = DropFileKind::Door32Sys;
-  CheckDropFile(kDoor32SysPlace);
-  const std::string bytes = DropBytes(kDoor32Lines, kDoor32SysPlace);
-  AdoptParsed(ParseDoor32Sys(bytes, DropContextNow(), session));
+  ReadTextKind(DropFileKind::Door32Sys);
+}
+
+void ReadUserInfoDatWithDoorSys(const DropFormat&, const DropConfig&) {
+  const std::string userInfoPath = session.dropFilePath;
+  session.dropFilePath = userInfoPath.substr(0, userInfoPath.size() - 12) + "DOOR.SYS";
+  ReadDoorSys();
+  session.dropFilePath = userInfoPath;
+  ReadUserInfoDat();
+}
+
+void ReadGtUserBbsWithConfig(const DropFormat&, const DropConfig& config) {
+  constexpr int kConfigPlace = 0;  // the values are the configuration's, not the file's
+  if (config.present >= 5) {
+    session.commPortText = config.lines[4];
+    session.commPort = ToInt16(NumericValue(config.lines[4]), kConfigPlace);
+    if (config.present >= 6) {
+      session.nodeNumber = ToInt16(NumericValue(config.lines[5]), kConfigPlace);
+    }
+  }
+  if (session.commPort < 1) session.commPort = 1;
+  if (session.nodeNumber < 1) session.nodeNumber = 1;
+  ReadGtUserBbs();
 }
 
 namespace {
@@ -206,9 +225,10 @@ bool NoPcboardDat() {
 
 void ReadPcboardDat() {
   const std::optional<std::string> fromEnv = Plat().GetEnv("PCBDAT");
-  session.pcboardDatPath = fromEnv && !fromEnv->empty() ? *fromEnv : PcboardDatBeside();
-  const std::string bytes = ReadDropBytes(session.pcboardDatPath, kPcboardDatLines, kPcboardPlace);
-  AdoptParsed(ParsePcboardDat(bytes, session));
+  Pcboard().pcboardDatPath = fromEnv && !fromEnv->empty() ? *fromEnv : PcboardDatBeside();
+  const std::string bytes =
+      ReadDropBytes(Pcboard().pcboardDatPath, kPcboardDatLines, kPcboardPlace);
+  TakeParsed(ParsePcboardDat(bytes, SaidSoFar(), Pcboard()));
 }
 
 void ReadPcboardSys() {
@@ -220,6 +240,14 @@ void ReadPcboardSys() {
   if (NoPcboardDat()) return;
   ReadPcboardDat();
   ReadUsersRecord(PcboardKind::PcboardSys);
+}
+
+void ReadPcboardSysFormat(const DropFormat&, const DropConfig&) {
+  ReadPcboardSys();
+}
+
+void ReadUsersSysFormat(const DropFormat&, const DropConfig&) {
+  ReadUsersSys();
 }
 
 void ReadUsersSys() {
@@ -242,13 +270,13 @@ void ReadUsersSys() {
     ReadUsersRecord(PcboardKind::UsersSys);
   }
 
-  PcboardRecords& kept = session.pcboardRecords;
+  PcboardRecords& kept = Pcboard().records;
   kept.usersSysPath = ResolveDropPath(session.dropFilePath);
   std::string usersSys = ReadFileStart(kept.usersSysPath, kUsersSysReadLimit, kPcboardPlace);
   kept.usersSysLayout = UsersSysLayout(usersSys);
   usersSys.resize(std::min(usersSys.size(), kept.usersSysLayout));
-  kept.usersSys = std::move(usersSys);
-  AdoptParsed(ParseUsersSys(kept.usersSys, session));
+  kept.usersSys = usersSys;
+  TakeParsed(ParseUsersSys(usersSys, SaidSoFar(), Pcboard()));
 }
 
 }  // namespace ct

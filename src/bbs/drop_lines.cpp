@@ -30,6 +30,11 @@ constexpr int kOutOfMemory = 7;
 // No drop file comes near this; it bounds what a device or a runaway file named as one costs.
 constexpr std::size_t kMaxDropFileBytes = std::size_t{64} << 20;
 constexpr char kCtrlZ = 26;
+// The longest line a drop file or the door configuration file may have, as for SETUP.DAT:
+// no BBS writes one near it, and a longer one is damage, refused before it is held whole.
+constexpr std::size_t kLongestLine = 32767;
+constexpr std::size_t kNoLineCap = std::numeric_limits<std::size_t>::max();
+constexpr int kStringSpace = 14;  // the trap's "Out of String Space"
 
 // The line splitter: a state per position, a class per byte, an action per pair.
 enum class SplitState : std::uint8_t { Text, AfterCr };
@@ -68,7 +73,8 @@ constexpr ByteClass ClassOf(char c) {
 // Collects lines from bytes fed in pieces.
 class LineSplitter {
  public:
-  LineSplitter(int maxLines, bool trim) : maxLines_(maxLines < 0 ? 0 : maxLines), trim_(trim) {}
+  LineSplitter(int maxLines, bool trim, std::size_t longestLine = kNoLineCap)
+      : maxLines_(maxLines < 0 ? 0 : maxLines), trim_(trim), longestLine_(longestLine) {}
 
   // False once no more bytes are wanted (enough lines, or Ctrl-Z).
   bool Feed(std::string_view bytes) {
@@ -81,6 +87,10 @@ class LineSplitter {
           // Take the run of ordinary bytes at once: megabyte lines stay cheap.
           std::size_t end = i;
           while (end < bytes.size() && ClassOf(bytes[end]) == ByteClass::Other) ++end;
+          if (end - i > longestLine_ - current_.size()) {
+            overlong_ = static_cast<int>(lines_.size()) + 1;
+            return false;
+          }
           current_.append(bytes.substr(i, end - i));
           i = end - 1;
           break;
@@ -105,6 +115,9 @@ class LineSplitter {
     current_.clear();
   }
 
+  // The number of the first line longer than the cap; 0 while there is none.
+  int overlong() const { return overlong_; }
+
   std::vector<std::string> Take(int& present) {
     present = static_cast<int>(lines_.size());
     lines_.resize(static_cast<std::size_t>(maxLines_));
@@ -120,6 +133,8 @@ class LineSplitter {
 
   int maxLines_;
   bool trim_;
+  std::size_t longestLine_;
+  int overlong_ = 0;
   bool stopped_ = false;
   SplitState state_ = SplitState::Text;
   std::string current_;
@@ -132,26 +147,44 @@ class LineCounter {
  public:
   explicit LineCounter(int maxLines) : maxLines_(maxLines < 0 ? 0 : maxLines) {}
 
-  // False once no more bytes are wanted (enough lines, or Ctrl-Z).
+  // False once no more bytes are wanted (enough lines, Ctrl-Z, or a line past the cap).
   bool Feed(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size() && !Done(); ++i) {
       const SplitStep step =
           kSplitTable[static_cast<int>(state_)][static_cast<int>(ClassOf(bytes[i]))];
       state_ = step.next;
-      if (step.action == SplitAction::EndLine) ++lines_;
+      if (step.action == SplitAction::Append && ++length_ > kLongestLine) {
+        overlong_ = lines_ + 1;
+        return false;
+      }
+      if (step.action == SplitAction::EndLine) {
+        ++lines_;
+        length_ = 0;
+      }
       if (step.action == SplitAction::Stop) stopped_ = true;
     }
     return !Done();
   }
+
+  // The number of the first line longer than the cap; 0 while there is none.
+  int overlong() const { return overlong_; }
 
  private:
   bool Done() const { return stopped_ || lines_ >= maxLines_; }
 
   int maxLines_;
   int lines_ = 0;
+  std::size_t length_ = 0;
+  int overlong_ = 0;
   bool stopped_ = false;
   SplitState state_ = SplitState::Text;
 };
+
+[[noreturn]] void RaiseOverlongLine(const std::string& path, int line, int place) {
+  RaiseFault(kStringSpace, place,
+             "line " + std::to_string(line) + " of " + path + " is longer than " +
+                 std::to_string(kLongestLine) + " bytes");
+}
 
 double RoundHalfEven(double value) {
   if (!std::isfinite(value)) return value;
@@ -292,8 +325,9 @@ void ReadPieces(const std::string& path, int place, Consume&& consume) {
 
 std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bool trim, int place,
                                        int& present) {
-  LineSplitter splitter(maxLines, trim);
+  LineSplitter splitter(maxLines, trim, kLongestLine);
   ReadPieces(path, place, [&](std::string_view piece) { return splitter.Feed(piece); });
+  if (splitter.overlong() != 0) RaiseOverlongLine(path, splitter.overlong(), place);
   try {
     splitter.Finish();
     return splitter.Take(present);
@@ -306,9 +340,11 @@ std::string ReadDropBytes(const std::string& path, int maxLines, int place) {
   LineCounter counter(maxLines);
   std::string bytes;
   ReadPieces(path, place, [&](std::string_view piece) {
-    bytes.append(piece);
-    return counter.Feed(piece);
+    const bool more = counter.Feed(piece);
+    if (counter.overlong() == 0) bytes.append(piece);
+    return more;
   });
+  if (counter.overlong() != 0) RaiseOverlongLine(path, counter.overlong(), place);
   return bytes;
 }
 

@@ -37,7 +37,9 @@ void ReportToStandardError(std::string_view line);
 // The path is looked up as ResolveDropPath does.
 // A file that cannot be read raises the fault for its errno with place, a path that is no
 // regular file (a device, a FIFO, a directory) fault 75; bytes past the first 64 MiB of a
-// runaway file are not read. A hang-up or an end signal while it reads ends the run.
+// runaway file are not read. A line longer than 32767 bytes is damage: Out of String Space
+// (14) naming the line, raised before more of it is held. A hang-up or an end signal while it
+// reads ends the run.
 std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bool trim, int place);
 // The same; present receives how many of the maxLines lines the file really has.
 std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bool trim, int place,

@@ -8,8 +8,6 @@ namespace ct {
 
 namespace {
 
-using S = DoorSession;
-
 constexpr int kMinutesPerDay = 1440;
 
 // Security level of the first character: each class counted back from its last character.
@@ -53,7 +51,7 @@ std::string Field(const std::string& line, std::size_t from, std::size_t to) {
   return TrimBlanks(std::string_view(line).substr(from - 1, to - from));
 }
 
-void Speed(S& s, const std::string& field) {
+void Speed(BbsSaid& s, const std::string& field) {
   const std::size_t comma = field.find(',');
   if (comma != std::string::npos) {
     s.portSpeedText = TrimBlanks(field.substr(0, comma));
@@ -68,7 +66,7 @@ void Speed(S& s, const std::string& field) {
 }
 
 // The one line, field by field in the order of the line.
-void Apply(S& s, const std::string& line, int minuteOfDay, int place) {
+void Apply(BbsSaid& s, const std::string& line, int minuteOfDay, int place) {
   const auto p = Cuts(line);
   s.securityLevel = Level(line);
   s.firstName = Field(line, p[1], p[2]);
@@ -93,8 +91,9 @@ void Apply(S& s, const std::string& line, int minuteOfDay, int place) {
 
 }  // namespace
 
-ParsedDrop ParseGtUserBbs(std::string_view bytes, const DropContext& context, DoorSession start) {
-  return drop::Parse(std::move(start), [&](S& s) {
+// GTUSER.BBS keeps nothing of its own: every field it has, the door uses.
+ParsedDrop ParseGtUserBbs(std::string_view bytes, const DropContext& context, BbsSaid start) {
+  return drop::Parse(std::move(start), std::monostate{}, [&](BbsSaid& s, std::monostate&) {
     Apply(s, drop::Lines(bytes, 1, true)[0], context.minuteOfDay, place::kGtUserBbs);
   });
 }

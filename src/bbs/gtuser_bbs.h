@@ -9,7 +9,6 @@ namespace ct {
 
 // The fields of a GTUSER.BBS, filled into a copy of start; the time left counts from the
 // logon time to context.minuteOfDay. GTUSER.BBS is never written back.
-ParsedDrop ParseGtUserBbs(std::string_view bytes, const DropContext& context,
-                          DoorSession start = {});
+ParsedDrop ParseGtUserBbs(std::string_view bytes, const DropContext& context, BbsSaid start = {});
 
 }  // namespace ct

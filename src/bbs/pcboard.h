@@ -28,8 +28,8 @@ struct PcboardRecords {
   std::size_t usersSysLayout = 0;  // kUsersSysShortSize or kUsersSysLongSize
 };
 
-// Forgets the kept records, session.pcboardRecords (tests call it between cases; a new run's
-// reset does it with the rest of the session).
+// Forgets the kept records of the session's PcboardFields (tests call it between cases; a new
+// run's reset does it with the rest of the session).
 void ResetPcboardRecords();
 
 }  // namespace ct

@@ -11,6 +11,6 @@ inline constexpr int kPcboardDatLines = 119;
 
 // The USERS path and the sysop flag of a PCBOARD.DAT, filled into a copy of start; a file
 // of fewer than 119 lines is the Input-past-end fault. PCBOARD.DAT is never written back.
-ParsedDrop ParsePcboardDat(std::string_view bytes, DoorSession start = {});
+ParsedDrop ParsePcboardDat(std::string_view bytes, BbsSaid start = {}, PcboardFields own = {});
 
 }  // namespace ct

@@ -1,5 +1,4 @@
-// Field tables of the PCBoard binary records: which bytes hold which session field, read
-// and written.
+// Field tables of the PCBoard binary records: which bytes hold which field, read and written.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include <utility>
 
 #include "bbs/door_session.h"
+#include "bbs/drop_fields.h"
 #include "bbs/pcboard_layout.h"
 
 namespace ct {
@@ -28,22 +28,24 @@ inline bool Includes(Kinds kinds, PcboardKind kind) {
          (kinds == Kinds::PcboardSysOnly && kind == PcboardKind::PcboardSys);
 }
 
-// One field of a record: how its bytes are read into the session and how the session's
-// value is put back (none: read only, or written only).
+using Own = PcboardFields;
+
+// One field of a record: how its bytes are read into what the BBS said and the PCBoard
+// pass-through, and how the session's value is put back (none: read only, or written only).
 struct FieldRule {
   Field field;
-  void (*read)(DoorSession& s, std::string_view bytes);
+  void (*read)(BbsSaid& s, Own& own, std::string_view bytes);
   Kinds readFor;
-  void (*write)(const DoorSession& s, std::string& record, Field field);
+  void (*write)(const DoorSession& s, const Own& own, std::string& record, Field field);
   Kinds writtenFor;
 };
 
 // Read side: bytes are the field's own bytes.
-inline void ApplyFields(DoorSession& s, std::string_view record, std::span<const FieldRule> rules,
-                        PcboardKind kind) {
+inline void ApplyFields(BbsSaid& s, Own& own, std::string_view record,
+                        std::span<const FieldRule> rules, PcboardKind kind) {
   for (const FieldRule& rule : rules) {
     if (rule.read != nullptr && Includes(rule.readFor, kind)) {
-      rule.read(s, Bytes(record, rule.field));
+      rule.read(s, own, Bytes(record, rule.field));
     }
   }
 }
@@ -51,76 +53,78 @@ inline void ApplyFields(DoorSession& s, std::string_view record, std::span<const
 // Write side: the session's values put into a copy of the record; every other byte stays.
 inline std::string PutFields(const DoorSession& s, std::string record,
                              std::span<const FieldRule> rules, PcboardKind kind) {
+  const Own& own = drop::HeldOwn<Own>(s);
   for (const FieldRule& rule : rules) {
     if (rule.write != nullptr && Includes(rule.writtenFor, kind)) {
-      rule.write(s, record, rule.field);
+      rule.write(s, own, record, rule.field);
     }
   }
   return record;
 }
 
 template <auto Member>
-using FieldType = std::remove_reference_t<decltype(std::declval<DoorSession&>().*Member)>;
+using FieldType = std::remove_cvref_t<decltype(drop::FieldIn<Member>(std::declval<BbsSaid&>(),
+                                                                     std::declval<Own&>()))>;
 
 namespace in {
 
 template <auto Member>
-void MinusOneFlag(DoorSession& s, std::string_view bytes) {
-  s.*Member = bytes == "-1" ? -1 : 0;
-}
-
-template <std::string DoorSession::*Member>
-void Trimmed(DoorSession& s, std::string_view bytes) {
-  s.*Member = NulTrimmed(bytes);
-}
-
-template <std::string DoorSession::*Member>
-void Stored(DoorSession& s, std::string_view bytes) {
-  s.*Member = std::string(bytes);
+void MinusOneFlag(BbsSaid& s, Own& own, std::string_view bytes) {
+  drop::FieldIn<Member>(s, own) = bytes == "-1" ? -1 : 0;
 }
 
 template <auto Member>
-void Word(DoorSession& s, std::string_view bytes) {
-  s.*Member = static_cast<FieldType<Member>>(Int16(bytes, {0, 2}));
+void Trimmed(BbsSaid& s, Own& own, std::string_view bytes) {
+  drop::FieldIn<Member>(s, own) = NulTrimmed(bytes);
 }
 
 template <auto Member>
-void Long(DoorSession& s, std::string_view bytes) {
-  s.*Member = static_cast<FieldType<Member>>(Int32(bytes, {0, 4}));
+void Stored(BbsSaid& s, Own& own, std::string_view bytes) {
+  drop::FieldIn<Member>(s, own) = std::string(bytes);
 }
 
 template <auto Member>
-void ByteValue(DoorSession& s, std::string_view bytes) {
-  s.*Member = static_cast<FieldType<Member>>(Byte(bytes, {0, 1}));
+void Word(BbsSaid& s, Own& own, std::string_view bytes) {
+  drop::FieldIn<Member>(s, own) = static_cast<FieldType<Member>>(Int16(bytes, {0, 2}));
+}
+
+template <auto Member>
+void Long(BbsSaid& s, Own& own, std::string_view bytes) {
+  drop::FieldIn<Member>(s, own) = static_cast<FieldType<Member>>(Int32(bytes, {0, 4}));
+}
+
+template <auto Member>
+void ByteValue(BbsSaid& s, Own& own, std::string_view bytes) {
+  drop::FieldIn<Member>(s, own) = static_cast<FieldType<Member>>(Byte(bytes, {0, 1}));
 }
 
 }  // namespace in
 
 namespace out {
 
-template <std::string DoorSession::*Member>
-void Text(const DoorSession& s, std::string& record, Field field) {
-  PutText(record, field, s.*Member);
+template <auto Member>
+void Text(const DoorSession& s, const Own& own, std::string& record, Field field) {
+  PutText(record, field, drop::FieldOf<Member>(s, own));
 }
 
 template <auto Member>
-void ByteOf(const DoorSession& s, std::string& record, Field field) {
-  PutByte(record, field, s.*Member);
+void ByteOf(const DoorSession& s, const Own& own, std::string& record, Field field) {
+  PutByte(record, field, drop::FieldOf<Member>(s, own));
 }
 
 template <auto Member>
-void WordOf(const DoorSession& s, std::string& record, Field field) {
-  PutInt16(record, field, s.*Member);
+void WordOf(const DoorSession& s, const Own& own, std::string& record, Field field) {
+  PutInt16(record, field, drop::FieldOf<Member>(s, own));
 }
 
 template <auto Member>
-void LongOf(const DoorSession& s, std::string& record, Field field) {
-  PutInt32(record, field, s.*Member);
+void LongOf(const DoorSession& s, const Own& own, std::string& record, Field field) {
+  PutInt32(record, field, drop::FieldOf<Member>(s, own));
 }
 
 template <auto Member>
-void MinusOneFlag(const DoorSession& s, std::string& record, Field field) {
-  PutBytes(record, field, s.*Member == -1 ? "-1" : " 0");
+void MinusOneFlag(const DoorSession& s, const Own& own, std::string& record, Field field) {
+  PutBytes(record, field, drop::FieldOf<Member>(s, own) == -1 ? "-1" : " 0");
 }
 
 }  // namespace out

@@ -12,8 +12,7 @@ inline constexpr int kSfDoorsLines = 33;
 
 // The fields of an SFDOORS.DAT, filled into a copy of start; the date and the logon time
 // come from the context's clock, where the file has none.
-ParsedDrop ParseSfDoorsDat(std::string_view bytes, const DropContext& context,
-                           DoorSession start = {});
+ParsedDrop ParseSfDoorsDat(std::string_view bytes, const DropContext& context, BbsSaid start = {});
 // Every line rebuilt from the fields; line 33 only when it has a text.
 std::string FormatSfDoorsDat(const DoorSession& fields);
 

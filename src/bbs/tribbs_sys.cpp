@@ -7,39 +7,40 @@ namespace {
 
 using namespace drop;
 using S = DoorSession;
+using O = TriBbsFields;
 
-void RecordNumber(S& s, const std::string& text, int place) {
+void RecordNumber(BbsSaid& s, O&, const std::string& text, int place) {
   s.userRecordNumber = ToInt16(NumericValue(text), place);
   if (s.userRecordNumber == 1) s.isSysop = 1;
 }
 
-void UserName(S& s, const std::string& text, int) {
+void UserName(BbsSaid& s, O&, const std::string& text, int) {
   s.userName = text;
   const std::size_t blank = text.find(' ');
   if (blank != std::string::npos) s.firstName = text.substr(0, blank);
 }
 
-void Expert(S& s, const std::string& text, int) {
+void Expert(BbsSaid& s, O&, const std::string& text, int) {
   s.expertModeText = TrimBlanks(text);
 }
 
-void Ansi(S& s, const std::string& text, int) {
+void Ansi(BbsSaid& s, O&, const std::string& text, int) {
   s.ansiDetected = TrimBlanks(text) == "Y" ? std::int16_t{-1} : 0;
 }
 
-void ConnectSpeed(S& s, const std::string& text, int) {
+void ConnectSpeed(BbsSaid& s, O&, const std::string& text, int) {
   s.connectSpeedText = TrimBlanks(text) == "0" ? std::string("LOCAL") : text;
 }
 
-void PortSpeed(S& s, const std::string& text, int) {
+void PortSpeed(BbsSaid& s, O&, const std::string& text, int) {
   s.portSpeedText = TrimBlanks(text) == "0" ? s.connectSpeedText : text;
 }
 
-void ErrorCorrecting(S& s, const std::string& text, int) {
+void ErrorCorrecting(BbsSaid& s, O&, const std::string& text, int) {
   s.errorCorrecting = TrimBlanks(text) == "Y" ? std::int16_t{-1} : 0;
 }
 
-void Sysop(S& s, const std::string& text, int) {
+void Sysop(BbsSaid& s, O&, const std::string& text, int) {
   s.sysopName = TrimBlanks(text);
   const std::size_t blank = s.sysopName.find(' ');
   if (blank != std::string::npos) {
@@ -48,7 +49,7 @@ void Sysop(S& s, const std::string& text, int) {
   }
 }
 
-constexpr LineRule kTriBbs[] = {
+constexpr LineRule<O> kTriBbs[] = {
     {1, RecordNumber, out::Number<&S::userRecordNumber>},
     {2, UserName, out::Text<&S::userName>},
     {3, in::Text<&S::password>, out::Text<&S::password>},
@@ -64,9 +65,9 @@ constexpr LineRule kTriBbs[] = {
     {12, in::Int16<&S::commPort>, out::Number<&S::commPort>},
     {13, ConnectSpeed, out::ZeroWhenLocal<&S::connectSpeedText>},
     {14, PortSpeed, out::ZeroWhenLocal<&S::portSpeedText>},
-    {15, in::Text<&S::tribbsText15>, out::Text<&S::tribbsText15>},
+    {15, in::Text<&O::tribbsText15>, out::Text<&O::tribbsText15>},
     {16, ErrorCorrecting, out::YesWhenSet<&S::errorCorrecting>},
-    {17, in::Text<&S::dropBbsName>, out::Text<&S::dropBbsName>},
+    {17, in::Text<&O::dropBbsName>, out::Text<&O::dropBbsName>},
     {18, Sysop, out::Text<&S::sysopName>},
 };
 static_assert(NumberedInOrder(kTriBbs) && std::size(kTriBbs) == kTriBbsLines);
@@ -85,22 +86,22 @@ bool WithoutBirthDate(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-ParsedDrop ParseTriBbsSys(std::string_view bytes, const DropContext& context, DoorSession start) {
-  return drop::Parse(std::move(start), [&](S& s) {
+ParsedDrop ParseTriBbsSys(std::string_view bytes, const DropContext& context, BbsSaid start) {
+  return drop::Parse(std::move(start), O{}, [&](BbsSaid& s, O& o) {
     int present = 0;
     auto lines = SplitDropLines(bytes, kTriBbsLines + kTriBbsExtraLines, false, present);
-    s.tribbsWithoutBirthDate = WithoutBirthDate(lines) ? 1 : 0;
+    o.tribbsWithoutBirthDate = WithoutBirthDate(lines) ? 1 : 0;
     int afterTable = kTriBbsLines;
-    if (s.tribbsWithoutBirthDate == 1) {
+    if (o.tribbsWithoutBirthDate == 1) {
       // The format's line 10 put back empty; what was line 18 is the alias.
       lines.insert(lines.begin() + kBirthDateIndex, std::string());
       s.aliasName = TrimBlanks(lines[kTriBbsLines]);
       ++afterTable;
       ++present;
     }
-    ApplyLines(s, lines, kTriBbs, place::kTriBbsSys);
-    s.tribbsExtraLines.clear();
-    for (int i = afterTable; i < present; ++i) s.tribbsExtraLines += lines[i] + "\r\n";
+    ApplyLines<O>(s, o, lines, kTriBbs, place::kTriBbsSys);
+    o.tribbsExtraLines.clear();
+    for (int i = afterTable; i < present; ++i) o.tribbsExtraLines += lines[i] + "\r\n";
     s.displayOn = -1;
     LogonTimeFromClock(s, context);
     s.timesOn = 1;
@@ -109,16 +110,17 @@ ParsedDrop ParseTriBbsSys(std::string_view bytes, const DropContext& context, Do
 }
 
 std::string FormatTriBbsSys(const DoorSession& fields) {
-  if (fields.tribbsWithoutBirthDate == 0) {
-    return FormatLines(fields, kTriBbs, kTriBbsLines, fields.tribbsExtraLines);
+  const O& own = HeldOwn<O>(fields);
+  if (own.tribbsWithoutBirthDate == 0) {
+    return FormatLines<O>(fields, own, kTriBbs, kTriBbsLines, own.tribbsExtraLines);
   }
   // Icy Board's layout: no birth date, the alias after the sysop's name.
   std::string content;
-  for (const LineRule& line : kTriBbs) {
+  for (const LineRule<O>& line : kTriBbs) {
     if (line.line == static_cast<int>(kBirthDateIndex) + 1) continue;
-    content += line.write(fields) + "\r\n";
+    content += line.write(fields, own) + "\r\n";
   }
-  return content + fields.aliasName + "\r\n" + fields.tribbsExtraLines;
+  return content + fields.aliasName + "\r\n" + own.tribbsExtraLines;
 }
 
 }  // namespace ct

@@ -14,8 +14,7 @@ inline constexpr int kTriBbsExtraLines = 32;
 
 // The fields of a TRIBBS.SYS, filled into a copy of start; the lines after the 18 the door
 // knows go to tribbsExtraLines.
-ParsedDrop ParseTriBbsSys(std::string_view bytes, const DropContext& context,
-                          DoorSession start = {});
+ParsedDrop ParseTriBbsSys(std::string_view bytes, const DropContext& context, BbsSaid start = {});
 // The 18 lines rebuilt from the fields, then tribbsExtraLines as they were read.
 std::string FormatTriBbsSys(const DoorSession& fields);
 

@@ -12,7 +12,7 @@ inline constexpr int kUserInfoLines = 19;
 
 // The fields of a USERINFO.DAT, filled into a copy of start (its values replace those of
 // the DOOR.SYS read before it).
-ParsedDrop ParseUserInfoDat(std::string_view bytes, DoorSession start = {});
+ParsedDrop ParseUserInfoDat(std::string_view bytes, BbsSaid start = {});
 // Every line rebuilt from the fields.
 std::string FormatUserInfoDat(const DoorSession& fields);
 

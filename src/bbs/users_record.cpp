@@ -9,10 +9,11 @@ namespace {
 
 using namespace pcb;
 using S = DoorSession;
+using O = PcboardFields;
 using K = Kinds;
 
 // YYMMDD becomes MM-DD-YY.
-void LastCallDate(S& s, std::string_view bytes) {
+void LastCallDate(BbsSaid& s, O&, std::string_view bytes) {
   const std::string text = NulTrimmed(bytes);
   const auto part = [&text](std::size_t from) {
     return from < text.size() ? text.substr(from, 2) : std::string();
@@ -21,7 +22,7 @@ void LastCallDate(S& s, std::string_view bytes) {
 }
 
 // MM-DD-YY back into YYMMDD.
-void LastCallDateOut(const S& s, std::string& record, Field field) {
+void LastCallDateOut(const S& s, const O&, std::string& record, Field field) {
   const std::string& date = s.lastCallDate;
   const auto part = [&](std::size_t from) {
     return from < date.size() ? date.substr(from, 2) : std::string();
@@ -68,8 +69,10 @@ std::string EmptyUsersRecord() {
   return record;
 }
 
-ParsedDrop ParseUsersRecord(std::string_view record, PcboardKind kind, DoorSession start) {
-  return drop::Parse(std::move(start), [&](S& s) { ApplyFields(s, record, kUsers, kind); });
+ParsedDrop ParseUsersRecord(std::string_view record, PcboardKind kind, BbsSaid start,
+                            PcboardFields own) {
+  return drop::Parse(std::move(start), std::move(own),
+                     [&](BbsSaid& s, O& o) { ApplyFields(s, o, record, kUsers, kind); });
 }
 
 std::string FormatUsersRecord(const DoorSession& fields, std::string original) {

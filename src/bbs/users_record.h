@@ -10,7 +10,8 @@
 namespace ct {
 
 // The fields of the caller's USERS record, filled into a copy of start.
-ParsedDrop ParseUsersRecord(std::string_view record, PcboardKind kind, DoorSession start = {});
+ParsedDrop ParseUsersRecord(std::string_view record, PcboardKind kind, BbsSaid start = {},
+                            PcboardFields own = {});
 // The record that was read with the fields the write-back carries put into it.
 std::string FormatUsersRecord(const DoorSession& fields, std::string original);
 // The record read for a number beyond the file's end (or below 1): blank texts, zero numbers.

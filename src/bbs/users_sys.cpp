@@ -10,28 +10,29 @@ namespace {
 
 using namespace pcb;
 using S = DoorSession;
+using O = PcboardFields;
 using K = Kinds;
 
-void ExpertByte(S& s, std::string_view bytes) {
+void ExpertByte(BbsSaid& s, O&, std::string_view bytes) {
   s.expertModeText = Byte(bytes, {0, 1}) == 1 ? "Y" : "N";
 }
 
-void UpdatedMark(const S&, std::string& record, Field field) {
+void UpdatedMark(const S&, const O&, std::string& record, Field field) {
   PutByte(record, field, 1);
 }
 
-void ElapsedToday(const S& s, std::string& record, Field field) {
+void ElapsedToday(const S& s, const O&, std::string& record, Field field) {
   PutInt16(record, field, std::int32_t{s.timeAdjust} + s.elapsedTimeOn);
 }
 
 // Stored as PCBoard reads it back: an unsigned word.
-void ExpirationDay(const S& s, std::string& record, Field field) {
+void ExpirationDay(const S& s, const O&, std::string& record, Field field) {
   PutWord(record, field, static_cast<std::uint16_t>(YymmddDayNumber(s.expirationDate)));
 }
 
 // Phones too get the NUL rule: a NUL inside a phone number is padding, never part of it.
 constexpr FieldRule kUsersSys[] = {
-    {usys::kVersion, in::Word<&S::usersSysVersion>, K::Both, nullptr, K::None},
+    {usys::kVersion, in::Word<&O::usersSysVersion>, K::Both, nullptr, K::None},
     {usys::kUpdated, nullptr, K::None, UpdatedMark, K::Both},
     {usys::kUserName, in::Trimmed<&S::userName>, K::Both, nullptr, K::None},
     {usys::kCity, in::Trimmed<&S::city>, K::Both, nullptr, K::None},
@@ -49,21 +50,21 @@ constexpr FieldRule kUsersSys[] = {
     {usys::kUploads, in::Word<&S::totalUploads>, K::Both, out::WordOf<&S::totalUploads>, K::Both},
     {usys::kDownloads, in::Word<&S::totalDownloads>, K::Both, out::WordOf<&S::totalDownloads>,
      K::Both},
-    {usys::kNumberA, in::Long<&S::usersSysNumberA>, K::Both, out::LongOf<&S::usersSysNumberA>,
+    {usys::kNumberA, in::Long<&O::usersSysNumberA>, K::Both, out::LongOf<&O::usersSysNumberA>,
      K::Both},
     {usys::kComment, in::Trimmed<&S::commentText>, K::Both, nullptr, K::None},
     {usys::kElapsedToday, in::Word<&S::elapsedTimeOn>, K::Both, ElapsedToday, K::Both},
     // The expiration date comes from the USERS record; USERS.SYS holds its day number.
     {usys::kExpirationDay, nullptr, K::None, ExpirationDay, K::Both},
-    {usys::kNumber10, in::Word<&S::userInfoNumber10>, K::Both, out::WordOf<&S::userInfoNumber10>,
+    {usys::kNumber10, in::Word<&O::userInfoNumber10>, K::Both, out::WordOf<&O::userInfoNumber10>,
      K::Both},
-    {usys::kNumberE, in::Long<&S::usersSysNumberE>, K::Both, out::LongOf<&S::usersSysNumberE>,
+    {usys::kNumberE, in::Long<&O::usersSysNumberE>, K::Both, out::LongOf<&O::usersSysNumberE>,
      K::Both},
-    {usys::kNumberF, in::Long<&S::usersSysNumberF>, K::Both, out::LongOf<&S::usersSysNumberF>,
+    {usys::kNumberF, in::Long<&O::usersSysNumberF>, K::Both, out::LongOf<&O::usersSysNumberF>,
      K::Both},
-    {usys::kByteA, in::ByteValue<&S::usersSysByteA>, K::Both, out::ByteOf<&S::usersSysByteA>,
+    {usys::kByteA, in::ByteValue<&O::usersSysByteA>, K::Both, out::ByteOf<&O::usersSysByteA>,
      K::Both},
-    {usys::kNumberD, in::Long<&S::usersSysNumberD>, K::Both, out::LongOf<&S::usersSysNumberD>,
+    {usys::kNumberD, in::Long<&O::usersSysNumberD>, K::Both, out::LongOf<&O::usersSysNumberD>,
      K::Both},
     {usys::kMessagesLeft, in::Long<&S::messagesLeft>, K::Both, out::LongOf<&S::messagesLeft>,
      K::Both},
@@ -79,9 +80,9 @@ std::size_t UsersSysLayout(std::string_view record) {
   return LongLayout(record) ? kUsersSysLongSize : kUsersSysShortSize;
 }
 
-ParsedDrop ParseUsersSys(std::string_view record, DoorSession start) {
-  return drop::Parse(std::move(start), [&](S& s) {
-    ApplyFields(s, record, kUsersSys, PcboardKind::UsersSys);
+ParsedDrop ParseUsersSys(std::string_view record, BbsSaid start, PcboardFields own) {
+  return drop::Parse(std::move(start), std::move(own), [&](BbsSaid& s, O& o) {
+    ApplyFields(s, o, record, kUsersSys, PcboardKind::UsersSys);
     // The alias of the long layout: a flag of "0" says the caller has none.
     if (LongLayout(record)) {
       s.aliasName = Bytes(record, usys::kAliasFlag) == "0"

@@ -15,7 +15,7 @@ namespace ct {
 // alias) from version 1500 on, else the short one.
 std::size_t UsersSysLayout(std::string_view record);
 // The fields of a USERS.SYS record, filled into a copy of start.
-ParsedDrop ParseUsersSys(std::string_view record, DoorSession start = {});
+ParsedDrop ParseUsersSys(std::string_view record, BbsSaid start = {}, PcboardFields own = {});
 // The record that was read with the fields the write-back carries put into it; clockHhMm
 // is the time of the call it records.
 std::string FormatUsersSys(const DoorSession& fields, std::string original,

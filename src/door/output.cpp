@@ -184,7 +184,7 @@ char RepaintableGlyph(std::uint8_t ch) {
 }  // namespace
 
 void DoorAnsiColor(int fg, int bg, std::string& fgPart, std::string& bgPart) {
-  if (session.graphicsOn == 0) {
+  if (!ColourInEffect()) {
     fgPart = std::string(kEsc) + std::string(kForegroundParts[15]);
     bgPart = std::string(kBackgroundParts[0]);
     return;
@@ -233,7 +233,7 @@ void DoorWrite(std::string text, const WriteOptions& options) {
   std::string out;
   if (session.ansiDetected == -1) {
     out = std::string(kEsc) + "[" + std::to_string(cursorRow) + ";" + std::to_string(cursorCol) +
-          "f" + (session.graphicsOn == -1 ? coloured : plain) + std::string(kReset);
+          "f" + (ColourInEffect() ? coloured : plain) + std::string(kReset);
   } else {
     out = plain;
   }

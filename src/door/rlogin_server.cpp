@@ -419,7 +419,7 @@ std::optional<int> AdmitRloginCaller(const std::string& boardsPath, NodeClaim& c
   session.userName = caller.player;
   session.aliasName = caller.player;
   session.bbsName = board.name;
-  session.dropBbsName = board.name;
+  session.dropFields = Door32Fields{.dropBbsName = board.name, .graphicsText = {}};
   session.nodeNumber = static_cast<std::int16_t>(claim.node());
   session.minutesLeftAtStart = static_cast<std::int16_t>(board.minutes);
   session.timeAllowed = static_cast<std::int16_t>(board.minutes);

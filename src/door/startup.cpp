@@ -16,6 +16,7 @@
 #include "bbs/door32.h"
 #include "bbs/door_session.h"
 #include "bbs/drop_file_startup.h"
+#include "bbs/drop_formats.h"
 #include "bbs/drop_lines.h"
 #include "bbs/error_trap.h"
 #include "bbs/pcboard.h"
@@ -202,12 +203,7 @@ std::string ExpandReferences(const std::string& path) {
   return out;
 }
 
-struct ConfigFile {
-  std::vector<std::string> lines;
-  int present = 0;
-};
-
-void ReadConfigFile(ConfigFile& config) {
+void ReadConfigFile(DropConfig& config) {
   config.lines =
       ReadDropLines(session.configFileName, kConfigLinesRead, false, kStartupPlace, config.present);
   if (config.present < kConfigLinesRequired) {
@@ -218,66 +214,6 @@ void ReadConfigFile(ConfigFile& config) {
   session.sysopFirstName = TrimBlanks(config.lines[2]);
   session.sysopLastName = TrimBlanks(config.lines[3]);
   session.sysopName = session.sysopFirstName + " " + session.sysopLastName;
-}
-
-// Wildcat! writes USERINFO.DAT beside a DOOR.SYS; both are read, USERINFO.DAT last.
-void ReadUserInfoWithDoorSys(const ConfigFile&) {
-  const std::string userInfoPath = session.dropFilePath;
-  session.dropFilePath = userInfoPath.substr(0, userInfoPath.size() - 12) + "DOOR.SYS";
-  ReadDoorSys();
-  session.dropFilePath = userInfoPath;
-  ReadUserInfoDat();
-}
-
-// GTUSER.BBS has no port or node of its own: lines 5 and 6 of the configuration give them.
-void ReadGtUserWithConfig(const ConfigFile& config) {
-  if (config.present >= 5) {
-    session.commPortText = config.lines[4];
-    session.commPort = ToInt16(NumericValue(config.lines[4]), kStartupPlace);
-    if (config.present >= 6) {
-      session.nodeNumber = ToInt16(NumericValue(config.lines[5]), kStartupPlace);
-    }
-  }
-  if (session.commPort < 1) session.commPort = 1;
-  if (session.nodeNumber < 1) session.nodeNumber = 1;
-  ReadGtUserBbs();
-}
-
-template <void (*Reader)()>
-void Plain(const ConfigFile&) {
-  Reader();
-}
-
-// Which reader a drop file's name calls for: the end of the upper-cased path, first match.
-struct DropRule {
-  std::string_view name;
-  std::size_t span;  // how many characters at the end of the path are looked at
-  bool inside;       // name anywhere in those characters, not all of them
-  void (*read)(const ConfigFile&);
-};
-constexpr DropRule kDropRules[] = {
-    {"PCBOARD.SYS", 11, false, Plain<ReadPcboardSys>},
-    {"USERS.SYS", 9, false, Plain<ReadUsersSys>},
-    {"DOOR.SYS", 8, false, Plain<ReadDoorSys>},
-    {"CALLINFO.BBS", 12, false, Plain<ReadCallInfoBbs>},
-    {"DORINFO", 12, true, Plain<ReadDorInfoDef>},
-    {"SFDOORS.DAT", 11, false, Plain<ReadSfDoorsDat>},
-    {"USERINFO.DAT", 12, false, ReadUserInfoWithDoorSys},
-    {"GTUSER.BBS", 10, false, ReadGtUserWithConfig},
-    {"TRIBBS.SYS", 10, false, Plain<ReadTriBbsSys>},
-    {"DOOR32.SYS", 10, false, Plain<ReadDoor32Sys>},
-};
-
-const DropRule* RuleFor(const std::string& path) {
-  const std::string upper = UpperAscii(path);
-  for (const DropRule& rule : kDropRules) {
-    const std::string_view tail =
-        std::string_view(upper).substr(upper.size() < rule.span ? 0 : upper.size() - rule.span);
-    if (rule.inside ? tail.find(rule.name) != std::string_view::npos : tail == rule.name) {
-      return &rule;
-    }
-  }
-  return nullptr;
 }
 
 // The caller's terminal is UTF-8: the word UTF8 on the command line, or the environment
@@ -318,8 +254,11 @@ void ChooseCallerLine() {
   if (target) {
     std::string problem;
     if (!Plat().ConnectCallerSocket(*target, problem)) FailConnect(*target, problem);
-  } else if (handle) {
-    Plat().UseCallerSocket(*handle);
+  } else if (handle && !Plat().UseCallerSocket(*handle) && CommandLineSocketWord()) {
+    // The board named the line itself: reading the standard streams instead would end the
+    // visit at once with nothing said. A DOOR32.SYS handle that is none leaves them the line.
+    FailCallerLine("No line for the remote caller: SOCKET=" + std::to_string(*handle) +
+                   " names no open socket");
   }
   session.callerTelnet = session.useFossil == 1 && Plat().CallerLineIsSocket() ? 1 : 0;
   session.callerUtf8 = CallerWantsUtf8() ? 1 : 0;
@@ -372,8 +311,8 @@ void OpenCallerLine() {
 }  // namespace
 
 void DoorStartup() {
-  ConfigFile config;
-  const DropRule* rule = nullptr;
+  DropConfig config;
+  const DropFormat* format = nullptr;
   bool localRun = false;
   bool rloginRun = false;
 
@@ -412,12 +351,12 @@ void DoorStartup() {
     session.configFileName = TrimBlanks(session.configFileName);
     if (session.configFileName.empty()) FailNoConfigFile();
     ReadConfigFile(config);
-    rule = RuleFor(session.dropFilePath);
-    if (rule == nullptr) FailUnknownDropFile();
+    format = DropFormatForPath(session.dropFilePath);
+    if (format == nullptr) FailUnknownDropFile();
   });
 
   if (!localRun && !rloginRun) {
-    Guarded(false, {"drop file", &session.dropFilePath}, [&] { rule->read(config); });
+    Guarded(false, {"drop file", &session.dropFilePath}, [&] { format->read(*format, config); });
   }
 
   Guarded(true, {"", nullptr}, [&] {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "base/fault.h"
@@ -238,19 +239,22 @@ std::string LayoutText() {
     } catch (const DoorFault&) {
     }
   }
-  if (session.doorSysWithoutLine5 != 0) {
+  const auto* doorSys = std::get_if<DoorSysFields>(&session.dropFields);
+  if (doorSys != nullptr && doorSys->doorSysWithoutLine5 != 0) {
     add("Icy Board's 51-line DOOR.SYS (no DTE-speed line 5), written back in that layout");
   }
-  if (session.tribbsWithoutBirthDate != 0) {
+  const auto* tribbs = std::get_if<TriBbsFields>(&session.dropFields);
+  if (tribbs != nullptr && tribbs->tribbsWithoutBirthDate != 0) {
     add("Icy Board's TRIBBS.SYS without a birth date, written back in that layout");
   }
-  if (kind == DropFileKind::PcboardSys || kind == DropFileKind::UsersSys) {
-    const PcboardRecords& kept = session.pcboardRecords;
-    if (session.pcboardDatPath.empty()) {
+  const auto* pcboard = std::get_if<PcboardFields>(&session.dropFields);
+  if (pcboard != nullptr) {
+    const PcboardRecords& kept = pcboard->records;
+    if (pcboard->pcboardDatPath.empty()) {
       add("no PCBOARD.DAT beside it and no PCBDAT, as WWIV, Synchronet and Icy Board write it: "
           "the USERS record is not read, only the drop files are written back");
     } else {
-      add("PCBOARD.DAT " + session.pcboardDatPath + ", USERS file " + kept.usersPath +
+      add("PCBOARD.DAT " + pcboard->pcboardDatPath + ", USERS file " + kept.usersPath +
           ", caller record " + std::to_string(kept.usersRecordNumber) +
           (kept.usersRecordInFile ? "" : " (past the file's end: that file is left alone)"));
     }

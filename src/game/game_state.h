@@ -44,7 +44,6 @@ struct GameState {
   std::int16_t turn = 1;
   std::int16_t pullsPerGame = 25;
   bool playedThisSession = false;
-  std::int16_t savedGraphicsOn = 0;
   bool jackpotWon = false;
   bool lineWon = false;
   std::string oddsText;

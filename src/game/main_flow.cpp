@@ -60,7 +60,7 @@ std::string UpperTrimmed(const std::string& s) {
 }
 
 // The terminal must speak ANSI; a caller whose BBS says "no colour" is asked.
-void AnsiGate(GameState& game) {
+void AnsiGate(GameState&) {
   if (session.ansiDetected == 0) {
     DoorClearScreen(0);
     ShowMessage(GameMessage::NeedsAnsi);
@@ -68,7 +68,6 @@ void AnsiGate(GameState& game) {
     DoorDelay(3);
     DoorExit("Y");
   }
-  game.savedGraphicsOn = session.graphicsOn;
   if (session.graphicsOn != 0) return;
   DoorClearScreen(0);
   for (const QuestionLine& line : kGraphicsQuestion) {
@@ -83,7 +82,7 @@ void AnsiGate(GameState& game) {
     DoorClearScreen(0);
     DoorExit("Y");
   }
-  session.graphicsOn = -1;
+  session.graphicsAnswer = -1;
 }
 
 void BuildDataPaths(GameState& game) {
@@ -169,7 +168,6 @@ MenuAnswer MainMenu(GameState& game) {
   session.programName = std::string(kProgramName);
   session.programVersion = std::string(kProgramVersion);
   DoorStartup();
-  game.savedGraphicsOn = session.graphicsOn;
   DoorDetectTerminal();
   AnsiGate(game);
   ReadSetupFile(std::string(kSetupFileName), game.setup);
@@ -218,7 +216,8 @@ void RunExitSequence(GameState& game) {
   DoorPressEnter();
   DoorClearScreen(0);
   WriteBulletins(game);
-  session.graphicsOn = game.savedGraphicsOn;
+  // The goodbye is in the BBS's own setting: the caller's answer held for the game only.
+  session.graphicsAnswer = 0;
   DoorExit("Y");
 }
 
@@ -228,11 +227,11 @@ int RunCherrytumbler(const std::string& commandTail) {
     try {
       RunVisit(game, commandTail);
     } catch (const DoorFault& fault) {
-      // The game's error handler: the BBS's graphics setting back, then the trap.
-      session.graphicsOn = game.savedGraphicsOn;
+      // The game's error handler: the BBS's graphics setting alone, then the trap.
+      session.graphicsAnswer = 0;
       DoorErrorTrap(fault.code, fault.location, fault.what());
     } catch (const std::exception& e) {
-      session.graphicsOn = game.savedGraphicsOn;
+      session.graphicsAnswer = 0;
       DoorErrorTrap(ErrorCodeFor(e), 0, e.what());
     }
   } catch (const DoorEnded& ended) {

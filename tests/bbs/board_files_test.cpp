@@ -53,7 +53,7 @@ TEST(BoardFiles, PcboardSysAloneIsReadAndWrittenBackAlone) {
         FIELD(portSpeedText, "57600"), FIELD(userRecordNumber, "3"), FIELD(firstName, "Carla"),
         FIELD(userName, "Carla Caller"), FIELD(minutesLeftAtStart, "60"),
         FIELD(logonTimeText, "14:05"), FIELD(graphicsOn, "-1"), FIELD(displayOn, "-1"),
-        FIELD(usersFilePath, ""), FIELD(city, ""), FIELD(securityLevel, "0"),
+        DROP(PcboardFields, usersFilePath, ""), FIELD(city, ""), FIELD(securityLevel, "0"),
         FIELD(lastCallDate, ""), FIELD(expirationDate, "")}},
       // WWIV: the port as the digit 1, "3840" and a NUL as the connect speed, node 0.
       {"wwiv_pcboard/PCBOARD.SYS",
@@ -61,13 +61,14 @@ TEST(BoardFiles, PcboardSysAloneIsReadAndWrittenBackAlone) {
         FIELD(portSpeedText, "38400"), FIELD(userRecordNumber, "2"), FIELD(isSysop, "0"),
         FIELD(firstName, "BERT"), FIELD(userName, "BERT"), FIELD(minutesLeftAtStart, "60"),
         FIELD(timeAllowed, "60"), FIELD(downloadBytesAllowed, "1048576"), FIELD(city, ""),
-        FIELD(timesOn, "0"), FIELD(usersFilePath, "")}},
+        FIELD(timesOn, "0"), DROP(PcboardFields, usersFilePath, "")}},
       // Synchronet: the port as the digit 1, the connection's name as the connect speed.
       {"synchronet_pcboard/PCBOARD.SYS",
        {FIELD(commPort, "1"), FIELD(nodeNumber, "2"), FIELD(connectSpeedText, "TELNE"),
         FIELD(portSpeedText, "11520"), FIELD(userRecordNumber, "5"), FIELD(firstName, "Dave"),
-        FIELD(userName, "Dave Synchro"), FIELD(minutesLeftAtStart, "87"), FIELD(nodeChatText, "A"),
-        FIELD(city, ""), FIELD(usersFilePath, "")}},
+        FIELD(userName, "Dave Synchro"), FIELD(minutesLeftAtStart, "87"),
+        DROP(PcboardFields, nodeChatText, "A"), FIELD(city, ""),
+        DROP(PcboardFields, usersFilePath, "")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -110,7 +111,7 @@ TEST(BoardFiles, UsersSysBesideAPcboardSysAloneIsReadWithIt) {
       FIELD(userName, "JOHN Q PUBLIC"),
       FIELD(securityLevel, "20"),
       FIELD(lastCallDate, ""),
-      FIELD(usersFilePath, ""),
+      DROP(PcboardFields, usersFilePath, ""),
   });
   session.minutesLeft = 9;
   EXPECT_EQ(WriteBackDropFile(), WriteBackResult::Written);
@@ -139,7 +140,7 @@ TEST(BoardFiles, WwivCallInfoGivesItsPortAsABareNumber) {
       FIELD(lastCallDate, "12-20-26"),
       FIELD(timesOn, "17"),
       FIELD(pageLength, "25"),
-      FIELD(callInfoText28, "REMOTE"),
+      DROP(CallInfoFields, callInfoText28, "REMOTE"),
       FIELD(commPortText, "1"),
       FIELD(commPort, "1"),
       FIELD(localMode, "0"),
@@ -211,7 +212,7 @@ TEST(BoardFiles, IcyBoardDoorSysIsReadWithItsMissingLineAndWrittenBackWithout) {
   test::ExpectFields({
       FIELD(commPort, "1"),
       FIELD(connectSpeedText, "57600"),
-      FIELD(dataBits, "8"),
+      DROP(DoorSysFields, dataBits, "8"),
       FIELD(nodeNumber, "1"),
       FIELD(portSpeedText, ""),
       FIELD(displayOn, "-1"),
@@ -224,9 +225,9 @@ TEST(BoardFiles, IcyBoardDoorSysIsReadWithItsMissingLineAndWrittenBackWithout) {
       FIELD(securityLevel, "10"),
       FIELD(timesOn, "42"),
       FIELD(lastCallDate, "12-20-26"),
-      FIELD(secondsLeftText, "3600"),
+      DROP(DoorSysFields, secondsLeftText, "3600"),
       FIELD(minutesLeftAtStart, "60"),
-      FIELD(graphicsText, "GR"),
+      DROP(DoorSysFields, graphicsText, "GR"),
       FIELD(graphicsOn, "-1"),
       FIELD(pageLength, "24"),
       FIELD(expertModeText, "N"),
@@ -238,18 +239,18 @@ TEST(BoardFiles, IcyBoardDoorSysIsReadWithItsMissingLineAndWrittenBackWithout) {
       FIELD(totalDownloads, "5"),
       FIELD(dailyDownloadKLimit, "999999"),
       FIELD(birthDate, "01/02/80"),
-      FIELD(mainDirPath, "C:\\HOME"),
-      FIELD(genDirPath, "C:\\MSGS"),
-      FIELD(dropSysopName, "Sam Sysop"),
+      DROP(DoorSysFields, mainDirPath, "C:\\HOME"),
+      DROP(DoorSysFields, genDirPath, "C:\\MSGS"),
+      DROP(DoorSysFields, dropSysopName, "Sam Sysop"),
       FIELD(aliasName, "carla"),
       FIELD(errorCorrecting, "1"),
-      FIELD(defaultColour, "7"),
+      DROP(DoorSysFields, defaultColour, "7"),
       FIELD(logonTimeText, "14:05"),
-      FIELD(lastCallTimeText, "13:00"),
-      FIELD(dailyFilesLimit, "32768"),
+      DROP(DoorSysFields, lastCallTimeText, "13:00"),
+      DROP(DoorSysFields, dailyFilesLimit, "32768"),
       FIELD(uploadKTotal, "12"),
       FIELD(downloadKTotal, "34"),
-      FIELD(doorsOpened, "3"),
+      DROP(DoorSysFields, doorsOpened, "3"),
       FIELD(messagesLeft, "7"),
   });
 
@@ -323,14 +324,14 @@ TEST(BoardFiles, IcyBoardTriBbsSysIsReadWithoutItsBirthDateAndWrittenBackSo) {
       FIELD(commPort, "1"),
       FIELD(connectSpeedText, "57600"),
       FIELD(portSpeedText, "57600"),
-      FIELD(tribbsText15, "Y"),
+      DROP(TriBbsFields, tribbsText15, "Y"),
       FIELD(errorCorrecting, "-1"),
-      FIELD(dropBbsName, "Icy Shadow BBS"),
+      DROP(TriBbsFields, dropBbsName, "Icy Shadow BBS"),
       FIELD(sysopName, "Sam Sysop"),
       FIELD(sysopFirstName, "Sam"),
       FIELD(sysopLastName, "Sysop"),
       FIELD(aliasName, "carla"),
-      FIELD(tribbsExtraLines, ""),
+      DROP(TriBbsFields, tribbsExtraLines, ""),
   });
 
   session.minutesLeft = 41;

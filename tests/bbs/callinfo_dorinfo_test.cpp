@@ -36,44 +36,44 @@ TEST(CallInfoTest, FullFileFillsEveryField) {
       FIELD(city, "Bakersfield, CA"),
       FIELD(securityLevel, "1000"),
       FIELD(minutesLeftAtStart, "120"),
-      FIELD(graphicsText, "COLOR"),
+      DROP(CallInfoFields, graphicsText, "COLOR"),
       FIELD(graphicsOn, "-1"),
       FIELD(password, "WCATIS#1"),
       FIELD(userRecordNumber, "1"),
       FIELD(isSysop, "1"),
       FIELD(minutesUsed, "7"),
-      FIELD(callInfoText10, "12:44"),
-      FIELD(logonStampText, "12:44 05/08/89"),
+      DROP(CallInfoFields, callInfoText10, "12:44"),
+      DROP(CallInfoFields, logonStampText, "12:44 05/08/89"),
       FIELD(logonTimeText, "12:44"),
       FIELD(logonMinute, "764"),
-      FIELD(conferencesText, "ABCDEFGHIJKLMNOYZ"),
+      DROP(CallInfoFields, conferencesText, "ABCDEFGHIJKLMNOYZ"),
       FIELD(filesDownloadedToday, "2"),
       FIELD(dailyDownloadKLimit, "100"),
       FIELD(dailyDownloadK, "15"),
-      FIELD(callInfoNumber16, "10"),
+      DROP(CallInfoFields, callInfoNumber16, "10"),
       FIELD(homePhone, "555-555-5555"),
-      FIELD(lastCallText, "05/08/89 12:44"),
+      DROP(CallInfoFields, lastCallText, "05/08/89 12:44"),
       FIELD(lastCallDate, "05-08-89"),
       FIELD(expertModeText, "NOVICE"),
       FIELD(defaultProtocol, "All"),
       FIELD(lastScanDate, "04/24/89"),
       FIELD(timesOn, "190"),
       FIELD(pageLength, "23"),
-      FIELD(callInfoText24, "808"),
+      DROP(CallInfoFields, callInfoText24, "808"),
       FIELD(totalUploads, "4"),
       FIELD(totalDownloads, "2"),
-      FIELD(callInfoText27, "8"),
-      FIELD(callInfoText28, "REMOTE"),
+      DROP(CallInfoFields, callInfoText27, "8"),
+      DROP(CallInfoFields, callInfoText28, "REMOTE"),
       FIELD(commPortText, "COM2"),
       FIELD(commPort, "2"),
       FIELD(birthDate, "06/26/58"),
       FIELD(portSpeedText, "38400"),
-      FIELD(callInfoText32, "FALSE"),
-      FIELD(connectText, "MNP/ARQ"),
+      DROP(CallInfoFields, callInfoText32, "FALSE"),
+      DROP(CallInfoFields, connectText, "MNP/ARQ"),
       FIELD(errorCorrecting, "-1"),
-      FIELD(callInfoText34, "05/08/89 13:44"),
+      DROP(CallInfoFields, callInfoText34, "05/08/89 13:44"),
       FIELD(nodeNumber, "4"),
-      FIELD(callInfoText36, "0"),
+      DROP(CallInfoFields, callInfoText36, "0"),
       FIELD(displayOn, "-1"),
       FIELD(localMode, "0"),
   });
@@ -86,14 +86,14 @@ TEST(CallInfoTest, ThirtyLineLocalFile) {
   test::ExpectFields({
       FIELD(connectSpeedText, "LOCAL"),  // code 5
       FIELD(localMode, "1"),
-      FIELD(graphicsText, "Color"),
+      DROP(CallInfoFields, graphicsText, "Color"),
       FIELD(graphicsOn, "0"),  // only "COLOR" exactly
       FIELD(commPort, "0"),
       FIELD(nodeNumber, "1"),
       FIELD(portSpeedText, ""),
-      FIELD(connectText, ""),
+      DROP(CallInfoFields, connectText, ""),
       FIELD(errorCorrecting, "0"),
-      FIELD(callInfoText36, ""),
+      DROP(CallInfoFields, callInfoText36, ""),
       FIELD(displayOn, "-1"),
   });
 }
@@ -103,7 +103,7 @@ TEST(CallInfoTest, ThirtyOneLinesGiveThePortSpeedAndNodeOne) {
   ReadCallInfoLines(visit, FixtureLines("callinfo/CALLINFO.BBS", 31));
   EXPECT_EQ(session.portSpeedText, "38400");
   EXPECT_EQ(session.nodeNumber, 1);
-  EXPECT_EQ(session.callInfoText32, "");
+  EXPECT_EQ(std::get<CallInfoFields>(session.dropFields).callInfoText32, "");
 }
 
 TEST(CallInfoTest, RateCodesOfLineTwo) {
@@ -163,25 +163,25 @@ TEST(DorInfoTest, NodeOneFileFillsEveryField) {
   ReadDorInfoDef();
   EXPECT_EQ(session.dropFileKind, DropFileKind::DorInfoDef);
   test::ExpectFields({
-      FIELD(dropBbsName, "CHERRY BBS"),
-      FIELD(dropSysopFirstName, "JANE"),
-      FIELD(dropSysopLastName, "SYSOP"),
+      DROP(DorInfoFields, dropBbsName, "CHERRY BBS"),
+      DROP(DorInfoFields, dropSysopFirstName, "JANE"),
+      DROP(DorInfoFields, dropSysopLastName, "SYSOP"),
       FIELD(commPortText, "COM2"),
-      FIELD(baudLineText, "2400 BAUD,N,8,1"),
+      DROP(DorInfoFields, baudLineText, "2400 BAUD,N,8,1"),
       FIELD(connectSpeedText, "2400"),
       FIELD(commPort, "2"),
       FIELD(localMode, "0"),
       FIELD(isSysop, "0"),
-      FIELD(recordLockingText, "0"),
+      DROP(DorInfoFields, recordLockingText, "0"),
       FIELD(firstName, "JOHN"),
       FIELD(lastName, "DOE"),
       FIELD(userName, "JOHN DOE"),
       FIELD(city, "SPRINGFIELD, IL"),
-      FIELD(graphicsText, "1"),
+      DROP(DorInfoFields, graphicsText, "1"),
       FIELD(graphicsOn, "-1"),
       FIELD(securityLevel, "110"),
       FIELD(minutesLeftAtStart, "45"),
-      FIELD(dorInfoText13, "-1"),
+      DROP(DorInfoFields, dorInfoText13, "-1"),
       FIELD(nodeNumber, "1"),
       FIELD(displayOn, "-1"),
       FIELD(portSpeedText, "2400"),
@@ -203,12 +203,12 @@ TEST(DorInfoTest, TwelveLineLocalFileWithHexNodeLetter) {
       FIELD(isSysop, "1"),  // a local run is the sysop's
       FIELD(connectSpeedText, "LOCAL"),
       FIELD(portSpeedText, "LOCAL"),
-      FIELD(baudLineText, "0 BAUD,N,8,1"),
+      DROP(DorInfoFields, baudLineText, "0 BAUD,N,8,1"),
       FIELD(userName, "john doe"),
       FIELD(graphicsOn, "0"),
       FIELD(securityLevel, "255"),
       FIELD(minutesLeftAtStart, "999"),
-      FIELD(dorInfoText13, ""),
+      DROP(DorInfoFields, dorInfoText13, ""),
       FIELD(nodeNumber, "10"),
   });
 }
@@ -236,7 +236,7 @@ TEST(DorInfoTest, ABaudLineWithoutABlankLeavesTheSpeedAlone) {
   visit.WriteFile("DORINFO2.DEF", "BBS\r\nA\r\nB\r\nCOM1\r\n38400\r\n");
   session.dropFilePath = (visit.dir / "DORINFO2.DEF").string();
   ReadDorInfoDef();
-  EXPECT_EQ(session.baudLineText, "38400");
+  EXPECT_EQ(std::get<DorInfoFields>(session.dropFields).baudLineText, "38400");
   EXPECT_EQ(session.connectSpeedText, "");
   EXPECT_EQ(session.portSpeedText, "");
   EXPECT_EQ(session.nodeNumber, 2);

@@ -50,7 +50,7 @@ TEST(Door32Test, EveryLineFillsItsField) {
       FIELD(callerHandle, "7"),
       FIELD(portSpeedText, "38400"),
       FIELD(connectSpeedText, "38400"),
-      FIELD(dropBbsName, "Mystic BBS 1.12"),
+      DROP(Door32Fields, dropBbsName, "Mystic BBS 1.12"),
       FIELD(userRecordNumber, "17"),
       FIELD(isSysop, "0"),
       FIELD(userName, "Jane Caller"),
@@ -193,8 +193,6 @@ TEST(Door32Test, AHandleIsTrustedOnlyWhenItIsAnOpenSocket) {
        fds.socket[1], true, 1},
       {"socket= with DOOR.SYS", "DOOR.SYS", Lines({"COM1:", "38400"}), " socket=" + live,
        fds.socket[1], true, 1},
-      {"SOCKET= naming a pipe", "DOOR.SYS", Lines({"COM1:", "38400"}), " SOCKET=" + pipe,
-       fds.pipe[0], false, 1},
       {"no SOCKET= word: the port", "DOOR.SYS", Lines({"COM1:", "38400"}), " SOCKET=" + live + "x",
        std::nullopt, false, 0},
   };
@@ -213,6 +211,30 @@ TEST(Door32Test, AHandleIsTrustedOnlyWhenItIsAnOpenSocket) {
     EXPECT_EQ(session.localMode, 0) << c.name;
     EXPECT_EQ(visit.fake.lineImpl.opens, 1) << c.name;
     EXPECT_EQ(visit.fake.lineImpl.lastMode, c.fossil ? LineMode::Fossil : LineMode::Uart) << c.name;
+    InstallPlatform(&visit.fake);
+  }
+}
+
+// A SOCKET= word is the board's own word for the line: one that names no open socket (a pipe,
+// a closed descriptor) leaves no caller to serve, and start-up ends with error 68 rather than
+// reading the standard streams, which hold nobody.
+TEST(Door32Test, ASocketWordNamingNoSocketIsNoLineForTheCaller) {
+  Descriptors fds;
+  constexpr int kClosed = 987;
+  for (const int fd : {fds.pipe[0], kClosed}) {
+    SCOPED_TRACE(fd);
+    Visit visit;
+    SocketCheckingPlatform platform(visit.fake, fds.null);
+    InstallPlatform(&platform);
+    visit.WriteFile("DOOR.SYS", Lines({"COM1:", "38400"}));
+    visit.WriteFile("door.cfg", (visit.dir / "DOOR.SYS").string() + "\r\nBBS\r\nJane\r\nSysop\r\n");
+    session.commandLine = (visit.dir / "door.cfg").string() + " SOCKET=" + std::to_string(fd);
+    EXPECT_EQ(visit.RunCode([] { DoorStartup(); }), 1);
+    EXPECT_EQ(platform.asked, fd);
+    EXPECT_FALSE(platform.accepted);
+    EXPECT_EQ(visit.fake.lineImpl.opens, 0);
+    const std::string log = visit.ReadFile("JAMBWERK.ERR");
+    EXPECT_NE(log.find(" 68 "), std::string::npos) << log;
     InstallPlatform(&visit.fake);
   }
 }
@@ -242,15 +264,16 @@ TEST(Door32Test, RealBoardsFilesReadFieldByField) {
   } cases[] = {
       {"door32_envy/door32.sys",
        {FIELD(callerCommType, "0"), FIELD(callerHandle, "5"), FIELD(portSpeedText, "38400"),
-        FIELD(dropBbsName, "Envy 0.1-3c1f2a7"), FIELD(userRecordNumber, "2"), FIELD(isSysop, "0"),
-        FIELD(userName, "Carla Caller"), FIELD(aliasName, "carla"), FIELD(securityLevel, "10"),
-        FIELD(minutesLeftAtStart, "60"), FIELD(graphicsOn, "-1"), FIELD(nodeNumber, "1"),
-        FIELD(useFossil, "1")}},
+        DROP(Door32Fields, dropBbsName, "Envy 0.1-3c1f2a7"), FIELD(userRecordNumber, "2"),
+        FIELD(isSysop, "0"), FIELD(userName, "Carla Caller"), FIELD(aliasName, "carla"),
+        FIELD(securityLevel, "10"), FIELD(minutesLeftAtStart, "60"), FIELD(graphicsOn, "-1"),
+        FIELD(nodeNumber, "1"), FIELD(useFossil, "1")}},
       {"door32_wwiv/door32.sys",
        {FIELD(callerCommType, "0"), FIELD(callerHandle, "4"), FIELD(portSpeedText, "38400"),
-        FIELD(dropBbsName, "WWIV 5.9.0"), FIELD(userRecordNumber, "2"), FIELD(isSysop, "0"),
-        FIELD(userName, "Bert Tester"), FIELD(aliasName, "BERT"), FIELD(securityLevel, "10"),
-        FIELD(graphicsOn, "-1"), FIELD(nodeNumber, "1"), FIELD(useFossil, "1")}},
+        DROP(Door32Fields, dropBbsName, "WWIV 5.9.0"), FIELD(userRecordNumber, "2"),
+        FIELD(isSysop, "0"), FIELD(userName, "Bert Tester"), FIELD(aliasName, "BERT"),
+        FIELD(securityLevel, "10"), FIELD(graphicsOn, "-1"), FIELD(nodeNumber, "1"),
+        FIELD(useFossil, "1")}},
   };
   for (const auto& c : cases) {
     Visit visit;

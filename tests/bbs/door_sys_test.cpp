@@ -31,9 +31,9 @@ TEST(DoorSysTest, FullFileFillsEveryField) {
   test::ExpectFields({
       FIELD(commPortText, "COM2:"),
       FIELD(commPort, "2"),
-      FIELD(doorSysSpeedText, "19200"),
+      DROP(DoorSysFields, doorSysSpeedText, "19200"),
       FIELD(connectSpeedText, "19200"),
-      FIELD(dataBits, "8"),
+      DROP(DoorSysFields, dataBits, "8"),
       FIELD(nodeNumber, "3"),
       FIELD(portSpeedText, "38400"),
       FIELD(displayOn, "-1"),
@@ -48,14 +48,14 @@ TEST(DoorSysTest, FullFileFillsEveryField) {
       FIELD(securityLevel, "110"),
       FIELD(timesOn, "42"),
       FIELD(lastCallDate, "03-15-94"),
-      FIELD(secondsLeftText, "3600"),
+      DROP(DoorSysFields, secondsLeftText, "3600"),
       FIELD(minutesLeftAtStart, "60"),
-      FIELD(graphicsText, "GR"),
+      DROP(DoorSysFields, graphicsText, "GR"),
       FIELD(graphicsOn, "-1"),
       FIELD(pageLength, "24"),
       FIELD(expertModeText, "N"),
-      FIELD(conferencesText, "1,2,3"),
-      FIELD(conferenceText, "2"),
+      DROP(DoorSysFields, conferencesText, "1,2,3"),
+      DROP(DoorSysFields, conferenceText, "2"),
       FIELD(expirationDate, "12/31/99"),
       FIELD(userRecordNumber, "17"),
       FIELD(isSysop, "0"),
@@ -65,26 +65,26 @@ TEST(DoorSysTest, FullFileFillsEveryField) {
       FIELD(dailyDownloadK, "150"),
       FIELD(dailyDownloadKLimit, "1024"),
       FIELD(birthDate, "07/04/70"),
-      FIELD(mainDirPath, "C:\\PCB\\MAIN"),
-      FIELD(genDirPath, "C:\\PCB\\GEN"),
-      FIELD(dropSysopName, "Jane Sysop"),
+      DROP(DoorSysFields, mainDirPath, "C:\\PCB\\MAIN"),
+      DROP(DoorSysFields, genDirPath, "C:\\PCB\\GEN"),
+      DROP(DoorSysFields, dropSysopName, "Jane Sysop"),
       FIELD(aliasName, "Johnny"),
-      FIELD(eventTimeText, "02:00"),
+      DROP(DoorSysFields, eventTimeText, "02:00"),
       FIELD(errorCorrecting, "1"),
-      FIELD(doorSysText39, "Y"),
-      FIELD(recordLockingText, "N"),
-      FIELD(defaultColour, "7"),
-      FIELD(timeCredits, "5"),
+      DROP(DoorSysFields, doorSysText39, "Y"),
+      DROP(DoorSysFields, recordLockingText, "N"),
+      DROP(DoorSysFields, defaultColour, "7"),
+      DROP(DoorSysFields, timeCredits, "5"),
       FIELD(lastScanDate, "03/10/94"),
       FIELD(logonTimeText, "14:20"),
       FIELD(logonMinute, "860"),
-      FIELD(lastCallTimeText, "09:05"),
-      FIELD(dailyFilesLimit, "10"),
+      DROP(DoorSysFields, lastCallTimeText, "09:05"),
+      DROP(DoorSysFields, dailyFilesLimit, "10"),
       FIELD(filesDownloadedToday, "2"),
       FIELD(uploadKTotal, "500"),
       FIELD(downloadKTotal, "700"),
       FIELD(commentText, "Likes cherries"),
-      FIELD(doorsOpened, "3"),
+      DROP(DoorSysFields, doorsOpened, "3"),
       FIELD(messagesLeft, "9"),
       FIELD(localMode, "0"),
   });
@@ -100,7 +100,7 @@ TEST(DoorSysTest, ShortFormLeavesTheRestEmptyAndTakesTheLogonTimeFromTheClock) {
       FIELD(commPort, "1"),
       FIELD(connectSpeedText, "2400"),
       FIELD(displayOn, "0"),  // "y": only "Y" turns it on
-      FIELD(graphicsText, "GR"),
+      DROP(DoorSysFields, graphicsText, "GR"),
       FIELD(graphicsOn, "-1"),  // "gr" is upper-cased first
       FIELD(userRecordNumber, "1"),
       FIELD(isSysop, "1"),
@@ -109,7 +109,7 @@ TEST(DoorSysTest, ShortFormLeavesTheRestEmptyAndTakesTheLogonTimeFromTheClock) {
       FIELD(birthDate, ""),
       FIELD(aliasName, ""),
       FIELD(errorCorrecting, "0"),
-      FIELD(defaultColour, "0"),
+      DROP(DoorSysFields, defaultColour, "0"),
       FIELD(messagesLeft, "0"),
       FIELD(logonTimeText, "09:41"),
       FIELD(logonMinute, "581"),
@@ -128,7 +128,7 @@ TEST(DoorSysTest, LinuxVariantLowerCaseNameBareLfTwelveHourClock) {
       FIELD(lastCallDate, "03-15-94"),
       FIELD(logonTimeText, "02:15 PM"),
       FIELD(logonMinute, "855"),
-      FIELD(lastCallTimeText, "11:05 AM"),
+      DROP(DoorSysFields, lastCallTimeText, "11:05 AM"),
       FIELD(messagesLeft, "9"),
   });
 }
@@ -142,7 +142,7 @@ TEST(DoorSysTest, PaddedShortFormWithMixedEndsAndCtrlZ) {
       FIELD(commPort, "0"),
       FIELD(localMode, "1"),
       FIELD(connectSpeedText, "LOCAL"),
-      FIELD(doorSysSpeedText, "2400"),
+      DROP(DoorSysFields, doorSysSpeedText, "2400"),
       FIELD(userName, "Mary Major"),
       FIELD(dailyDownloadKLimit, "512"),
       FIELD(logonTimeText, "10:00"),
@@ -185,24 +185,24 @@ TEST(DoorSysTest, UserInfoDatOverridesItsDoorSys) {
   test::ExpectFields({
       FIELD(userName, "Jim Harrer"),
       FIELD(connectSpeedText, "14400"),
-      FIELD(callInfoText27, "8"),
-      FIELD(doorSysText39, "Y"),
+      DROP(UserInfoFields, callInfoText27, "8"),
+      DROP(UserInfoFields, doorSysText39, "Y"),
       FIELD(errorCorrecting, "1"),
-      FIELD(logonStampText, "14:22 02/22/91"),
+      DROP(UserInfoFields, logonStampText, "14:22 02/22/91"),
       FIELD(logonTimeText, "14:22"),
       FIELD(logonMinute, "862"),
-      FIELD(callInfoText10, "14:28 02/22/91"),
+      DROP(UserInfoFields, callInfoText10, "14:28 02/22/91"),
       FIELD(minutesLeftAtStart, "52"),
-      FIELD(userInfoText9, "N"),
-      FIELD(userInfoNumber10, "0"),
-      FIELD(userInfoNumber11, "2"),
-      FIELD(userInfoText12, "NEWUSER"),
-      FIELD(userInfoNumber13, "60"),
-      FIELD(callInfoText36, "1"),
+      DROP(UserInfoFields, userInfoText9, "N"),
+      DROP(UserInfoFields, userInfoNumber10, "0"),
+      DROP(UserInfoFields, userInfoNumber11, "2"),
+      DROP(UserInfoFields, userInfoText12, "NEWUSER"),
+      DROP(UserInfoFields, userInfoNumber13, "60"),
+      DROP(UserInfoFields, callInfoText36, "1"),
       FIELD(aliasName, "THEBOSS"),
-      FIELD(userInfoText16, "N"),
-      FIELD(userInfoNumber17, "4"),
-      FIELD(userInfoNumber18, "120"),
+      DROP(UserInfoFields, userInfoText16, "N"),
+      DROP(UserInfoFields, userInfoNumber17, "4"),
+      DROP(UserInfoFields, userInfoNumber18, "120"),
       FIELD(lastScanDate, "02/20/91"),
       // From the DOOR.SYS, which USERINFO.DAT does not give.
       FIELD(city, "Springfield, IL"),
@@ -259,12 +259,26 @@ TEST(DoorSysTest, EmptyTruncatedAndHugeFilesReadWithoutHarm) {
 
   ResetSession();
   session.dropFilePath = (visit.dir / "DOOR.SYS").string();
-  const std::string longName(1 << 20, 'N');
+  const std::string longName(32767, 'N');
   visit.WriteFile("DOOR.SYS",
                   Lines({"COM1:", "9600", "8", "1", "9600", "Y", "N", "N", "N", longName, "City"}));
   ReadDoorSys();
   EXPECT_EQ(session.userName, longName);
   EXPECT_EQ(session.city, "City");
+
+  // One byte more is no name a BBS writes: a clear fault, not a megabyte held.
+  ResetSession();
+  session.dropFilePath = (visit.dir / "DOOR.SYS").string();
+  visit.WriteFile("DOOR.SYS", Lines({"COM1:", "9600", "8", "1", "9600", "Y", "N", "N", "N",
+                                     longName + "N", "City"}));
+  try {
+    ReadDoorSys();
+    FAIL() << "no fault";
+  } catch (const DoorFault& f) {
+    EXPECT_EQ(f.code, 14);
+    EXPECT_EQ(f.location, 30);
+    EXPECT_NE(std::string(f.what()).find("line 10 of"), std::string::npos) << f.what();
+  }
 }
 
 TEST(DoorSysTest, AnyBytesEndInFieldsOrTheOverflowFault) {

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -61,22 +63,83 @@ TEST(DropLinesTest, SplitsEveryLineEndAndStopsAtCtrlZ) {
   }
 }
 
-TEST(DropLinesTest, ReadsAFileWithAMegabyteLineAndBinaryBytes) {
+TEST(DropLinesTest, ReadsAFileWithTheLongestLineAndBinaryBytes) {
   test::Visit visit;
-  std::string huge(1 << 20, 'x');
+  std::string longest(32767, 'x');
   std::string binary;
   for (int i = 0; i < 256; ++i) {
     if (i != '\r' && i != '\n' && i != 26) binary += static_cast<char>(i);
   }
-  visit.WriteFile("BIG.SYS", "first\r\n" + huge + "\n" + binary + "\r\nlast");
+  visit.WriteFile("BIG.SYS", "first\r\n" + longest + "\n" + binary + "\r\nlast");
   int present = 0;
   const Lines lines = ReadDropLines((visit.dir / "BIG.SYS").string(), 5, false, 30, present);
   EXPECT_EQ(present, 4);
   EXPECT_EQ(lines[0], "first");
-  EXPECT_EQ(lines[1], huge);
+  EXPECT_EQ(lines[1], longest);
   EXPECT_EQ(lines[2], binary);
   EXPECT_EQ(lines[3], "last");
   EXPECT_EQ(lines[4], "");
+}
+
+// What this process has read from files so far (Linux counts every read call's bytes).
+std::uint64_t BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return 0;
+}
+
+// A line past 32767 bytes is damage, in the drop file and in the door configuration file
+// alike (both are read by these rules): the fault names the line and the file, and the read
+// stops at the cap, so a gigabyte line costs no more than a short one.
+TEST(DropLinesTest, ALineLongerThanTheCapIsAFaultNamingItRaisedBeforeItIsRead) {
+  test::Visit v;
+  const std::string path = (v.dir / "DOOR.SYS").string();
+  const std::string sparse = (v.dir / "door.cfg").string();
+  {
+    // Line 2 is a gigabyte of zero bytes (sparse: it costs no disk).
+    const int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "DOOR.SYS\r\n", 10), 10);
+    ASSERT_EQ(::ftruncate(fd, off_t{1} << 30), 0);
+    ::close(fd);
+  }
+  const struct {
+    const char* name;
+    std::string file;
+    std::string bytes;  // empty: the file is there already
+    int line;
+  } cases[] = {
+      {"one byte too many on line 3", path, "a\r\nb\r\n" + std::string(32768, 'x') + "\r\n", 3},
+      {"a last line without an end", path, "a\r\n" + std::string(40000, 'x'), 2},
+      {"a gigabyte line", sparse, "", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.bytes.empty()) v.WriteFile("DOOR.SYS", c.bytes);
+    for (const bool wholeLines : {true, false}) {
+      const std::uint64_t before = BytesReadSoFar();
+      try {
+        if (wholeLines) {
+          ReadDropLines(c.file, 6, false, 30);
+        } else {
+          ReadDropBytes(c.file, 6, 30);
+        }
+        FAIL() << "no fault";
+      } catch (const DoorFault& f) {
+        EXPECT_EQ(f.code, 14);  // Out of String Space
+        EXPECT_EQ(f.location, 30);
+        const std::string what = f.what();
+        EXPECT_NE(what.find("line " + std::to_string(c.line) + " of " + c.file), std::string::npos)
+            << what;
+        EXPECT_NE(what.find("longer than 32767 bytes"), std::string::npos) << what;
+      }
+      EXPECT_LT(BytesReadSoFar() - before, std::uint64_t{1} << 20);
+    }
+  }
 }
 
 // The bytes start-up hands a parse: a start of the file that splits into the same lines as
@@ -98,7 +161,7 @@ TEST(DropLinesTest, DropBytesHoldTheFirstLinesAndStopSoonAfterThem) {
        "c\r\n",
        4},
       {"cr lf split by the count", "a\r\nb\r\nc\r\n", 2},
-      {"a megabyte line", "x" + std::string(1 << 20, 'y') + "\nz\n", 2},
+      {"the longest line", "x" + std::string(32766, 'y') + "\nz\n", 2},
       {"many lines", many, 52},
   };
   for (const auto& c : cases) {
@@ -147,19 +210,18 @@ TEST(DropLinesTest, AFileThatCannotBeReadIsAFaultWithTheReadersPlace) {
 
 TEST(DropLinesTest, ARunawayFileNamedAsADropFileIsReadOnlySoFar) {
   test::Visit v;
-  // Sparse: 80 MiB of zero bytes in one line, costing no disk.
+  // 80 MiB of lines of the longest length: only the first 64 MiB are read.
   const std::string path = (v.dir / "DOOR.SYS").string();
+  const std::string line = std::string(32766, 'x') + "\r\n";  // 32 KiB with its end
   {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, off_t{80} << 20), 0);
-    ::close(fd);
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < 80 * 32; ++i) out << line;
   }
   int present = 0;
-  const Lines lines = ReadDropLines(path, 2, false, 30, present);
-  EXPECT_EQ(present, 1);
-  EXPECT_EQ(lines[0].size(), std::size_t{64} << 20);
-  EXPECT_EQ(lines[1], "");
+  const Lines lines = ReadDropLines(path, 5000, false, 30, present);
+  EXPECT_EQ(present, 64 * 32);
+  EXPECT_EQ(lines[0].size(), 32766u);
+  EXPECT_EQ(lines[present], "");
 }
 
 // A device, a FIFO or a directory named as a drop file (or as the door configuration file,

@@ -13,8 +13,17 @@
 
 namespace ct::test {
 
+// A field of the session itself, or (a reader of) one of the drop file's pass-through.
 using FieldRef = std::variant<std::string DoorSession::*, std::int16_t DoorSession::*,
-                              std::int32_t DoorSession::*>;
+                              std::int32_t DoorSession::*, std::string (*)()>;
+
+inline std::string AsText(const std::string& v) {
+  return v;
+}
+template <typename Number>
+std::string AsText(Number v) {
+  return std::to_string(v);
+}
 
 // One row: the field's name (for the failure message), the field, its value as text.
 struct FieldExpect {
@@ -26,11 +35,10 @@ struct FieldExpect {
 inline std::string FieldText(const FieldRef& field) {
   return std::visit(
       [](auto member) {
-        const auto& v = session.*member;
-        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) {
-          return v;
+        if constexpr (std::is_same_v<decltype(member), std::string (*)()>) {
+          return member();
         } else {
-          return std::to_string(v);
+          return AsText(session.*member);
         }
       },
       field);
@@ -52,8 +60,18 @@ inline void ExpectFields(const std::vector<FieldExpect>& table) {
 
 }  // namespace ct::test
 
-// Shorthand for a row: FIELD(userName, "John Doe").
+// Shorthand for a row: FIELD(userName, "John Doe"); for a field of the drop file's
+// pass-through, DROP(SfDoorsFields, sfText17, "x") (the session must hold that format's).
 #define FIELD(field, value)                  \
   ::ct::test::FieldExpect {                  \
 #field, &::ct::DoorSession::field, value \
+  }
+
+#define DROP(format, field, value)                                                     \
+  ::ct::test::FieldExpect {                                                            \
+#field, +[]() -> std::string {                                                       \
+      const auto* own = std::get_if<::ct::format>(&::ct::session.dropFields);            \
+      return own == nullptr ? std::string("(no " #format ")")                            \
+                            : ::ct::test::AsText(own->field);                            \
+    }, value \
   }

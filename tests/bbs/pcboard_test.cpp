@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 
 #include "base/fault.h"
 #include "bbs/door_session.h"
@@ -18,6 +19,11 @@ namespace {
 
 using test::Padded;
 using test::PcboardStage;
+
+// The PCBoard records start-up kept in the session's pass-through.
+const PcboardRecords& Kept() {
+  return std::get<PcboardFields>(session.dropFields).records;
+}
 
 // A visit with the PCBoard files staged and the drop-file path set as a configuration gives it.
 struct PcboardVisit {
@@ -42,9 +48,9 @@ TEST(PcboardSysTest, FillsTheSessionFromPcboardSysPcboardDatAndTheUsersRecord) {
       FIELD(callerAlarmOn, "0"),
       FIELD(sysopFlagText, ""),
       FIELD(errorCorrecting, "1"),
-      FIELD(graphicsText, "Y"),
+      DROP(PcboardFields, graphicsText, "Y"),
       FIELD(graphicsOn, "-1"),
-      FIELD(nodeChatText, "A"),
+      DROP(PcboardFields, nodeChatText, "A"),
       FIELD(portSpeedText, "38400"),
       FIELD(connectSpeedText, "14400"),
       FIELD(userRecordNumber, "2"),
@@ -56,15 +62,15 @@ TEST(PcboardSysTest, FillsTheSessionFromPcboardSysPcboardDatAndTheUsersRecord) {
       FIELD(logonTimeText, "10:00"),
       FIELD(timeAllowed, "60"),
       FIELD(downloadBytesAllowed, "40960"),
-      FIELD(conferenceText, std::string(1, '\0')),
-      FIELD(languageText, ".FRE"),
+      DROP(PcboardFields, conferenceText, std::string(1, '\0')),
+      DROP(PcboardFields, languageText, ".FRE"),
       FIELD(userName, "JOHN Q PUBLIC"),
       FIELD(minutesLeftAtStart, "45"),
       FIELD(nodeNumber, "3"),
       FIELD(commPort, "2"),
       // PCBOARD.DAT
-      FIELD(pcboardDatPath, (pv.visit.dir / "PCBOARD.DAT").string()),
-      FIELD(usersFilePath, (pv.visit.dir / "USERS").string()),
+      DROP(PcboardFields, pcboardDatPath, (pv.visit.dir / "PCBOARD.DAT").string()),
+      DROP(PcboardFields, usersFilePath, (pv.visit.dir / "USERS").string()),
       // USERS record 2
       FIELD(city, "SPRINGFIELD, IL"),
       FIELD(dataPhone, "217-555-1212"),
@@ -82,9 +88,9 @@ TEST(PcboardSysTest, FillsTheSessionFromPcboardSysPcboardDatAndTheUsersRecord) {
       FIELD(elapsedTimeOn, "17"),
       FIELD(expirationDate, "961231"),
   });
-  EXPECT_EQ(session.pcboardRecords.pcboardSys, pv.visit.ReadFile("PCBOARD.SYS"));
-  EXPECT_EQ(session.pcboardRecords.usersRecord, pv.visit.ReadFile("USERS").substr(400, 400));
-  EXPECT_TRUE(session.pcboardRecords.usersRecordInFile);
+  EXPECT_EQ(Kept().pcboardSys, pv.visit.ReadFile("PCBOARD.SYS"));
+  EXPECT_EQ(Kept().usersRecord, pv.visit.ReadFile("USERS").substr(400, 400));
+  EXPECT_TRUE(Kept().usersRecordInFile);
 }
 
 TEST(PcboardSysTest, LongerRecordWithNulPaddingAndACutSpeedWord) {
@@ -98,7 +104,7 @@ TEST(PcboardSysTest, LongerRecordWithNulPaddingAndACutSpeedWord) {
       FIELD(firstName, "ANN"),
       FIELD(password, "PW3"),
       FIELD(userName, "ANN BAKER"),
-      FIELD(nodeChatText, std::string(1, '\0')),
+      DROP(PcboardFields, nodeChatText, std::string(1, '\0')),
       FIELD(downloadBytesAllowed, "102400"),
       FIELD(minutesLeftAtStart, "80"),
       FIELD(nodeNumber, "12"),
@@ -108,7 +114,7 @@ TEST(PcboardSysTest, LongerRecordWithNulPaddingAndACutSpeedWord) {
       FIELD(securityLevel, "15"),
   });
   // Record 1 is the first 128 bytes; the rest of the file is not the door's.
-  EXPECT_EQ(session.pcboardRecords.pcboardSys, pv.visit.ReadFile("PCBOARD.SYS").substr(0, 128));
+  EXPECT_EQ(Kept().pcboardSys, pv.visit.ReadFile("PCBOARD.SYS").substr(0, 128));
 }
 
 TEST(PcboardSysTest, ByteLevelEdgeCases) {
@@ -127,7 +133,7 @@ TEST(PcboardSysTest, ByteLevelEdgeCases) {
       {"binary 9 is no port", 125, std::string(1, '\x09'), FIELD(commPort, "0")},
       {"nor is binary 0", 125, std::string(1, '\0'), FIELD(commPort, "0")},
       {"record 1 is the sysop", 23, std::string("\x01\x00", 2), FIELD(isSysop, "1")},
-      {"graphics other than Y", 11, "7", FIELD(graphicsText, "N")},
+      {"graphics other than Y", 11, "7", DROP(PcboardFields, graphicsText, "N")},
       {"error correction off", 9, " 0", FIELD(errorCorrecting, "0")},
       {"download allowance in 32 bits", 63, std::string("\xff\x7f", 2),
        FIELD(downloadBytesAllowed, "33553408")},
@@ -185,7 +191,7 @@ TEST(PcboardSysTest, PcbdatNamesPcboardDatForBothKinds) {
     } else {
       ReadUsersSys();
     }
-    EXPECT_EQ(session.pcboardDatPath, elsewhere);
+    EXPECT_EQ(std::get<PcboardFields>(session.dropFields).pcboardDatPath, elsewhere);
     EXPECT_EQ(session.lastCallDate, "03-15-94");  // the USERS record was found through it
   }
 }
@@ -206,14 +212,14 @@ TEST(PcboardSysTest, LowerCaseFileNamesAreFound) {
                        test::PcboardDat((pv.visit.dir / "USERS").string(), "0", 125));
     if (std::string(drop) == "PCBOARD.SYS") {
       ReadPcboardSys();
-      EXPECT_EQ(session.pcboardRecords.pcboardSysPath, (pv.visit.dir / "pcboard.sys").string());
+      EXPECT_EQ(Kept().pcboardSysPath, (pv.visit.dir / "pcboard.sys").string());
     } else {
       ReadUsersSys();
-      EXPECT_EQ(session.pcboardRecords.pcboardSysPath, (pv.visit.dir / "pcboard.sys").string());
-      EXPECT_EQ(session.pcboardRecords.usersSysPath, (pv.visit.dir / "users.sys").string());
+      EXPECT_EQ(Kept().pcboardSysPath, (pv.visit.dir / "pcboard.sys").string());
+      EXPECT_EQ(Kept().usersSysPath, (pv.visit.dir / "users.sys").string());
       EXPECT_EQ(session.aliasName, "SLOTKING");
     }
-    EXPECT_EQ(session.pcboardRecords.usersPath, (pv.visit.dir / "users").string());
+    EXPECT_EQ(Kept().usersPath, (pv.visit.dir / "users").string());
     EXPECT_EQ(session.city, "SPRINGFIELD, IL");
   }
 }
@@ -224,7 +230,7 @@ TEST(PcboardSysTest, UsersRecordBeyondTheFileReadsBlankAndZero) {
     PcboardVisit pv;
     test::Patch(pv.visit, "PCBOARD.SYS", 23, number);
     ReadPcboardSys();
-    EXPECT_FALSE(session.pcboardRecords.usersRecordInFile);
+    EXPECT_FALSE(Kept().usersRecordInFile);
     test::ExpectFields({
         FIELD(city, ""),
         FIELD(homePhone, ""),
@@ -347,14 +353,14 @@ TEST(UsersSysTest, ShortLayoutFillsTheSessionFromAllFourFiles) {
       FIELD(downloadBytesAllowed, "40960"),
       // ... and not the others
       FIELD(minutesUsed, "0"),
-      FIELD(languageText, ""),
-      FIELD(pcboardDatPath, (pv.visit.dir / "PCBOARD.DAT").string()),
+      DROP(PcboardFields, languageText, ""),
+      DROP(PcboardFields, pcboardDatPath, (pv.visit.dir / "PCBOARD.DAT").string()),
       // USERS record: the dates
       FIELD(lastCallDate, "03-15-94"),
       FIELD(lastScanDate, "940301"),
       FIELD(expirationDate, "961231"),
       // USERS.SYS
-      FIELD(usersSysVersion, "1499"),
+      DROP(PcboardFields, usersSysVersion, "1499"),
       FIELD(userName, "JOHN Q PUBLIC"),
       FIELD(city, "SPRINGFIELD, IL"),
       FIELD(password, "SECRET"),
@@ -367,19 +373,19 @@ TEST(UsersSysTest, ShortLayoutFillsTheSessionFromAllFourFiles) {
       FIELD(pageLength, "23"),
       FIELD(totalUploads, "12"),
       FIELD(totalDownloads, "-2"),
-      FIELD(usersSysNumberA, "123456"),
+      DROP(PcboardFields, usersSysNumberA, "123456"),
       FIELD(commentText, "Plays daily"),
       FIELD(elapsedTimeOn, "17"),
-      FIELD(userInfoNumber10, "4242"),
-      FIELD(usersSysNumberE, "-5"),
-      FIELD(usersSysNumberF, "70000"),
-      FIELD(usersSysByteA, "81"),
-      FIELD(usersSysNumberD, "99"),
+      DROP(PcboardFields, userInfoNumber10, "4242"),
+      DROP(PcboardFields, usersSysNumberE, "-5"),
+      DROP(PcboardFields, usersSysNumberF, "70000"),
+      DROP(PcboardFields, usersSysByteA, "81"),
+      DROP(PcboardFields, usersSysNumberD, "99"),
       FIELD(messagesLeft, "7"),
       FIELD(aliasName, "KEPT"),
   });
-  EXPECT_EQ(session.pcboardRecords.usersSysLayout, kUsersSysShortSize);
-  EXPECT_EQ(session.pcboardRecords.usersSys, pv.visit.ReadFile("USERS.SYS"));
+  EXPECT_EQ(Kept().usersSysLayout, kUsersSysShortSize);
+  EXPECT_EQ(Kept().usersSys, pv.visit.ReadFile("USERS.SYS"));
 }
 
 TEST(UsersSysTest, VersionWordChoosesTheLayout) {
@@ -403,8 +409,8 @@ TEST(UsersSysTest, VersionWordChoosesTheLayout) {
     PcboardVisit pv(stage, "USERS.SYS");
     session.aliasName = "KEPT";
     ReadUsersSys();
-    EXPECT_EQ(session.pcboardRecords.usersSysLayout, c.layout);
-    EXPECT_EQ(session.pcboardRecords.usersSys.size(), c.kept);
+    EXPECT_EQ(Kept().usersSysLayout, c.layout);
+    EXPECT_EQ(Kept().usersSys.size(), c.kept);
     EXPECT_EQ(session.aliasName, c.alias);
     EXPECT_EQ(session.messagesLeft, 7);
   }

@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "base/fault.h"
 #include "bbs/door_session.h"
+#include "bbs/door_sys.h"
+#include "bbs/dorinfo_def.h"
+#include "bbs/drop_formats.h"
 #include "bbs/pcboard.h"
+#include "bbs/sfdoors_dat.h"
 #include "pcboard_fixture.h"
 #include "support/drop_round_trip.h"
 
@@ -22,54 +27,70 @@ const std::string kFixtures = std::string(CHERRY_FIXTURES) + "/";
 
 struct TextFixture {
   const char* file;  // under tests/fixtures/
-  const test::TextFormat& format;
+  DropFileKind kind;
 };
 
 const TextFixture kTextFixtures[] = {
-    {"drop/doorsys/DOOR.SYS", test::kDoorSysFormat},
-    {"drop/doorsys_lf/door.sys", test::kDoorSysFormat},
-    {"drop/doorsys_padded/DOOR.SYS", test::kDoorSysFormat},
-    {"drop/doorsys_short/DOOR.SYS", test::kDoorSysFormat},
-    {"drop/userinfo/DOOR.SYS", test::kDoorSysFormat},
-    {"writeback/DOOR31.SYS", test::kDoorSysFormat},
-    {"writeback/DOOR33.SYS", test::kDoorSysFormat},
-    {"writeback/DOOR52.SYS", test::kDoorSysFormat},
-    {"writeback/DOOR52.SYS.expected", test::kDoorSysFormat},
-    {"drop/userinfo/USERINFO.DAT", test::kUserInfoFormat},
-    {"writeback/USERINFO.DAT", test::kUserInfoFormat},
-    {"writeback/USERINFO.DAT.expected", test::kUserInfoFormat},
-    {"drop/callinfo/CALLINFO.BBS", test::kCallInfoFormat},
-    {"drop/callinfo30/CALLINFO.BBS", test::kCallInfoFormat},
-    {"writeback/CALLINFO-3.BBS", test::kCallInfoFormat},
-    {"writeback/CALLINFO-5.BBS", test::kCallInfoFormat},
-    {"writeback/CALLINFO-6.BBS", test::kCallInfoFormat},
-    {"writeback/CALLINFO-6.BBS.expected", test::kCallInfoFormat},
-    {"drop/dorinfo/DORINFO1.DEF", test::kDorInfoFormat},
-    {"drop/dorinfo/DORINFOA.DEF", test::kDorInfoFormat},
-    {"writeback/DORINFO1.DEF", test::kDorInfoFormat},
-    {"writeback/DORINFO2.DEF", test::kDorInfoFormat},
-    {"writeback/DORINFO2.DEF.expected", test::kDorInfoFormat},
-    {"drop/sfdoors/SFDOORS.DAT", test::kSfDoorsFormat},
-    {"writeback/SFDOORS.DAT", test::kSfDoorsFormat},
-    {"writeback/SFDOORS.DAT.expected", test::kSfDoorsFormat},
-    {"drop/tribbs/TRIBBS.SYS", test::kTriBbsFormat},
-    {"writeback/TRIBBS.SYS", test::kTriBbsFormat},
-    {"writeback/TRIBBS-20.SYS", test::kTriBbsFormat},
-    {"writeback/TRIBBS-20.SYS.expected", test::kTriBbsFormat},
+    {"drop/doorsys/DOOR.SYS", DropFileKind::DoorSys},
+    {"drop/doorsys_lf/door.sys", DropFileKind::DoorSys},
+    {"drop/doorsys_padded/DOOR.SYS", DropFileKind::DoorSys},
+    {"drop/doorsys_short/DOOR.SYS", DropFileKind::DoorSys},
+    {"drop/userinfo/DOOR.SYS", DropFileKind::DoorSys},
+    {"writeback/DOOR31.SYS", DropFileKind::DoorSys},
+    {"writeback/DOOR33.SYS", DropFileKind::DoorSys},
+    {"writeback/DOOR52.SYS", DropFileKind::DoorSys},
+    {"writeback/DOOR52.SYS.expected", DropFileKind::DoorSys},
+    {"drop/userinfo/USERINFO.DAT", DropFileKind::UserInfoDat},
+    {"writeback/USERINFO.DAT", DropFileKind::UserInfoDat},
+    {"writeback/USERINFO.DAT.expected", DropFileKind::UserInfoDat},
+    {"drop/callinfo/CALLINFO.BBS", DropFileKind::CallInfoBbs},
+    {"drop/callinfo30/CALLINFO.BBS", DropFileKind::CallInfoBbs},
+    {"writeback/CALLINFO-3.BBS", DropFileKind::CallInfoBbs},
+    {"writeback/CALLINFO-5.BBS", DropFileKind::CallInfoBbs},
+    {"writeback/CALLINFO-6.BBS", DropFileKind::CallInfoBbs},
+    {"writeback/CALLINFO-6.BBS.expected", DropFileKind::CallInfoBbs},
+    {"drop/dorinfo/DORINFO1.DEF", DropFileKind::DorInfoDef},
+    {"drop/dorinfo/DORINFOA.DEF", DropFileKind::DorInfoDef},
+    {"writeback/DORINFO1.DEF", DropFileKind::DorInfoDef},
+    {"writeback/DORINFO2.DEF", DropFileKind::DorInfoDef},
+    {"writeback/DORINFO2.DEF.expected", DropFileKind::DorInfoDef},
+    {"drop/sfdoors/SFDOORS.DAT", DropFileKind::SfDoorsDat},
+    {"writeback/SFDOORS.DAT", DropFileKind::SfDoorsDat},
+    {"writeback/SFDOORS.DAT.expected", DropFileKind::SfDoorsDat},
+    {"drop/tribbs/TRIBBS.SYS", DropFileKind::TriBbsSys},
+    {"writeback/TRIBBS.SYS", DropFileKind::TriBbsSys},
+    {"writeback/TRIBBS-20.SYS", DropFileKind::TriBbsSys},
+    {"writeback/TRIBBS-20.SYS.expected", DropFileKind::TriBbsSys},
     // What real boards write, in their own layouts.
-    {"drop/icyboard_doorsys/DOOR.SYS", test::kDoorSysFormat},
-    {"drop/icyboard_tribbs/TRIBBS.SYS", test::kTriBbsFormat},
-    {"drop/wwiv_callinfo/CALLINFO.BBS", test::kCallInfoFormat},
+    {"drop/icyboard_doorsys/DOOR.SYS", DropFileKind::DoorSys},
+    {"drop/icyboard_tribbs/TRIBBS.SYS", DropFileKind::TriBbsSys},
+    {"drop/wwiv_callinfo/CALLINFO.BBS", DropFileKind::CallInfoBbs},
+    // The formats that are never written back: the same bytes give the same fields again.
+    {"drop/gtuser/GTUSER.BBS", DropFileKind::GtUserBbs},
+    {"drop/door32_envy/door32.sys", DropFileKind::Door32Sys},
+    {"drop/door32_wwiv/door32.sys", DropFileKind::Door32Sys},
 };
 
 TEST(RoundTripTest, TextFixturesAreWrittenTheSameWayTwice) {
   for (const TextFixture& f : kTextFixtures) {
     SCOPED_TRACE(f.file);
+    const DropFormat& format = *DropFormatOfKind(f.kind);
     const std::string bytes = FileBytes(kFixtures + f.file);
     ASSERT_FALSE(bytes.empty());
     // The parse must take the fixture, or there is no round trip to check.
-    ASSERT_FALSE(f.format.parse(bytes, RoundTripContext()).fault);
-    EXPECT_EQ(test::TextRoundTrip(f.format, bytes, RoundTripContext()), "");
+    ASSERT_FALSE(format.parse(bytes, RoundTripContext(), DoorSession{}).fault);
+    EXPECT_EQ(test::DropRoundTrip(format, bytes, RoundTripContext()), "");
+  }
+}
+
+// Every text format of the table is checked on a file of its own; a new format without one
+// shows here.
+TEST(RoundTripTest, EveryTextFormatOfTheTableHasAFixture) {
+  for (const DropFormat& format : DropFormats()) {
+    if (format.parse == nullptr) continue;
+    SCOPED_TRACE(std::string(format.name));
+    EXPECT_TRUE(std::any_of(std::begin(kTextFixtures), std::end(kTextFixtures),
+                            [&](const TextFixture& f) { return f.kind == format.kind; }));
   }
 }
 
@@ -82,25 +103,17 @@ TEST(RoundTripTest, IcyBoardsDoorSysKeepsItsLayoutWithEmptyDirectories) {
   ASSERT_FALSE(test::kDoorSysFormat.parse(bytes, RoundTripContext()).fault);
   EXPECT_EQ(test::TextRoundTrip(test::kDoorSysFormat, bytes, RoundTripContext()), "");
   const std::string written =
-      test::kDoorSysFormat.format(test::kDoorSysFormat.parse(bytes, RoundTripContext()).fields);
+      test::kDoorSysFormat.format(test::kDoorSysFormat.parse(bytes, RoundTripContext()));
   EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 51);
 }
 
-TEST(RoundTripTest, ReadOnlyFixturesParseTheSameAgain) {
-  EXPECT_EQ(
-      test::ReadOnlyRoundTrip("GTUSER.BBS", ParseGtUserBbs,
-                              FileBytes(kFixtures + "drop/gtuser/GTUSER.BBS"), RoundTripContext()),
-      "");
+TEST(RoundTripTest, ReadOnlyFormatsParseTheSameAgain) {
   const std::string door32 =
       "2\r\n7\r\n38400\r\nFuzz BBS\r\n3\r\nJane Caller\r\nJane\r\n20\r\n"
       "45\r\n1\r\n2\r\n";
-  EXPECT_EQ(test::ReadOnlyRoundTrip("DOOR32.SYS", ParseDoor32Sys, door32, RoundTripContext()), "");
-  for (const char* board : {"drop/door32_envy/door32.sys", "drop/door32_wwiv/door32.sys"}) {
-    EXPECT_EQ(test::ReadOnlyRoundTrip("DOOR32.SYS", ParseDoor32Sys, FileBytes(kFixtures + board),
-                                      RoundTripContext()),
-              "")
-        << board;
-  }
+  EXPECT_EQ(test::ReadOnlyRoundTrip(*DropFormatOfKind(DropFileKind::Door32Sys), door32,
+                                    RoundTripContext()),
+            "");
 }
 
 TEST(RoundTripTest, PcboardFixturesAreWrittenTheSameWayTwice) {
@@ -146,13 +159,13 @@ TEST(RoundTripTest, AParseTakesTheClockAndTheNameFromItsContext) {
   const ParsedDrop parsed =
       ParseDorInfoDef(FileBytes(kFixtures + "drop/dorinfo/DORINFO1.DEF"), context);
   ASSERT_FALSE(parsed.fault);
-  EXPECT_EQ(parsed.fields.nodeNumber, 12);
-  EXPECT_EQ(parsed.fields.logonTimeText, "23:59");
-  EXPECT_EQ(parsed.fields.logonMinute, 23 * 60 + 59);
+  EXPECT_EQ(parsed.said.nodeNumber, 12);
+  EXPECT_EQ(parsed.said.logonTimeText, "23:59");
+  EXPECT_EQ(parsed.said.logonMinute, 23 * 60 + 59);
   EXPECT_EQ(session.userName, "Left Alone");
   const ParsedDrop sf = ParseSfDoorsDat(FileBytes(kFixtures + "drop/sfdoors/SFDOORS.DAT"), context);
   ASSERT_FALSE(sf.fault);
-  EXPECT_EQ(sf.fields.lastCallDate, "12-31-99");
+  EXPECT_EQ(sf.said.lastCallDate, "12-31-99");
 }
 
 // A number too large for its field: the fault and its place come back with the fields read
@@ -163,8 +176,8 @@ TEST(RoundTripTest, AFaultComesBackWithTheFieldsReadBeforeIt) {
   ASSERT_TRUE(parsed.fault);
   EXPECT_EQ(parsed.fault->code, fault::kOverflow);
   EXPECT_EQ(parsed.fault->place, place::kDoorSys);
-  EXPECT_EQ(parsed.fields.commPortText, "COM1:");
-  EXPECT_EQ(parsed.fields.dataBits, 8);
+  EXPECT_EQ(parsed.said.commPortText, "COM1:");
+  EXPECT_EQ(std::get<DoorSysFields>(parsed.own).dataBits, 8);
 }
 
 }  // namespace

@@ -38,28 +38,28 @@ TEST(SfDoorsTest, FullFileFillsEveryField) {
       FIELD(connectSpeedText, "2400"),
       FIELD(commPort, "2"),
       FIELD(minutesLeftAtStart, "45"),
-      FIELD(sfNumber8, "12345"),
-      FIELD(sfText9, "C:\\SF\\"),
-      FIELD(sfAnsiText, "true"),
+      DROP(SfDoorsFields, sfNumber8, "12345"),
+      DROP(SfDoorsFields, sfText9, "C:\\SF\\"),
+      DROP(SfDoorsFields, sfAnsiText, "true"),
       FIELD(ansiDetected, "-1"),  // "true" in lower case counts
       FIELD(graphicsOn, "-1"),
       FIELD(securityLevel, "110"),
       FIELD(totalUploads, "12"),
       FIELD(totalDownloads, "34"),
       FIELD(timeAllowed, "60"),
-      FIELD(sfNumber15, "34200"),
+      DROP(SfDoorsFields, sfNumber15, "34200"),
       FIELD(logonTimeText, "9:30"),
       FIELD(logonMinute, "600"),  // from the clock; line 15 leaves it
-      FIELD(sfNumber16, "0"),
-      FIELD(sfText17, "FALSE"),
-      FIELD(sfText18, "FALSE"),
-      FIELD(sfText19, "FALSE"),
-      FIELD(sfText20, "0"),
+      DROP(SfDoorsFields, sfNumber16, "0"),
+      DROP(SfDoorsFields, sfText17, "FALSE"),
+      DROP(SfDoorsFields, sfText18, "FALSE"),
+      DROP(SfDoorsFields, sfText19, "FALSE"),
+      DROP(SfDoorsFields, sfText20, "0"),
       FIELD(errorCorrecting, "1"),
-      FIELD(sfText22, "0"),
-      FIELD(sfText23, "0"),
+      DROP(SfDoorsFields, sfText22, "0"),
+      DROP(SfDoorsFields, sfText23, "0"),
       FIELD(nodeNumber, "3"),
-      FIELD(sfNumber25, "0"),
+      DROP(SfDoorsFields, sfNumber25, "0"),
       FIELD(filesDownloadedToday, "2"),
       FIELD(dailyDownloadKLimit, "1000"),
       FIELD(dailyDownloadK, "150"),
@@ -67,7 +67,7 @@ TEST(SfDoorsTest, FullFileFillsEveryField) {
       FIELD(downloadKTotal, "700"),
       FIELD(homePhone, "217-555-1212"),
       FIELD(city, "SPRINGFIELD, IL"),
-      FIELD(dorInfoText13, "X"),
+      DROP(SfDoorsFields, dorInfoText13, "X"),
       FIELD(displayOn, "-1"),
       FIELD(lastCallDate, "03-17-96"),
       FIELD(timesOn, "1"),
@@ -92,12 +92,12 @@ TEST(SfDoorsTest, LogonSecondsAndTheLocalSpeed) {
     lines[14] = c.seconds;
     lines[9] = "FALSE";
     lines[32] = "";
-    session.dorInfoText13 = "kept";
     ReadAs(visit, "SFDOORS.DAT", Join(lines), ReadSfDoorsDat);
     EXPECT_EQ(session.connectSpeedText, c.connect) << c.seconds;
     EXPECT_EQ(session.logonTimeText, c.logon) << c.seconds;
     EXPECT_EQ(session.ansiDetected, 0);
-    EXPECT_EQ(session.dorInfoText13, "kept");  // an empty line 33 leaves it
+    // An empty line 33 is no line 33: nothing to keep, and the write-back writes 32 lines.
+    EXPECT_EQ(std::get<SfDoorsFields>(session.dropFields).dorInfoText13, "");
   }
 }
 
@@ -195,9 +195,9 @@ TEST(TriBbsTest, FullFileFillsEveryField) {
       FIELD(commPort, "1"),
       FIELD(connectSpeedText, "LOCAL"),
       FIELD(portSpeedText, "LOCAL"),
-      FIELD(tribbsText15, "Z"),
+      DROP(TriBbsFields, tribbsText15, "Z"),
       FIELD(errorCorrecting, "-1"),
-      FIELD(dropBbsName, "Cherry BBS"),
+      DROP(TriBbsFields, dropBbsName, "Cherry BBS"),
       FIELD(sysopName, "Jane Sysop"),
       FIELD(sysopFirstName, "Jane"),
       FIELD(sysopLastName, "Sysop"),

@@ -78,6 +78,22 @@ const Failure kFailures[] = {
      "Aborting",
      {"DOOR.SYS"},
      " "},
+    // A line no sysop writes: refused before the door holds it, rather than read whole.
+    {"OverlongConfigurationLine",
+     DropKind::DoorSys,
+     [](const NodeDir& n) {
+       WriteBytes(n.config,
+                  ConfigLines({n.drop.path.string(), std::string(40000, 'B'), "Jane", "Sysop"}));
+     },
+     "Out of String Space",
+     {"door.cfg", "line 2", "longer than 32767 bytes"},
+     " 14 "},
+    {"OverlongDropFileLine",
+     DropKind::DoorSys,
+     [](const NodeDir& n) { WriteBytes(n.drop.path, "COM1:\r\n" + std::string(1 << 20, '9')); },
+     "Out of String Space",
+     {"DOOR.SYS", "line 2", "longer than 32767 bytes"},
+     " 14 "},
     {"EmptyPcboardSys",
      DropKind::PcboardSys,
      [](const NodeDir& n) { WriteBytes(n.drop.path, ""); },
@@ -260,6 +276,32 @@ TEST_P(StartupFailure, EndsWithStatusOneAndSaysSoWhereTheSysopLooks) {
     EXPECT_NE(lines[0].find(name), std::string::npos) << name << " not in: " << lines[0];
   }
   ExpectOneNewLogLine(n, f.logCode);
+}
+
+// A board that passes the wrong descriptor as SOCKET= (a closed one, or one that is no
+// socket): the visit would read the standard streams, see their end and leave with status 0
+// and no word. It is a start-up fault like the others, said on standard error and logged.
+TEST_F(StartupFailure, ASocketWordNamingNoSocketSaysThereIsNoLine) {
+  for (const char* word : {"SOCKET=57", "SOCKET=0"}) {
+    SCOPED_TRACE(word);
+    NodeDir n = MakeNodeDir(root / word, root / "data", DropKind::DoorSys);
+    WriteBytes(n.dir / "JAMBWERK.ERR", kOlderLogLine);
+    PtyOptions o;
+    o.workDir = n.dir;
+    o.args = {n.config.string(), word};
+    o.callerLine = true;
+    o.env["CHERRY_MONITOR_DIR"] = (n.dir / "monitor").string();
+    PtyProcess door(CHERRY_BINARY, o);
+    const std::optional<int> status = door.WaitExit(kExitWaitMs);
+    ASSERT_TRUE(status.has_value()) << "still running:\n" << door.ScreenDump();
+    EXPECT_EQ(ExitCode(*status), 1) << door.ScreenDump();
+    const std::vector<std::string> lines = Lines(door.ErrorOutput());
+    ASSERT_FALSE(lines.empty());
+    const std::string all = door.ErrorOutput();
+    EXPECT_NE(all.find("No line for the remote caller"), std::string::npos) << all;
+    EXPECT_NE(all.find(std::string(word) + " names no open socket"), std::string::npos) << all;
+    ExpectOneNewLogLine(n, " 68 ");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, StartupFailure, ::testing::ValuesIn(AllCases()),

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "bbs/door_session.h"
+#include "bbs/drop_lines.h"
 #include "game/game_fixture.h"
 #include "game/machine.h"
 #include "game/main_flow.h"
@@ -225,7 +227,7 @@ TEST(Flow, TheGraphicsQuestionTakesOnlyYOrN) {
   v.Caller("q")
       .Caller("y")
       .Check([&] {
-        graphicsDuringGame = session.graphicsOn;
+        graphicsDuringGame = ColourInEffect() ? -1 : 0;
         titleInColour = v.CallerCell(9, 31).fg() == 14 && v.CallerCell(9, 31).blink();
       })
       .Caller("\r")
@@ -233,8 +235,27 @@ TEST(Flow, TheGraphicsQuestionTakesOnlyYOrN) {
       .Caller("\r");
   EXPECT_EQ(v.Run(CallerTail(v)), 0);
   EXPECT_EQ(graphicsDuringGame, -1);
-  EXPECT_EQ(session.graphicsOn, 0);  // the BBS's setting is back before the goodbye
+  EXPECT_EQ(session.graphicsOn, 0);  // the BBS's own answer is never changed
+  EXPECT_FALSE(ColourInEffect());    // the BBS's setting is back before the goodbye
   EXPECT_TRUE(titleInColour);
+}
+
+// An exit the door makes itself (here the caller hangs up at the title) goes past the game's
+// own way out: the caller's yes to the graphics question is still in force, but it is the
+// game's, and the BBS gets back its own answer.
+TEST(Flow, ADoorInitiatedExitHandsTheBbsItsOwnGraphicsAnswer) {
+  Visit v;
+  CallerDropFile(v, "NG");
+  bool colourAtTitle = false;
+  v.Caller("y").Check([&] { colourAtTitle = ColourInEffect(); }).HangUp();
+  v.Run(CallerTail(v));
+  EXPECT_TRUE(colourAtTitle);
+  EXPECT_EQ(session.graphicsOn, 0);
+  const std::string written = v.ReadFile("DOOR.SYS");
+  int present = 0;
+  const auto lines = SplitDropLines(written, 52, false, present);
+  EXPECT_EQ(present, 32) << written;  // no main directory: the format's first 32 lines
+  EXPECT_EQ(lines[19], "NG");
 }
 
 TEST(Flow, AMissingSetupFileEndsInTheTrapWithTheBbsGraphicsBack) {

@@ -66,12 +66,14 @@ const Piece kPieces[] = {
      [] { return session.callerInput.Fresh(); }},
     {"the kept PCBoard records",
      [](Visit&) {
-       session.pcboardRecords.pcboardSys = std::string(128, 'x');
-       session.pcboardRecords.usersRecordInFile = true;
+       PcboardRecords& kept = HeldDropFields<PcboardFields>(session.dropFields).records;
+       kept.pcboardSys = std::string(128, 'x');
+       kept.usersRecordInFile = true;
      },
      [] {
-       return session.pcboardRecords.pcboardSys.empty() &&
-              !session.pcboardRecords.usersRecordInFile;
+       const auto* kept = std::get_if<PcboardFields>(&session.dropFields);
+       return kept == nullptr ||
+              (kept->records.pcboardSys.empty() && !kept->records.usersRecordInFile);
      }},
     {"the carrier notification",
      [](Visit&) {

@@ -10,20 +10,15 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
-#include "bbs/callinfo_bbs.h"
-#include "bbs/door32.h"
-#include "bbs/door_sys.h"
-#include "bbs/dorinfo_def.h"
+#include "bbs/drop_formats.h"
 #include "bbs/drop_lines.h"
-#include "bbs/gtuser_bbs.h"
 #include "bbs/pcboard_dat.h"
 #include "bbs/pcboard_layout.h"
 #include "bbs/pcboard_sys.h"
-#include "bbs/sfdoors_dat.h"
-#include "bbs/tribbs_sys.h"
-#include "bbs/userinfo_dat.h"
 #include "bbs/users_record.h"
 #include "bbs/users_sys.h"
 
@@ -34,15 +29,9 @@ inline DropContext RoundTripContext(std::string path = "DORINFO1.DEF") {
   return DropContext{"10:20", 10 * 60 + 20, "03-17-1996", std::move(path)};
 }
 
-// A text format's parse and format; skip: a line the format cannot always carry, told
-// from the line as first written (nullptr: every line is carried).
-struct TextFormat {
-  const char* name;
-  ParsedDrop (*parse)(std::string_view bytes, const DropContext& context);
-  std::string (*format)(const DoorSession& fields);
-  // line of the written file's lineCount lines, whose text changes with every round.
-  bool (*skip)(int line, int lineCount, std::string_view text) = nullptr;
-};
+// A line the format cannot always carry, told from the line as first written: line of the
+// written file's lineCount lines, whose text changes with every round.
+using SkipRule = bool (*)(int line, int lineCount, std::string_view text);
 
 // DOOR.SYS line 17 holds a date (line 16 of Icy Board's 51-line layout, which has no DTE-speed
 // line); a text that is no MM-DD-YY date is rebuilt from its characters when read, so it
@@ -59,49 +48,46 @@ inline bool SkipTriBbsLocalPortSpeed(int line, int, std::string_view text) {
   return (line == 14 || line == 13) && text == "0";
 }
 
-inline const TextFormat kDoorSysFormat{
-    "DOOR.SYS",
-    [](std::string_view b, const DropContext& c) { return ParseDoorSys(b, c); },
-    FormatDoorSys,
-    SkipDoorSysLastCallNoDate,
+// The skip rule of a kind (nullptr: every line is carried).
+inline SkipRule SkipRuleOf(DropFileKind kind) {
+  if (kind == DropFileKind::DoorSys) return SkipDoorSysLastCallNoDate;
+  if (kind == DropFileKind::TriBbsSys) return SkipTriBbsLocalPortSpeed;
+  return nullptr;
+}
+
+// A text format of the table, as the round trips take it.
+struct TextFormat {
+  explicit TextFormat(DropFileKind kind)
+      : entry(*DropFormatOfKind(kind)), name(entry.name), skip(SkipRuleOf(kind)) {}
+  ParsedDrop parse(std::string_view bytes, const DropContext& context, BbsSaid start = {}) const {
+    return entry.parse(bytes, context, std::move(start));
+  }
+  std::string format(const DoorSession& fields) const { return entry.format(fields); }
+  std::string format(const ParsedDrop& parsed) const { return entry.format(SessionWith(parsed)); }
+
+  const DropFormat& entry;
+  std::string_view name;
+  SkipRule skip;
 };
-inline const TextFormat kUserInfoFormat{
-    "USERINFO.DAT",
-    [](std::string_view b, const DropContext&) { return ParseUserInfoDat(b); },
-    FormatUserInfoDat,
-};
-inline const TextFormat kCallInfoFormat{
-    "CALLINFO.BBS",
-    [](std::string_view b, const DropContext&) { return ParseCallInfoBbs(b); },
-    FormatCallInfoBbs,
-};
-inline const TextFormat kDorInfoFormat{
-    "DORINFOx.DEF",
-    [](std::string_view b, const DropContext& c) { return ParseDorInfoDef(b, c); },
-    FormatDorInfoDef,
-};
-inline const TextFormat kSfDoorsFormat{
-    "SFDOORS.DAT",
-    [](std::string_view b, const DropContext& c) { return ParseSfDoorsDat(b, c); },
-    FormatSfDoorsDat,
-};
-inline const TextFormat kTriBbsFormat{
-    "TRIBBS.SYS",
-    [](std::string_view b, const DropContext& c) { return ParseTriBbsSys(b, c); },
-    FormatTriBbsSys,
-    SkipTriBbsLocalPortSpeed,
-};
+
+inline const TextFormat kDoorSysFormat{DropFileKind::DoorSys};
+inline const TextFormat kUserInfoFormat{DropFileKind::UserInfoDat};
+inline const TextFormat kCallInfoFormat{DropFileKind::CallInfoBbs};
+inline const TextFormat kDorInfoFormat{DropFileKind::DorInfoDef};
+inline const TextFormat kSfDoorsFormat{DropFileKind::SfDoorsDat};
+inline const TextFormat kTriBbsFormat{DropFileKind::TriBbsSys};
 
 // Empty when the round trip holds for bytes; else what broke. A file whose first parse
 // faults has no write-back and nothing to check.
 inline std::string TextRoundTrip(const TextFormat& f, std::string_view bytes,
                                  const DropContext& context) {
+  const std::string name(f.name);
   const ParsedDrop first = f.parse(bytes, context);
   if (first.fault) return {};
-  const std::string written = f.format(first.fields);
+  const std::string written = f.format(first);
   const ParsedDrop again = f.parse(written, context);
-  if (again.fault) return std::string(f.name) + ": the written file faults: " + again.fault->what;
-  const std::string rewritten = f.format(again.fields);
+  if (again.fault) return name + ": the written file faults: " + again.fault->what;
+  const std::string rewritten = f.format(again);
   // Every line written ends with CR LF.
   const auto count = [](std::string_view text) {
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
@@ -109,12 +95,12 @@ inline std::string TextRoundTrip(const TextFormat& f, std::string_view bytes,
   int present = 0;
   const auto lines = SplitDropLines(written, count(written), false, present);
   const auto relines = SplitDropLines(rewritten, count(rewritten), false, present);
-  if (lines.size() != relines.size()) return std::string(f.name) + ": line count changed";
+  if (lines.size() != relines.size()) return name + ": line count changed";
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const int line = static_cast<int>(i) + 1;
     if (f.skip != nullptr && f.skip(line, static_cast<int>(lines.size()), lines[i])) continue;
     if (lines[i] != relines[i]) {
-      return std::string(f.name) + ": line " + std::to_string(line) + " written \"" + lines[i] +
+      return name + ": line " + std::to_string(line) + " written \"" + lines[i] +
              "\" reads back as \"" + relines[i] + "\"";
     }
   }
@@ -122,33 +108,52 @@ inline std::string TextRoundTrip(const TextFormat& f, std::string_view bytes,
 }
 
 // What the formats that are never written back fill: compared between two parses.
-inline std::string ReadOnlyFields(const DoorSession& s) {
-  const std::string texts[] = {s.userName,     s.firstName,        s.lastName,      s.aliasName,
-                               s.dropBbsName,  s.connectSpeedText, s.portSpeedText, s.graphicsText,
-                               s.lastCallDate, s.logonTimeText};
-  const long numbers[] = {s.callerCommType, s.callerHandle,       s.userRecordNumber, s.isSysop,
-                          s.securityLevel,  s.minutesLeftAtStart, s.graphicsOn,       s.nodeNumber,
-                          s.commPort,       s.useFossil,          s.displayOn,        s.localMode,
-                          s.logonMinute};
+inline std::string ReadOnlyFields(const ParsedDrop& parsed) {
+  const BbsSaid& s = parsed.said;
+  const Door32Fields* door32 = std::get_if<Door32Fields>(&parsed.own);
+  const std::string texts[] = {s.userName,
+                               s.firstName,
+                               s.lastName,
+                               s.aliasName,
+                               door32 != nullptr ? door32->dropBbsName : "",
+                               s.connectSpeedText,
+                               s.portSpeedText,
+                               door32 != nullptr ? door32->graphicsText : "",
+                               s.lastCallDate,
+                               s.logonTimeText};
+  const long numbers[] = {s.callerCommType,   s.callerHandle,
+                          s.userRecordNumber, s.isSysop,
+                          s.securityLevel,    s.minutesLeftAtStart,
+                          s.graphicsOn,       s.nodeNumber,
+                          s.commPort,         s.useFossil,
+                          s.displayOn,        s.localMode,
+                          s.logonMinute,      static_cast<long>(parsed.own.index())};
   std::string out;
   for (const std::string& t : texts) out += t + '\n';
   for (const long n : numbers) out += std::to_string(n) + '\n';
   return out;
 }
 
-// The formats that are never written back (DOOR32.SYS, GTUSER.BBS): the same bytes give the
-// same fields, whatever the session held before.
-inline std::string ReadOnlyRoundTrip(const char* name,
-                                     ParsedDrop (*parse)(std::string_view, const DropContext&,
-                                                         DoorSession),
-                                     std::string_view bytes, const DropContext& context) {
-  const ParsedDrop first = parse(bytes, context, DoorSession{});
+// The text formats that are never written back (DOOR32.SYS, GTUSER.BBS): the same bytes give
+// the same fields, whatever the BBS was said to have said before.
+inline std::string ReadOnlyRoundTrip(const DropFormat& f, std::string_view bytes,
+                                     const DropContext& context) {
+  const std::string name(f.name);
+  const ParsedDrop first = f.parse(bytes, context, BbsSaid{});
   if (first.fault) return {};
-  const ParsedDrop again = parse(bytes, context, first.fields);
-  if (again.fault) return std::string(name) + ": a second parse of the same bytes faults";
-  return ReadOnlyFields(first.fields) == ReadOnlyFields(again.fields)
+  const ParsedDrop again = f.parse(bytes, context, first.said);
+  if (again.fault) return name + ": a second parse of the same bytes faults";
+  return ReadOnlyFields(first) == ReadOnlyFields(again)
              ? std::string()
-             : std::string(name) + ": a second parse gives other fields";
+             : name + ": a second parse gives other fields";
+}
+
+// The check of any text format of the table: the write-back's round trip for one that is
+// written back, the same fields again for one that is not.
+inline std::string DropRoundTrip(const DropFormat& f, std::string_view bytes,
+                                 const DropContext& context) {
+  if (f.writtenBack()) return TextRoundTrip(TextFormat(f.kind), bytes, context);
+  return ReadOnlyRoundTrip(f, bytes, context);
 }
 
 // ---- The PCBoard records: format over the record read, parse the result, format again over it.
@@ -170,10 +175,11 @@ inline std::string ChangedBytes(const char* name, std::string_view first, std::s
 inline std::string PcboardSysRoundTrip(std::string_view record, PcboardKind kind) {
   const ParsedDrop first = ParsePcboardSys(record, kind);
   if (first.fault) return {};
-  const std::string written = FormatPcboardSys(first.fields, std::string(record), kind);
+  const std::string written = FormatPcboardSys(SessionWith(first), std::string(record), kind);
   const ParsedDrop again = ParsePcboardSys(written, kind);
   if (again.fault) return "PCBOARD.SYS: the written record faults: " + again.fault->what;
-  return ChangedBytes("PCBOARD.SYS", written, FormatPcboardSys(again.fields, written, kind), {});
+  return ChangedBytes("PCBOARD.SYS", written, FormatPcboardSys(SessionWith(again), written, kind),
+                      {});
 }
 
 // The last-call date is turned from YYMMDD into MM-DD-YY and back; a field that is not six
@@ -181,24 +187,25 @@ inline std::string PcboardSysRoundTrip(std::string_view record, PcboardKind kind
 inline std::string UsersRecordRoundTrip(std::string_view record, PcboardKind kind) {
   const ParsedDrop first = ParseUsersRecord(record, kind);
   if (first.fault) return {};
-  const std::string written = FormatUsersRecord(first.fields, std::string(record));
+  const std::string written = FormatUsersRecord(SessionWith(first), std::string(record));
   const ParsedDrop again = ParseUsersRecord(written, kind);
   if (again.fault) return "USERS: the written record faults: " + again.fault->what;
   std::vector<pcb::Field> skipped;
   if (pcb::NulTrimmed(pcb::Bytes(written, pcb::users::kLastCall)).size() != 6) {
     skipped.push_back(pcb::users::kLastCall);
   }
-  return ChangedBytes("USERS", written, FormatUsersRecord(again.fields, written), skipped);
+  return ChangedBytes("USERS", written, FormatUsersRecord(SessionWith(again), written), skipped);
 }
 
 inline std::string UsersSysRoundTrip(std::string_view record, const DropContext& context) {
   const ParsedDrop first = ParseUsersSys(record);
   if (first.fault) return {};
-  const std::string written = FormatUsersSys(first.fields, std::string(record), context.clockHhMm);
+  const std::string written =
+      FormatUsersSys(SessionWith(first), std::string(record), context.clockHhMm);
   const ParsedDrop again = ParseUsersSys(written);
   if (again.fault) return "USERS.SYS: the written record faults: " + again.fault->what;
   return ChangedBytes("USERS.SYS", written,
-                      FormatUsersSys(again.fields, written, context.clockHhMm), {});
+                      FormatUsersSys(SessionWith(again), written, context.clockHhMm), {});
 }
 
 }  // namespace ct::test

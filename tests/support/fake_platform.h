@@ -90,6 +90,8 @@ class FakePlatform : public Platform {
   void WaitForHangUpOr(int fd, int ms) override;
   std::optional<std::string> GetEnv(const std::string& name) override;
   int RunShell() override;
+  // Every descriptor named as the caller's socket is taken for one, unless a test says not.
+  bool UseCallerSocket(int fd) override { return fd >= 0 && acceptsCallerSocket; }
 
   FakeClock clockImpl;
   FakeKeyboard keyboardImpl;
@@ -98,6 +100,7 @@ class FakePlatform : public Platform {
   std::map<std::string, std::string> env;
   std::deque<ScriptStep> script;
   int shells = 0;
+  bool acceptsCallerSocket = true;
   std::function<void()> onShell;
   // A visit whose script has run out is left idle; this bounds how long (fake time).
   std::int64_t idleLimitMs = 2LL * 3600 * 1000;
