@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "bbs/pcboard.h"
@@ -221,6 +222,8 @@ struct DoorSession {
   ScreenModel hiddenScreen = ScreenModel::WithScrollRegion(1, 23);
   // When a wait on a held line last refreshed the status bar (monotonic milliseconds).
   std::int64_t heldStatusMs = 0;
+  // The sysop's keys taken while a send was held, in order: DoorInput serves them first.
+  std::deque<std::string> heldSysopKeys;
 };
 
 // The one instance every subsystem reads and assigns directly.

@@ -100,6 +100,14 @@ int SleepBeforeNextDeadline(std::int32_t start, std::int32_t limit, bool timed) 
   return (next - 1) * 1000;
 }
 
+// The sysop's next key: first those a held send kept, in order, then the keyboard's.
+std::string NextSysopKey() {
+  if (session.heldSysopKeys.empty()) return Plat().keyboard().ReadKey();
+  std::string key = std::move(session.heldSysopKeys.front());
+  session.heldSysopKeys.pop_front();
+  return key;
+}
+
 // One byte from the caller, "" for none.
 std::string ReadRemoteKey() {
   if (session.localMode != 0) return "";
@@ -271,7 +279,7 @@ void DoorInput(const InputOptions& options) {
     // The sysop's keyboard is read first on every pass, and a key that is no text has the
     // pass to itself: the caller's bytes wait in the line, so a flood can neither go
     // first nor complete the input past a sysop key.
-    const std::string local = Plat().keyboard().ReadKey();
+    const std::string local = NextSysopKey();
     const bool sysopPass =
         !local.empty() && !Printable(local) && !IsChar(local, kBackspace) && !IsChar(local, kEnter);
     const std::string remote = sysopPass          ? std::string()
@@ -305,7 +313,7 @@ void DoorInput(const InputOptions& options) {
       return;
     }
 
-    if (remote.empty() && local.empty()) {
+    if (remote.empty() && local.empty() && session.heldSysopKeys.empty()) {
       Plat().WaitForInput(SleepBeforeNextDeadline(start, limit, timeoutSecs != 0));
     } else if (local.empty()) {
       // What else the caller has sent is taken in this pass, key after key as before; the
@@ -313,6 +321,8 @@ void DoorInput(const InputOptions& options) {
       // key that would end the input ends the block instead: the sysop's keyboard goes first.
       const MirrorsHeld held;
       for (int taken = 1; taken < kMostCallerKeysAPass; ++taken) {
+        // An echo the line held back may have kept keys of the sysop's: they go first.
+        if (!session.heldSysopKeys.empty()) break;
         std::string more = ReadRemoteKey();
         if (more.empty()) break;
         if (IsChar(more, kEnter) || (Printable(more) && editor.NextKeyCompletes())) {
@@ -336,8 +346,9 @@ void DoorKeyCode(const std::string& key) {
 }
 
 void DoorFlushInput(int which) {
+  // The sysop's keys are never dropped: the next DoorInput serves them, typed ahead or not,
+  // so that a caller's stream of keys cannot lock the sysop out.
   if (which != 2) PortPurgeInput();
-  if (which != 1) Plat().keyboard().Flush();
 }
 
 void DoorLocalBackspace(int& row, int& col) {

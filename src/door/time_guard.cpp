@@ -1,7 +1,9 @@
 // Time limits and carrier watch: the inactivity timeout, the caller's time, the line refresh.
 #include "door/time_guard.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "base/fault.h"
 #include "bbs/door_session.h"
@@ -23,8 +25,10 @@ constexpr std::int16_t kShortestIdleLimit = 60;
 constexpr std::int16_t kDefaultIdleLimit = 300;
 constexpr int kLeastMinutesLeft = 2;
 constexpr std::int16_t kFossilAnswered = 0x1954;
-constexpr int kHeldSliceMs = 100;
 constexpr std::int32_t kHeldStatusRefreshSecs = 30;
+// A held wait sleeps at most this long: a fake clock's tests see the wait step on.
+constexpr std::int64_t kHeldLongestMs = 30000;
+const std::string kDumpKey("\0B", 2);  // F8
 
 struct RefreshWindow {
   std::int32_t from, to;  // idle seconds, inclusive
@@ -67,10 +71,25 @@ std::int32_t IdleSeconds(std::int32_t lastActivity) {
   return idle;
 }
 
+std::int32_t IdleLimitSecs() {
+  return session.idleTimeoutSecs < kShortestIdleLimit ? kDefaultIdleLimit : session.idleTimeoutSecs;
+}
+
 void CheckLimits(std::int32_t idle) {
   if (session.idleTimeoutSecs < kShortestIdleLimit) session.idleTimeoutSecs = kDefaultIdleLimit;
   if (idle > session.idleTimeoutSecs) TimeOutIdleCaller();
   if (session.minutesLeft < kLeastMinutesLeft) EndUsedUpTime();
+}
+
+// True when the visit is to end at DoorInput's next pass: the sysop's dump is queued, or
+// the idle limit or the caller's time has run out.
+bool HeldVisitEnding() {
+  for (const std::string& key : session.heldSysopKeys) {
+    if (key == kDumpKey) return true;
+  }
+  if (IdleSeconds(session.lastActivitySecs) > IdleLimitSecs()) return true;
+  DoorComputeTimes();
+  return session.minutesLeft < kLeastMinutesLeft;
 }
 
 // The line is closed and opened again, but a terminal line keeps the door's raw settings
@@ -102,31 +121,38 @@ int DoorLinePort() {
   return session.useFossil != 0 && session.commPort < 1 ? 1 : session.commPort;
 }
 
-bool DoorWhileLineHeld() {
-  static bool inside = false;
-  if (inside || !CarrierNotificationArmed()) return false;
-  struct Inside {
-    Inside() { inside = true; }
-    ~Inside() { inside = false; }
-  } guard;
+HeldSend DoorWhileLineHeld(int boundMs) {
+  // The run is ending (its goodbye) or the line is being reopened: a held send is bounded.
+  if (!CarrierNotificationArmed()) {
+    Plat().WaitForLineRoom(boundMs);
+    return HeldSend::Bounded;
+  }
+  // What the caller would be shown no longer matters once the visit is ending: the sysop's
+  // dump waits in the queue, or a limit has run out. DoorInput ends the visit on its next pass.
+  if (HeldVisitEnding()) return HeldSend::GiveUp;
   Clock& clock = Plat().clock();
-  // Room on the line ends the slice at once: a line that is merely full goes on as soon as
-  // the caller has taken some of it.
-  Plat().WaitForLineRoom(kHeldSliceMs);
+  // One sleep to the next thing that falls due (the status refresh, the idle limit); room on
+  // the line, a sysop's key, the monitor, a hang-up or a signal end it early.
+  const std::int64_t statusDue = session.heldStatusMs + kHeldStatusRefreshSecs * 1000LL;
+  const std::int32_t idleLeft = IdleLimitSecs() + 1 - IdleSeconds(session.lastActivitySecs);
+  const std::int64_t idleDue = clock.MonotonicMs() + std::max<std::int32_t>(idleLeft, 1) * 1000LL;
+  const std::int64_t sleep = std::min(statusDue, idleDue) - clock.MonotonicMs();
+  Plat().WaitForLineRoom(static_cast<int>(std::clamp<std::int64_t>(sleep, 1, kHeldLongestMs)));
+  // The hang-up watch: a signal's or the line's notification is acted on here, as at every
+  // event point; the carrier-loss exit sends nothing to the caller.
   PollDoorEvents();
   // The status bar's minute counts are what the time limit looks at.
   if (clock.MonotonicMs() - session.heldStatusMs >= kHeldStatusRefreshSecs * 1000LL) {
     session.heldStatusMs = clock.MonotonicMs();
     DoorStatusLine();
   }
-  const std::string key = Plat().keyboard().ReadKey();
-  if (!key.empty()) {
+  // Every key is kept for DoorInput, in order: nothing the sysop does runs inside a send.
+  for (std::string key = Plat().keyboard().ReadKey(); !key.empty();
+       key = Plat().keyboard().ReadKey()) {
     session.lastActivitySecs = DoorSecondsOfDay();
-    DoorKeyCode(key);
-    DoorSysopKey();
+    session.heldSysopKeys.push_back(std::move(key));
   }
-  CheckLimits(IdleSeconds(session.lastActivitySecs));
-  return true;
+  return HeldVisitEnding() ? HeldSend::GiveUp : HeldSend::Wait;
 }
 
 void DoorCheckTime(std::int32_t lastActivity) {

@@ -26,6 +26,7 @@
 #include "platform/screen_watch.h"
 #include "platform/shell_command.h"
 #include "platform/signals.h"
+#include "platform/steady_clock.h"
 
 namespace ct {
 
@@ -33,12 +34,6 @@ namespace {
 
 constexpr int kSmallTerminalPauseMs = 3000;
 constexpr int kKeyReadsPerCall = 16;
-
-std::int64_t MonotonicNowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 std::tm LocalNow() {
   const time_t t = time(nullptr);
@@ -57,14 +52,14 @@ class PosixClock : public Clock {
     const std::tm lt = LocalNow();
     return {lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday};
   }
-  std::int64_t MonotonicMs() override { return MonotonicNowMs(); }
+  std::int64_t MonotonicMs() override { return SteadyMs(); }
   // Sleeps, but a signal that wants attention ends the sleep early. Monitors are served
   // meanwhile, so that one attaching during a pause is not kept waiting.
   void SleepMs(int ms) override {
-    const std::int64_t end = MonotonicNowMs() + std::max(ms, 0);
+    const std::int64_t end = SteadyMs() + std::max(ms, 0);
     std::vector<pollfd> p;
     for (;;) {
-      const std::int64_t left = end - MonotonicNowMs();
+      const std::int64_t left = end - SteadyMs();
       if (left <= 0) return;
       p.assign(1, pollfd{SignalWakeFd(), POLLIN, 0});
       if (monitor != nullptr) monitor->AddPollFds(p);
@@ -99,7 +94,7 @@ class TerminalKeyboard : public LocalKeyboard {
 
   std::string ReadKey() override {
     Pump();
-    std::string key = decoder_.Next(MonotonicNowMs());
+    std::string key = decoder_.Next(SteadyMs());
     if (!key.empty()) {
       lastFromMonitor_ = false;
     } else if (monitor_ != nullptr) {
@@ -123,7 +118,7 @@ class TerminalKeyboard : public LocalKeyboard {
       char buf[256];
       const ssize_t n = read(fd_, buf, sizeof buf);
       if (n > 0) {
-        decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), MonotonicNowMs());
+        decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), SteadyMs());
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         return Gone();
       }
@@ -164,7 +159,7 @@ int LastContentRow(const ScreenModel& model) {
 struct PosixPlatform::Impl {
   PosixClock clock;
   TerminalKeyboard keyboard;
-  PosixSerialLine line;
+  PosixSerialLine line{STDIN_FILENO, STDOUT_FILENO, &clock};
   LocalConsole console;
   ScreenWatchOffer offer;
   ScreenWatch* monitor = nullptr;
@@ -351,11 +346,11 @@ void PosixPlatform::WaitForInput(int ms) {
 void PosixPlatform::WaitForCaller(int ms) {
   Impl& im = *impl_;
   if (im.line.Buffered()) return;
-  const std::int64_t end = MonotonicNowMs() + std::max(ms, 0);
+  const std::int64_t end = SteadyMs() + std::max(ms, 0);
   const int lineFd = im.line.inputFd();
   std::vector<pollfd> p;
   for (;;) {
-    const std::int64_t left = end - MonotonicNowMs();
+    const std::int64_t left = end - SteadyMs();
     if (left <= 0) return;
     p.clear();
     if (lineFd >= 0) p.push_back({lineFd, POLLIN, 0});
@@ -374,14 +369,14 @@ void PosixPlatform::WaitForCaller(int ms) {
 
 void PosixPlatform::WaitForHangUp(int ms) {
   Impl& im = *impl_;
-  const std::int64_t end = MonotonicNowMs() + std::max(ms, 0);
+  const std::int64_t end = SteadyMs() + std::max(ms, 0);
   const int lineFd = im.line.inputFd();
   // A directly driven port can lose its carrier without the device saying so: its modem
   // lines are looked at once a second.
   const std::int64_t slice = lineFd >= 0 && im.line.mode() == LineMode::Uart ? 1000 : ms;
   std::vector<pollfd> p;
   for (;;) {
-    const std::int64_t left = end - MonotonicNowMs();
+    const std::int64_t left = end - SteadyMs();
     if (left <= 0) return;
     p.clear();
     // No POLLIN: the caller's bytes wait for the next read; only the end of the line wakes.
@@ -405,13 +400,25 @@ void PosixPlatform::WaitForHangUp(int ms) {
 void PosixPlatform::WaitForLineRoom(int ms) {
   Impl& im = *impl_;
   const int outFd = im.line.outputFd();
-  if (outFd < 0) {
-    im.clock.SleepMs(ms);
-    return;
-  }
-  pollfd p[2] = {{outFd, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
-  const int n = poll(p, 2, std::max(ms, 0));
-  if ((n > 0 && p[1].revents != 0) || (n < 0 && errno == EINTR)) im.HandleWake();
+  const int inFd = im.line.inputFd();
+  const int keyFd = im.keyboard.fd();
+  int timeout = std::max(ms, 0);
+  // A half-received key sequence is decided after a short wait: wake up for it.
+  if (im.keyboard.Pending()) timeout = std::min<int>(timeout, static_cast<int>(kEscTimeoutMs));
+  // A directly driven port can lose its carrier without the device saying so: the caller
+  // looks at its modem lines once a second.
+  if (outFd >= 0 && im.line.mode() == LineMode::Uart) timeout = std::min(timeout, 1000);
+  std::vector<pollfd> p;
+  if (outFd >= 0) p.push_back({outFd, POLLOUT, 0});
+  // No POLLIN: the caller's bytes wait for the next read; only the end of the line wakes.
+  if (inFd >= 0 && inFd != outFd) p.push_back({inFd, POLLRDHUP, 0});
+  if (keyFd >= 0) p.push_back({keyFd, POLLIN, 0});
+  const std::size_t wakeIndex = im.AddWakeAndMonitor(p);
+  const int n = poll(p.data(), p.size(), timeout);
+  if (n < 0 && errno == EINTR) im.HandleWake();
+  if (n <= 0) return;
+  if (p[wakeIndex].revents != 0) im.HandleWake();
+  im.ServeMonitor(p, wakeIndex);
 }
 
 int PosixPlatform::RunShell() {

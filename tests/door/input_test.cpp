@@ -494,11 +494,12 @@ TEST(DoorKeyCode, FirstCharacterLowSecondHigh) {
   }
 }
 
-TEST(DoorFlushInput, EachSideOrBoth) {
+// The caller's typed-ahead keys go; the sysop's keys are never dropped, whichever is asked.
+TEST(DoorFlushInput, DropsTheCallersLineAndKeepsTheSysopsKeys) {
   const struct {
     int which;
     bool lineKept, keysKept;
-  } cases[] = {{1, false, true}, {2, true, false}, {0, false, false}, {3, false, false}};
+  } cases[] = {{1, false, true}, {2, true, true}, {0, false, true}, {3, false, true}};
   for (const auto& c : cases) {
     Visit v;
     Start(v);
