@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
       settings.repeats = 2;
       settings.wakeSeconds = 20;
       settings.burstBytes = 64 * 1024;
+      settings.floodBytes = 1 << 20;
       settings.ledgerPlayers = 100000;
     } else if (std::strcmp(argv[i], "--ledger") == 0 && i + 1 < argc) {
       settings.ledgerPlayers = std::max(1, std::atoi(argv[++i]));

@@ -26,6 +26,7 @@ struct Settings {
   std::string echoProgram;           // the C echo the line figures are measured against
   int wakeSeconds = 120;             // of idle for the wake-ups: both refresh windows inside
   std::size_t burstBytes = 1 << 20;  // typed at the bet prompt
+  std::size_t floodBytes = 8 << 20;  // NULs a flooding caller sends at the menu
   int ledgerPlayers = 1000000;       // in the ledger of the memory figure
 };
 

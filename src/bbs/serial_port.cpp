@@ -56,6 +56,11 @@ int PortInputWaiting() {
   return line.InputWaiting() ? 1 : 0;
 }
 
+bool PortBytesWaiting() {
+  SerialLine& line = Line();
+  return line.IsOpen() && line.InputWaiting();
+}
+
 void PortPurgeInput() {
   PollDoorEvents();
   SerialLine& line = Line();

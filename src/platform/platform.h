@@ -14,6 +14,7 @@ struct TimeOfDay {
   int hour = 0;
   int minute = 0;
   int second = 0;
+  int millisecond = 0;  // into the second: a wait for the next second sleeps to its start
 };
 
 struct CalendarDate {

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/carrier_event.h"
@@ -35,18 +36,23 @@ namespace {
 constexpr int kSmallTerminalPauseMs = 3000;
 constexpr int kKeyReadsPerCall = 16;
 
-std::tm LocalNow() {
-  const time_t t = time(nullptr);
+std::tm LocalNow(int* millisecond = nullptr) {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  const time_t t = ts.tv_sec;
   std::tm lt{};
   localtime_r(&t, &lt);
+  if (millisecond != nullptr) *millisecond = static_cast<int>(ts.tv_nsec / 1000000);
   return lt;
 }
 
 class PosixClock : public Clock {
  public:
   TimeOfDay Now() override {
-    const std::tm lt = LocalNow();
-    return {lt.tm_hour, lt.tm_min, std::min(lt.tm_sec, 59)};
+    int ms = 0;
+    const std::tm lt = LocalNow(&ms);
+    // A leap second is shown as the last of its minute, to its end.
+    return {lt.tm_hour, lt.tm_min, std::min(lt.tm_sec, 59), lt.tm_sec > 59 ? 999 : ms};
   }
   CalendarDate Today() override {
     const std::tm lt = LocalNow();
@@ -92,12 +98,21 @@ class TerminalKeyboard : public LocalKeyboard {
   // True when the last key came from a monitor rather than from this terminal.
   bool LastFromMonitor() const { return lastFromMonitor_; }
 
+  // The wait that has just ended saw nothing from the terminal (or from the monitor's
+  // sockets): the next read need not ask again (once).
+  void NoteQuiet(bool terminal, bool monitor) {
+    quietTerminal_ = terminal;
+    quietMonitor_ = monitor;
+  }
+
   std::string ReadKey() override {
     Pump();
     std::string key = decoder_.Next(SteadyMs());
+    const bool monitorQuiet =
+        std::exchange(quietMonitor_, false) && monitor_ != nullptr && !monitor_->KeyPending();
     if (!key.empty()) {
       lastFromMonitor_ = false;
-    } else if (monitor_ != nullptr) {
+    } else if (monitor_ != nullptr && !monitorQuiet) {
       key = monitor_->ReadKey();
       if (!key.empty()) lastFromMonitor_ = true;
     }
@@ -111,6 +126,7 @@ class TerminalKeyboard : public LocalKeyboard {
   }
   // Moves the bytes the terminal has into the decoder; notices a terminal that went away.
   void Pump() {
+    if (std::exchange(quietTerminal_, false)) return;
     for (int i = 0; i < kKeyReadsPerCall && fd_ >= 0; ++i) {
       pollfd p{fd_, POLLIN, 0};
       if (poll(&p, 1, 0) <= 0 || p.revents == 0) return;
@@ -135,6 +151,8 @@ class TerminalKeyboard : public LocalKeyboard {
   KeyDecoder decoder_;
   ScreenWatch* monitor_ = nullptr;
   bool lastFromMonitor_ = false;
+  bool quietTerminal_ = false;
+  bool quietMonitor_ = false;
 };
 
 bool SameDevice(int a, int b) {
@@ -335,7 +353,14 @@ void PosixPlatform::WaitForInput(int ms) {
   const std::size_t keyIndex = p.size();
   if (keyFd >= 0) p.push_back({keyFd, POLLIN, 0});
   const std::size_t wakeIndex = im.AddWakeAndMonitor(p);
-  if (poll(p.data(), p.size(), timeout) <= 0) return;
+  const int n = poll(p.data(), p.size(), timeout);
+  if (n < 0) return;
+  // What the poll saw quiet is not asked again by the reads of the pass that follows.
+  bool monitorQuiet = true;
+  for (std::size_t i = wakeIndex + 1; i < p.size(); ++i) monitorQuiet &= p[i].revents == 0;
+  if (lineFd >= 0 && p[0].revents == 0) im.line.NoteQuiet();
+  im.keyboard.NoteQuiet(keyFd >= 0 && p[keyIndex].revents == 0, monitorQuiet);
+  if (n == 0) return;
   if (p[wakeIndex].revents != 0) im.HandleWake();
   if (keyFd >= 0 && (p[keyIndex].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
     im.keyboard.Pump();

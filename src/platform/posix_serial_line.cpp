@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/emergency_restore.h"
 #include "platform/socket_connect.h"
@@ -347,6 +348,7 @@ void PosixSerialLine::Close() {
   deviceFd_ = inFd_ = outFd_ = -1;
   buffer_.clear();
   readPos_ = 0;
+  quietRead_ = quietHangUp_ = false;
 }
 
 void PosixSerialLine::NoteError(int err) {
@@ -356,6 +358,7 @@ void PosixSerialLine::NoteError(int err) {
 }
 
 void PosixSerialLine::Fill() {
+  if (std::exchange(quietRead_, false)) return;
   if (readPos_ >= buffer_.size()) {
     buffer_.clear();
     readPos_ = 0;
@@ -406,6 +409,7 @@ void PosixSerialLine::PurgeInput() {
 }
 
 bool PosixSerialLine::Hungup() {
+  if (std::exchange(quietHangUp_, false)) return false;
   pollfd p[2] = {{inFd_, POLLIN | POLLRDHUP, 0}, {outFd_, 0, 0}};
   const nfds_t count = outFd_ != inFd_ ? 2 : 1;
   if (poll(p, count, 0) <= 0) return false;

@@ -59,6 +59,9 @@ class PosixSerialLine : public SerialLine {
   int inputFd() const { return open_ ? inFd_ : -1; }
   // True when bytes already read from the line wait in the door's buffer.
   bool Buffered() const { return readPos_ < buffer_.size(); }
+  // The wait that has just ended saw neither input nor a hang-up on the line: the next read
+  // and the next look for a hang-up need not ask the kernel again (once each).
+  void NoteQuiet() { quietRead_ = quietHangUp_ = open_; }
 
   // The device of a directly driven port: $CHERRY_COM<n>, else /dev/ttyS<n-1>.
   static std::string DevicePath(int port);
@@ -105,6 +108,8 @@ class PosixSerialLine : public SerialLine {
   // of a device that was closed in the door's.
   bool reopening_ = false;
   bool keptUart_ = false;
+  bool quietRead_ = false;
+  bool quietHangUp_ = false;
   termios uartFound_{};
 };
 
