@@ -35,6 +35,10 @@ void ProcessFigures(const Settings& settings, std::vector<Figure>& figures);
 void PullFigures(const Settings& settings, std::vector<Figure>& figures);
 void RecordFigures(const Settings& settings, std::vector<Figure>& figures);
 void LineFigures(const Settings& settings, std::vector<Figure>& figures);
+// Beside the C echo too: CPU per byte of a caller flooding the menu, and the idle wake-ups at
+// the menu, at the bet prompt and with the sysop's terminal watching.
+void FloodFigures(const Settings& settings, std::vector<Figure>& figures);
+void IdleFigures(const Settings& settings, std::vector<Figure>& figures);
 
 // Helpers shared by the sections.
 std::string Millis(double ms);

@@ -131,6 +131,8 @@ long SecondOfDayNow() {
   return lt.tm_hour * 3600L + lt.tm_min * 60L + lt.tm_sec;
 }
 
+}  // namespace
+
 void IdleFigures(const Settings& settings, std::vector<Figure>& figures) {
   GameDir menuDir, betDir, watchedDir;
   for (const GameDir* d : {&menuDir, &betDir, &watchedDir}) d->WriteCallerDropFile();
@@ -205,7 +207,9 @@ void FloodFigures(const Settings& settings, std::vector<Figure>& figures) {
   const double doorCpu = door.CpuSeconds();
   const std::int64_t start = NowNs();
   Expect(door.Burst(
-             nuls + "H", [&] { return door.ScreenHas("H i g h"); }, kBurstWaitMs),
+             nuls + "H",
+             [&] { return door.ScreenHas("H i g h") || door.ScreenHas("No player scores"); },
+             kBurstWaitMs),
          "the door did not answer the H after the flood", door);
   const double wallMs = static_cast<double>(NowNs() - start) / 1e6;
   const double doorUs = (door.CpuSeconds() - doorCpu) * 1e6 / static_cast<double>(nuls.size());
@@ -216,6 +220,8 @@ void FloodFigures(const Settings& settings, std::vector<Figure>& figures) {
                          "; to the goal " + Ratio(doorUs, 1) + ")",
                      Format("%.3f us", doorUs), "<= 1 us", AtMost(doorUs, 1)});
 }
+
+namespace {
 
 // From fork to the whole title for a caller whose terminal answers the probe, and from fork to
 // the C echo's first line.
@@ -390,8 +396,6 @@ void LineFigures(const Settings& settings, std::vector<Figure>& figures) {
   LedgerMemory(settings, figures);
   ExecToTitle(settings, figures);
   BurstFigures(settings, figures);
-  FloodFigures(settings, figures);
-  IdleFigures(settings, figures);
 }
 
 }  // namespace ct::bench

@@ -96,7 +96,7 @@ int SleepBeforeNextDeadline(std::int32_t start, std::int32_t limit, bool timed) 
   std::int32_t next = kStatusRefreshSecs - now % kStatusRefreshSecs;
   next = std::min(next, DoorSecondsToTimeCheck(session.lastActivitySecs));
   if (timed) next = std::min(next, std::max(0, limit + 1 - SecondsSince(start)));
-  if (next <= 0) return 1;
+  if (next <= 0) return 0;
   // A millisecond past the second's start: a clock that the sleep's own timer runs a hair
   // ahead of still shows the new second then.
   return next * 1000 - std::clamp(clock.millisecond, 0, 999) + 1;

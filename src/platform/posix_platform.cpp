@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
-#include <utility>
 #include <vector>
 
 #include "platform/carrier_event.h"
@@ -99,17 +98,19 @@ class TerminalKeyboard : public LocalKeyboard {
   bool LastFromMonitor() const { return lastFromMonitor_; }
 
   // The wait that has just ended saw nothing from the terminal (or from the monitor's
-  // sockets): the next read need not ask again (once).
+  // sockets): for the rest of this millisecond the reads need not ask again (what comes
+  // meanwhile wakes the next wait at once).
   void NoteQuiet(bool terminal, bool monitor) {
-    quietTerminal_ = terminal;
-    quietMonitor_ = monitor;
+    const std::int64_t until = SteadyMs() + 1;
+    terminalQuietUntil_ = terminal ? until : 0;
+    monitorQuietUntil_ = monitor ? until : 0;
   }
 
   std::string ReadKey() override {
     Pump();
     std::string key = decoder_.Next(SteadyMs());
-    const bool monitorQuiet =
-        std::exchange(quietMonitor_, false) && monitor_ != nullptr && !monitor_->KeyPending();
+    const bool monitorQuiet = monitorQuietUntil_ != 0 && SteadyMs() <= monitorQuietUntil_ &&
+                              monitor_ != nullptr && !monitor_->KeyPending();
     if (!key.empty()) {
       lastFromMonitor_ = false;
     } else if (monitor_ != nullptr && !monitorQuiet) {
@@ -126,7 +127,7 @@ class TerminalKeyboard : public LocalKeyboard {
   }
   // Moves the bytes the terminal has into the decoder; notices a terminal that went away.
   void Pump() {
-    if (std::exchange(quietTerminal_, false)) return;
+    if (terminalQuietUntil_ != 0 && SteadyMs() <= terminalQuietUntil_) return;
     for (int i = 0; i < kKeyReadsPerCall && fd_ >= 0; ++i) {
       pollfd p{fd_, POLLIN, 0};
       if (poll(&p, 1, 0) <= 0 || p.revents == 0) return;
@@ -151,8 +152,8 @@ class TerminalKeyboard : public LocalKeyboard {
   KeyDecoder decoder_;
   ScreenWatch* monitor_ = nullptr;
   bool lastFromMonitor_ = false;
-  bool quietTerminal_ = false;
-  bool quietMonitor_ = false;
+  std::int64_t terminalQuietUntil_ = 0;
+  std::int64_t monitorQuietUntil_ = 0;
 };
 
 bool SameDevice(int a, int b) {

@@ -16,7 +16,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 #include "platform/emergency_restore.h"
 #include "platform/socket_connect.h"
@@ -348,7 +347,7 @@ void PosixSerialLine::Close() {
   deviceFd_ = inFd_ = outFd_ = -1;
   buffer_.clear();
   readPos_ = 0;
-  quietRead_ = quietHangUp_ = false;
+  quietUntilMs_ = 0;
 }
 
 void PosixSerialLine::NoteError(int err) {
@@ -357,8 +356,16 @@ void PosixSerialLine::NoteError(int err) {
   lost_ = true;
 }
 
+void PosixSerialLine::NoteQuiet() {
+  if (open_) quietUntilMs_ = SteadyMs() + 1;
+}
+
+bool PosixSerialLine::Quiet() const {
+  return quietUntilMs_ != 0 && SteadyMs() <= quietUntilMs_;
+}
+
 void PosixSerialLine::Fill() {
-  if (std::exchange(quietRead_, false)) return;
+  if (Quiet()) return;
   if (readPos_ >= buffer_.size()) {
     buffer_.clear();
     readPos_ = 0;
@@ -409,7 +416,7 @@ void PosixSerialLine::PurgeInput() {
 }
 
 bool PosixSerialLine::Hungup() {
-  if (std::exchange(quietHangUp_, false)) return false;
+  if (Quiet()) return false;
   pollfd p[2] = {{inFd_, POLLIN | POLLRDHUP, 0}, {outFd_, 0, 0}};
   const nfds_t count = outFd_ != inFd_ ? 2 : 1;
   if (poll(p, count, 0) <= 0) return false;

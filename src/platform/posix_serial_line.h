@@ -59,9 +59,10 @@ class PosixSerialLine : public SerialLine {
   int inputFd() const { return open_ ? inFd_ : -1; }
   // True when bytes already read from the line wait in the door's buffer.
   bool Buffered() const { return readPos_ < buffer_.size(); }
-  // The wait that has just ended saw neither input nor a hang-up on the line: the next read
-  // and the next look for a hang-up need not ask the kernel again (once each).
-  void NoteQuiet() { quietRead_ = quietHangUp_ = open_; }
+  // The wait that has just ended saw neither input nor a hang-up on the line: for the rest of
+  // this millisecond the reads and the looks for a hang-up need not ask the kernel again
+  // (what comes meanwhile wakes the next wait at once).
+  void NoteQuiet();
 
   // The device of a directly driven port: $CHERRY_COM<n>, else /dev/ttyS<n-1>.
   static std::string DevicePath(int port);
@@ -79,6 +80,8 @@ class PosixSerialLine : public SerialLine {
   bool ReapplyFossil();
   void Fill();
   bool Hungup();
+  // True in the millisecond after a wait that saw the line quiet (see NoteQuiet).
+  bool Quiet() const;
   // Waits, bounded, until what was sent has left the line (see Close).
   void Drain();
   void NoteError(int err);
@@ -108,8 +111,7 @@ class PosixSerialLine : public SerialLine {
   // of a device that was closed in the door's.
   bool reopening_ = false;
   bool keptUart_ = false;
-  bool quietRead_ = false;
-  bool quietHangUp_ = false;
+  std::int64_t quietUntilMs_ = 0;
   termios uartFound_{};
 };
 
