@@ -270,7 +270,11 @@ void DoorInput(const InputOptions& options) {
     DoorCheckTime(session.lastActivitySecs);
 
     if (DoorSecondsOfDay() % kStatusRefreshSecs == 0) {
-      if (!refreshed) DoorStatusLine();
+      if (!refreshed) {
+        // The sysop's terminal gets the new bar in one write, not a write a field.
+        const MirrorsHeld held;
+        DoorStatusLine();
+      }
       refreshed = true;
     } else {
       refreshed = false;
