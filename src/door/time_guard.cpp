@@ -9,7 +9,6 @@
 #include "bbs/door_session.h"
 #include "bbs/serial_port.h"
 #include "door/exit.h"
-#include "door/input.h"
 #include "door/output.h"
 #include "door/status_bar.h"
 #include "door/sysop_keys.h"
@@ -26,9 +25,8 @@ constexpr std::int16_t kDefaultIdleLimit = 300;
 constexpr int kLeastMinutesLeft = 2;
 constexpr std::int16_t kFossilAnswered = 0x1954;
 constexpr std::int32_t kHeldStatusRefreshSecs = 30;
-// A held wait sleeps at most this long: a fake clock's tests see the wait step on.
-constexpr std::int64_t kHeldLongestMs = 30000;
-const std::string kDumpKey("\0B", 2);  // F8
+// The status refresh is never further off than this: no held wait sleeps longer.
+constexpr std::int64_t kHeldLongestMs = kHeldStatusRefreshSecs * 1000LL;
 
 struct RefreshWindow {
   std::int32_t from, to;  // idle seconds, inclusive
@@ -85,7 +83,11 @@ void CheckLimits(std::int32_t idle) {
 // the idle limit or the caller's time has run out.
 bool HeldVisitEnding() {
   for (const std::string& key : session.heldSysopKeys) {
-    if (key == kDumpKey) return true;
+    // A PC key string: character 0, then the scan code (the high byte of the key's code).
+    if (key.size() == 2 && key[0] == '\0' &&
+        static_cast<unsigned char>(key[1]) == (key::kF8 >> 8)) {
+      return true;
+    }
   }
   if (IdleSeconds(session.lastActivitySecs) > IdleLimitSecs()) return true;
   DoorComputeTimes();
