@@ -123,10 +123,25 @@ int DoorLinePort() {
   return session.useFossil != 0 && session.commPort < 1 ? 1 : session.commPort;
 }
 
+namespace {
+
+// Every key is kept for DoorInput, in order: nothing the sysop does runs inside a send. (Read
+// on every wake, so that a key waiting on the terminal never makes the wait spin.)
+void QueueSysopKeys() {
+  for (std::string key = Plat().keyboard().ReadKey(); !key.empty();
+       key = Plat().keyboard().ReadKey()) {
+    session.lastActivitySecs = DoorSecondsOfDay();
+    session.heldSysopKeys.push_back(std::move(key));
+  }
+}
+
+}  // namespace
+
 HeldSend DoorWhileLineHeld(int boundMs) {
   // The run is ending (its goodbye) or the line is being reopened: a held send is bounded.
   if (!CarrierNotificationArmed()) {
     Plat().WaitForLineRoom(boundMs);
+    QueueSysopKeys();
     return HeldSend::Bounded;
   }
   // What the caller would be shown no longer matters once the visit is ending: the sysop's
@@ -148,12 +163,7 @@ HeldSend DoorWhileLineHeld(int boundMs) {
     session.heldStatusMs = clock.MonotonicMs();
     DoorStatusLine();
   }
-  // Every key is kept for DoorInput, in order: nothing the sysop does runs inside a send.
-  for (std::string key = Plat().keyboard().ReadKey(); !key.empty();
-       key = Plat().keyboard().ReadKey()) {
-    session.lastActivitySecs = DoorSecondsOfDay();
-    session.heldSysopKeys.push_back(std::move(key));
-  }
+  QueueSysopKeys();
   return HeldVisitEnding() ? HeldSend::GiveUp : HeldSend::Wait;
 }
 
