@@ -41,16 +41,18 @@ void PrintTable(const std::vector<ct::bench::Figure>& figures) {
 void Usage() {
   std::fputs(
       "Usage: cherry_bench [--quick] [--idle SECONDS] [--ledger PLAYERS] [--strict] [--only "
-      "pty|pull|records|line|server]\n"
+      "pty|pull|records|line|flood|idle|server]\n"
       "                    [--program PATH]\n"
-      "  --quick          short runs (2 s idle, 20 s for the wake-ups, 64 KB bursts, a ledger\n"
-      "                   of 100,000) for trying the benchmark out\n"
+      "  --quick          short runs (2 s idle, 20 s for the wake-ups, 64 KB bursts, a 1 MB\n"
+      "                   flood, a ledger of 100,000) for trying the benchmark out\n"
       "  --idle SECONDS   idle time for the wake-ups and CPU beside the C echo (default 120;\n"
       "                   under 115 leaves out the second refresh window)\n"
       "  --ledger PLAYERS players in the ledger of the memory figure (default 1,000,000)\n"
       "  --strict         exit with status 1 when a goal is missed\n"
-      "  --only SECTION   one section: the program on a pty, one pull, the record files, or\n"
-      "                   the line figures beside the C echo, or the door server\n"
+      "  --only SECTION   one section: the program on a pty, one pull, the record files, the\n"
+      "                   line figures beside the C echo, the flooding caller, or the idle\n"
+      "                   wake-ups (menu, bet prompt, watched; all three idle side by side)\n"
+      "                   the door server\n"
       "  --program PATH   the built door to measure (default: the one of this build)\n",
       stderr);
 }
@@ -72,6 +74,7 @@ int main(int argc, char** argv) {
       settings.repeats = 2;
       settings.wakeSeconds = 20;
       settings.burstBytes = 64 * 1024;
+      settings.floodBytes = 1 << 20;
       settings.ledgerPlayers = 100000;
     } else if (std::strcmp(argv[i], "--ledger") == 0 && i + 1 < argc) {
       settings.ledgerPlayers = std::max(1, std::atoi(argv[++i]));
@@ -100,11 +103,14 @@ int main(int argc, char** argv) {
     const char* name;
     Section section;
   };
-  const Named sections[] = {{"pty", "the program on a pty", ct::bench::ProcessFigures},
-                            {"line", "the line beside the C echo", ct::bench::LineFigures},
-                            {"pull", "one pull", ct::bench::PullFigures},
-                            {"records", "the record files", ct::bench::RecordFigures},
-                            {"server", "the door server", ct::bench::ServerFigures}};
+  const Named sections[] = {
+      {"pty", "the program on a pty", ct::bench::ProcessFigures},
+      {"line", "the line beside the C echo", ct::bench::LineFigures},
+      {"flood", "a flooding caller beside the C echo", ct::bench::FloodFigures},
+      {"idle", "the idle wake-ups beside the C echo", ct::bench::IdleFigures},
+      {"pull", "one pull", ct::bench::PullFigures},
+      {"records", "the record files", ct::bench::RecordFigures},
+      {"server", "the door server", ct::bench::ServerFigures}};
   for (const auto& [key, name, section] : sections) {
     if (!only.empty() && only != key) continue;
     std::printf("measuring %s...\n", name);

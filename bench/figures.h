@@ -26,6 +26,7 @@ struct Settings {
   std::string echoProgram;           // the C echo the line figures are measured against
   int wakeSeconds = 120;             // of idle for the wake-ups: both refresh windows inside
   std::size_t burstBytes = 1 << 20;  // typed at the bet prompt
+  std::size_t floodBytes = 8 << 20;  // NULs a flooding caller sends at the menu
   int ledgerPlayers = 1000000;       // in the ledger of the memory figure
 };
 
@@ -35,6 +36,10 @@ void PullFigures(const Settings& settings, std::vector<Figure>& figures);
 void RecordFigures(const Settings& settings, std::vector<Figure>& figures);
 void LineFigures(const Settings& settings, std::vector<Figure>& figures);
 void ServerFigures(const Settings& settings, std::vector<Figure>& figures);
+// Beside the C echo too: CPU per byte of a caller flooding the menu, and the idle wake-ups at
+// the menu, at the bet prompt and with the sysop's terminal watching.
+void FloodFigures(const Settings& settings, std::vector<Figure>& figures);
+void IdleFigures(const Settings& settings, std::vector<Figure>& figures);
 
 // Helpers shared by the sections.
 std::string Millis(double ms);

@@ -2,12 +2,15 @@
 // exec to the title, a typed burst with and without a watching sysop, and the peak memory of
 // a visit with a large ledger. The limit is a byte-at-a-time echo in C built with the
 // benchmark; each figure is printed with its ratio to it.
+#include <poll.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -67,69 +70,158 @@ ChildOptions EchoOptions() {
   return {"/tmp", {}, true, {}};
 }
 
-// Context switches and CPU of both programs, sampled once a second of idle.
+// Context switches and CPU of one program, sampled once a second of idle.
 struct IdleTrace {
-  std::vector<long long> door, echo;  // [k]: the count k seconds into the idle
-  double doorCpu = 0, echoCpu = 0, wallSeconds = 0;
+  std::vector<long long> counts;  // [k]: the count k seconds into the idle
+  double cpuPercent = 0;
 
-  double DoorRate(int from, int to) const { return Rate(door, from, to); }
-  double EchoRate(int from, int to) const { return Rate(echo, from, to); }
-  static double Rate(const std::vector<long long>& counts, int from, int to) {
+  double Rate(int from, int to) const {
     return static_cast<double>(counts[static_cast<std::size_t>(to)] -
                                counts[static_cast<std::size_t>(from)]) /
            (to - from);
   }
 };
 
-IdleTrace IdleSide(PtyChild& door, PtyChild& echo, int seconds) {
-  IdleTrace trace;
-  const double doorCpu = door.CpuSeconds(), echoCpu = echo.CpuSeconds();
+// Idles every program side by side for seconds (the door at the menu, at the bet prompt,
+// watched, and the C echo), reading whatever each sends (its clock, a warning).
+std::vector<IdleTrace> IdleSide(const std::vector<PtyChild*>& programs, int seconds) {
+  std::vector<IdleTrace> traces(programs.size());
+  std::vector<double> cpu;
+  for (PtyChild* p : programs) cpu.push_back(p->CpuSeconds());
   const std::int64_t start = NowNs();
-  trace.door.push_back(door.ContextSwitches());
-  trace.echo.push_back(echo.ContextSwitches());
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    traces[i].counts.push_back(programs[i]->ContextSwitches());
+  }
   for (int k = 1; k <= seconds; ++k) {
     const std::int64_t at = start + std::int64_t{k} * 1000000000;
     for (std::int64_t now = NowNs(); now < at; now = NowNs()) {
-      // Whatever the door sends (its clock, a warning) is read; the echo sends nothing.
-      door.Pump(static_cast<int>(std::max<std::int64_t>(1, (at - now) / 1000000)));
+      for (PtyChild* p : programs) p->Pump(0);
+      // What they send is small and needs no haste: the benchmark looks every 20 ms.
+      poll(nullptr, 0, static_cast<int>(std::clamp<std::int64_t>((at - now) / 1000000, 1, 20)));
     }
-    trace.door.push_back(door.ContextSwitches());
-    trace.echo.push_back(echo.ContextSwitches());
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+      traces[i].counts.push_back(programs[i]->ContextSwitches());
+    }
   }
-  trace.wallSeconds = static_cast<double>(NowNs() - start) / 1e9;
-  trace.doorCpu = (door.CpuSeconds() - doorCpu) / trace.wallSeconds * 100;
-  trace.echoCpu = (echo.CpuSeconds() - echoCpu) / trace.wallSeconds * 100;
-  return trace;
+  const double wall = static_cast<double>(NowNs() - start) / 1e9;
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    traces[i].cpuPercent = (programs[i]->CpuSeconds() - cpu[i]) / wall * 100;
+  }
+  return traces;
 }
 
+// The deadlines an idle door has in [from, to) seconds of a spell that began at the wall
+// clock's startSecond of the day: the status refresh on each half minute of the clock, and
+// each refresh window of the line (about three reopens apiece, each one deadline).
+int DeadlinesIn(long startSecond, int from, int to) {
+  int n = 0;
+  for (int k = from; k < to; ++k) {
+    if ((startSecond + k) % 30 == 0) ++n;
+  }
+  for (const int window : {50, 110}) {
+    if (window >= from && window < to) n += 3;
+  }
+  return n;
+}
+
+long SecondOfDayNow() {
+  const time_t t = time(nullptr);
+  std::tm lt{};
+  localtime_r(&t, &lt);
+  return lt.tm_hour * 3600L + lt.tm_min * 60L + lt.tm_sec;
+}
+
+}  // namespace
+
 void IdleFigures(const Settings& settings, std::vector<Figure>& figures) {
+  GameDir menuDir, betDir, watchedDir;
+  for (const GameDir* d : {&menuDir, &betDir, &watchedDir}) d->WriteCallerDropFile();
+  WatchPty watch;
+  PtyChild menu(settings.program, CallerOptions(menuDir));
+  PtyChild bet(settings.program, CallerOptions(betDir));
+  PtyChild watched(settings.program,
+                   CallerOptions(watchedDir, {"CHERRY_LOCAL_TTY=" + watch.slaveName()}));
+  watched.Watch(&watch);
+  PtyChild echo(settings.echoProgram, EchoOptions());
+  Expect(echo.WaitForText(kEchoReady, kScreenWaitMs), "the C echo did not start", echo);
+  ToMainMenu(menu);
+  ToMainMenu(watched);
+  ToMainMenu(bet);
+  bet.Write("P");
+  bet.WaitForQuiet(500, kScreenWaitMs);
+  const int seconds = settings.wakeSeconds;
+  const long startSecond = SecondOfDayNow();
+  const std::vector<IdleTrace> traces = IdleSide({&menu, &bet, &watched, &echo}, seconds);
+  const IdleTrace &atMenu = traces[0], &atBet = traces[1], &seen = traces[2], &limit = traces[3];
+
+  const auto wakeFigure = [&](const IdleTrace& trace, const std::string& span, int from, int to,
+                              double goal) {
+    if (to > seconds) return;
+    const double rate = trace.Rate(from, to), echoRate = limit.Rate(from, to);
+    figures.push_back({"wake-ups per second " + span + " (limit: C echo " +
+                           Format("%.2f", echoRate) + ", ratio " + Ratio(rate, echoRate) +
+                           "; to the goal " + Ratio(rate, goal) + ")",
+                       Format("%.2f /s", rate), Format("<= %.2f /s", goal), AtMost(rate, goal)});
+  };
+  const std::string whole = "whole " + std::to_string(seconds) + " s idle";
+  wakeFigure(atMenu, "at the menu, 0-45 s idle", 0, 45, 1);
+  wakeFigure(atMenu, "at the menu, 50-55 s idle", 50, 55, 2);
+  wakeFigure(atMenu, "at the menu, 110-115 s idle", 110, 115, 2);
+  wakeFigure(atMenu, "at the menu, " + whole, 0, seconds, 0.15);
+  wakeFigure(atBet, "at the bet prompt, " + whole, 0, seconds, 0.15);
+  wakeFigure(seen, "at the menu with CHERRY_LOCAL_TTY watching, " + whole, 0, seconds, 0.25);
+  const int deadlines = DeadlinesIn(startSecond, 0, seconds);
+  if (deadlines > 0) {
+    const double wakes =
+        static_cast<double>(atMenu.counts.back() - atMenu.counts.front()) / deadlines;
+    figures.push_back({"wake-ups per deadline at the menu over the " + whole + " (" +
+                           std::to_string(deadlines) + " deadlines; to the goal " +
+                           Ratio(wakes, 2) + ")",
+                       Format("%.2f", wakes), "<= 2", AtMost(wakes, 2)});
+  }
+  figures.push_back({"CPU at the menu over the same " + std::to_string(seconds) +
+                         " s (limit: C echo " + Format("%.3f %%", limit.cpuPercent) + ")",
+                     Format("%.3f %% of a core", atMenu.cpuPercent), "< 0.5 %",
+                     Below(atMenu.cpuPercent, 0.5)});
+  for (PtyChild* p : {&menu, &bet, &watched, &echo}) p->WaitExit(5000, true);
+}
+
+// A caller who floods the menu with NULs (no key): the door's CPU per byte until it answers
+// the H sent after them, beside the C echo's CPU per byte echoed.
+void FloodFigures(const Settings& settings, std::vector<Figure>& figures) {
+  const std::string nuls(settings.floodBytes, '\0');
+  PtyChild echo(settings.echoProgram, EchoOptions());
+  Expect(echo.WaitForText(kEchoReady, kScreenWaitMs), "the C echo did not start", echo);
+  const std::size_t before = echo.output().size();
+  const double echoCpu = echo.CpuSeconds();
+  Expect(echo.Burst(
+             nuls, [&] { return echo.output().size() - before >= nuls.size(); }, kBurstWaitMs),
+         "the C echo did not echo the flood", echo);
+  const double echoUs = (echo.CpuSeconds() - echoCpu) * 1e6 / static_cast<double>(nuls.size());
+  echo.WaitExit(5000, true);
+
   GameDir dir;
   dir.WriteCallerDropFile();
   PtyChild door(settings.program, CallerOptions(dir));
-  PtyChild echo(settings.echoProgram, EchoOptions());
-  Expect(echo.WaitForText(kEchoReady, kScreenWaitMs), "the C echo did not start", echo);
   ToMainMenu(door);
-  const int seconds = settings.wakeSeconds;
-  const IdleTrace trace = IdleSide(door, echo, seconds);
-
-  const auto wakeFigure = [&](const std::string& span, int from, int to, double goal) {
-    if (to > seconds) return;
-    const double rate = trace.DoorRate(from, to), limit = trace.EchoRate(from, to);
-    figures.push_back({"wake-ups per second at the menu, " + span + " (limit: C echo " +
-                           Format("%.2f", limit) + ", ratio " + Ratio(rate, limit) + ")",
-                       Format("%.2f /s", rate), Format("<= %.0f /s", goal), AtMost(rate, goal)});
-  };
-  wakeFigure("0-45 s idle", 0, 45, 1);
-  wakeFigure("50-55 s idle", 50, 55, 2);
-  wakeFigure("110-115 s idle", 110, 115, 2);
-  wakeFigure("whole " + std::to_string(seconds) + " s idle", 0, seconds, 1);
-  figures.push_back({"CPU at the menu over the same " + std::to_string(seconds) +
-                         " s (limit: C echo " + Format("%.3f %%", trace.echoCpu) + ")",
-                     Format("%.3f %% of a core", trace.doorCpu), "< 0.5 %",
-                     Below(trace.doorCpu, 0.5)});
+  const double doorCpu = door.CpuSeconds();
+  const std::int64_t start = NowNs();
+  Expect(door.Burst(
+             nuls + "H",
+             [&] { return door.ScreenHas("H i g h") || door.ScreenHas("No player scores"); },
+             kBurstWaitMs),
+         "the door did not answer the H after the flood", door);
+  const double wallMs = static_cast<double>(NowNs() - start) / 1e6;
+  const double doorUs = (door.CpuSeconds() - doorCpu) * 1e6 / static_cast<double>(nuls.size());
   door.WaitExit(5000, true);
-  echo.WaitExit(5000, true);
+  figures.push_back({"CPU per flooding byte, " + std::to_string(settings.floodBytes >> 20) +
+                         " MB of NULs at the menu in " + Millis(wallMs) + " (limit: C echo " +
+                         Format("%.2f us", echoUs) + ", ratio " + Ratio(doorUs, echoUs) +
+                         "; to the goal " + Ratio(doorUs, 1) + ")",
+                     Format("%.3f us", doorUs), "<= 1 us", AtMost(doorUs, 1)});
 }
+
+namespace {
 
 // From fork to the whole title for a caller whose terminal answers the probe, and from fork to
 // the C echo's first line.
@@ -304,7 +396,6 @@ void LineFigures(const Settings& settings, std::vector<Figure>& figures) {
   LedgerMemory(settings, figures);
   ExecToTitle(settings, figures);
   BurstFigures(settings, figures);
-  IdleFigures(settings, figures);
 }
 
 }  // namespace ct::bench

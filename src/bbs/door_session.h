@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,8 @@ struct DoorSession : BbsSaid {
   ScreenModel hiddenScreen = ScreenModel::WithScrollRegion(1, 23);
   // When a wait on a held line last refreshed the status bar (monotonic milliseconds).
   std::int64_t heldStatusMs = 0;
+  // The sysop's keys taken while a send was held, in order: DoorInput serves them first.
+  std::deque<std::string> heldSysopKeys;
 
   // A check of the set-up (--check), not a visit: the trap and start-up's failures keep here
   // the code they would log and the lines they would report, and log, report and wait nothing.

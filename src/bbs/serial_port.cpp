@@ -74,6 +74,14 @@ int PortInputWaiting() {
   return line.InputWaiting() ? 1 : 0;
 }
 
+// Any byte of the caller's still to read, a key or one the caller input will swallow: the
+// decoded byte it holds, or the line's own.
+bool PortBytesWaiting() {
+  CallerCodecLine line = Line();
+  if (!line.IsOpen()) return false;
+  return line.InputWaiting() || line.inner().InputWaiting();
+}
+
 void PortPurgeInput() {
   PollDoorEvents();
   CallerCodecLine line = Line();

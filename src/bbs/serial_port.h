@@ -18,6 +18,10 @@ int PortReadByte();  // 0 when no byte waits
 // one Enter, DEL as Backspace); 0 when none.
 int PortReadKey();
 int PortInputWaiting();
+// True when bytes from the caller are there to be read now (the line's own buffer, or a read
+// that finds some). Not an event point and no carrier check: the read that finds the bytes
+// run out looks at the carrier.
+bool PortBytesWaiting();
 void PortPurgeInput();
 int PortCarrierLost();
 

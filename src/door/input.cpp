@@ -24,7 +24,6 @@ namespace {
 constexpr int kLastCol = 80;
 constexpr std::int32_t kSecondsPerDay = 86400;
 constexpr std::int32_t kStatusRefreshSecs = 30;
-constexpr int kIdleWaitMs = 100;
 // A pass takes at most this many of the caller's keys before it looks at the clock again.
 constexpr int kMostCallerKeysAPass = 4096;
 constexpr std::size_t kWrappedLineStore = 20;
@@ -84,17 +83,28 @@ std::int32_t SecondsSince(std::int32_t start) {
   return elapsed;
 }
 
-// How long a pass with no key may sleep: to the second before the next thing that falls due
-// (the status refresh on the clock's half minute, the time guard's limits, the input's own
-// timeout), then in short steps through that second, so that each falls due at the moment it
-// always has. The caller's and the sysop's keys, the monitor and a hang-up end it early.
+// How long a pass with no key may sleep: to the first millisecond of the second in which the
+// next thing falls due (the status refresh on the clock's half minute, the time guard's
+// limits, the input's own timeout), so that each falls due at the moment it always has, in
+// one sleep. The caller's and the sysop's keys, the monitor and a hang-up end it early.
 int SleepBeforeNextDeadline(std::int32_t start, std::int32_t limit, bool timed) {
-  const std::int32_t now = DoorSecondsOfDay();
+  const TimeOfDay clock = Plat().clock().Now();
+  const std::int32_t now = clock.hour * 3600 + clock.minute * 60 + clock.second;
   std::int32_t next = kStatusRefreshSecs - now % kStatusRefreshSecs;
   next = std::min(next, DoorSecondsToTimeCheck(session.lastActivitySecs));
   if (timed) next = std::min(next, std::max(0, limit + 1 - SecondsSince(start)));
-  if (next <= 1) return kIdleWaitMs;
-  return (next - 1) * 1000;
+  if (next <= 0) return 0;
+  // A millisecond past the second's start: a clock that the sleep's own timer runs a hair
+  // ahead of still shows the new second then.
+  return next * 1000 - std::clamp(clock.millisecond, 0, 999) + 1;
+}
+
+// The sysop's next key: first those a held send kept, in order, then the keyboard's.
+std::string NextSysopKey() {
+  if (session.heldSysopKeys.empty()) return Plat().keyboard().ReadKey();
+  std::string key = std::move(session.heldSysopKeys.front());
+  session.heldSysopKeys.pop_front();
+  return key;
 }
 
 // One key from the caller, "" for none.
@@ -251,7 +261,11 @@ void DoorInput(const InputOptions& options) {
     DoorCheckTime(session.lastActivitySecs);
 
     if (DoorSecondsOfDay() % kStatusRefreshSecs == 0) {
-      if (!refreshed) DoorStatusLine();
+      if (!refreshed) {
+        // The sysop's terminal gets the new bar in one write, not a write a field.
+        const MirrorsHeld held;
+        DoorStatusLine();
+      }
       refreshed = true;
     } else {
       refreshed = false;
@@ -262,7 +276,7 @@ void DoorInput(const InputOptions& options) {
     // The sysop's keyboard is read first on every pass, and a key that is no text has the
     // pass to itself: the caller's bytes wait in the line, so a flood can neither go
     // first nor complete the input past a sysop key.
-    const std::string local = Plat().keyboard().ReadKey();
+    const std::string local = NextSysopKey();
     const bool sysopPass =
         !local.empty() && !Printable(local) && !IsChar(local, kBackspace) && !IsChar(local, kEnter);
     const std::string remote = sysopPass          ? std::string()
@@ -296,7 +310,11 @@ void DoorInput(const InputOptions& options) {
       return;
     }
 
-    if (remote.empty() && local.empty()) {
+    // A byte of the caller's that is no key (a NUL, the LF after CR) leaves the line's other
+    // bytes waiting: they are taken in a block as keys are, not a pass apiece.
+    const bool callerWaiting = remote.empty() && local.empty() && session.localMode == 0 &&
+                               session.heldSysopKeys.empty() && PortBytesWaiting();
+    if (remote.empty() && local.empty() && session.heldSysopKeys.empty() && !callerWaiting) {
       Plat().WaitForInput(SleepBeforeNextDeadline(start, limit, timeoutSecs != 0));
     } else if (local.empty()) {
       // What else the caller has sent is taken in this pass, key after key as before; the
@@ -304,8 +322,13 @@ void DoorInput(const InputOptions& options) {
       // key that would end the input ends the block instead: the sysop's keyboard goes first.
       const MirrorsHeld held;
       for (int taken = 1; taken < kMostCallerKeysAPass; ++taken) {
+        // An echo the line held back may have kept keys of the sysop's: they go first.
+        if (!session.heldSysopKeys.empty()) break;
         std::string more = ReadRemoteKey();
-        if (more.empty()) break;
+        if (more.empty()) {
+          if (PortBytesWaiting()) continue;
+          break;
+        }
         if (IsChar(more, kEnter) || (Printable(more) && editor.NextKeyCompletes())) {
           carried = std::move(more);
           break;
@@ -327,8 +350,9 @@ void DoorKeyCode(const std::string& key) {
 }
 
 void DoorFlushInput(int which) {
+  // The sysop's keys are never dropped: the next DoorInput serves them, typed ahead or not,
+  // so that a caller's stream of keys cannot lock the sysop out.
   if (which != 2) PortPurgeInput();
-  if (which != 1) Plat().keyboard().Flush();
 }
 
 void DoorLocalBackspace(int& row, int& col) {

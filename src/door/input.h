@@ -27,7 +27,8 @@ struct InputOptions {
 void DoorInput(const InputOptions& options = {});
 
 void DoorKeyCode(const std::string& key);
-// 1 the caller's line, 2 the local keyboard, anything else both.
+// Discards what the caller has typed ahead (which 1, or anything but 2). The sysop's keys
+// are never discarded: 2 does nothing, and the next DoorInput serves them.
 void DoorFlushInput(int which);
 void DoorLocalBackspace(int& row, int& col);
 

@@ -23,6 +23,7 @@
 #include "bbs/door_session.h"
 #include "bbs/rlogin_handshake.h"
 #include "platform/safe_open.h"
+#include "platform/steady_clock.h"
 
 namespace ct {
 
@@ -38,12 +39,6 @@ constexpr off_t kLargestBoardsFile = 1 << 20;
 constexpr const char kAccessDenied[] = "Access denied.\r\n";
 constexpr const char kAllNodesBusy[] = "All nodes are busy. Try again later.\r\n";
 constexpr const char kJournalName[] = "cherrytumbler";
-
-std::int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 bool SameOpenFile(int a, int b) {
   struct stat sa {
@@ -124,11 +119,11 @@ void SendPlain(int fd, std::string_view bytes) {
 void SayAndClose(int fd, std::string_view line) {
   SendPlain(fd, line);
   shutdown(fd, SHUT_WR);
-  const std::int64_t end = NowMs() + kRefusalDrainMs;
+  const std::int64_t end = SteadyMs() + kRefusalDrainMs;
   std::size_t drained = 0;
   char buffer[4096];
   for (std::int64_t left = kRefusalDrainMs; left > 0 && drained < kMostDrainBytes;
-       left = end - NowMs()) {
+       left = end - SteadyMs()) {
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
     const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
@@ -144,10 +139,10 @@ void SayAndClose(int fd, std::string_view line) {
 // left in the socket, for the line to read.
 HandshakeRead ReadHandshake(int fd) {
   std::string got;
-  const std::int64_t end = NowMs() + kHandshakeMs;
+  const std::int64_t end = SteadyMs() + kHandshakeMs;
   char buffer[kMostHandshakeBytes + 1];
   for (;;) {
-    const std::int64_t left = end - NowMs();
+    const std::int64_t left = end - SteadyMs();
     if (left <= 0) {
       HandshakeRead late;
       late.state = HandshakeState::Refused;

@@ -1,13 +1,14 @@
 // Time limits and carrier watch: the inactivity timeout, the caller's time, the line refresh.
 #include "door/time_guard.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "base/fault.h"
 #include "bbs/door_session.h"
 #include "bbs/serial_port.h"
 #include "door/exit.h"
-#include "door/input.h"
 #include "door/output.h"
 #include "door/status_bar.h"
 #include "door/sysop_keys.h"
@@ -23,8 +24,9 @@ constexpr std::int16_t kShortestIdleLimit = 60;
 constexpr std::int16_t kDefaultIdleLimit = 300;
 constexpr int kLeastMinutesLeft = 2;
 constexpr std::int16_t kFossilAnswered = 0x1954;
-constexpr int kHeldSliceMs = 100;
 constexpr std::int32_t kHeldStatusRefreshSecs = 30;
+// The status refresh is never further off than this: no held wait sleeps longer.
+constexpr std::int64_t kHeldLongestMs = kHeldStatusRefreshSecs * 1000LL;
 
 struct RefreshWindow {
   std::int32_t from, to;  // idle seconds, inclusive
@@ -67,10 +69,29 @@ std::int32_t IdleSeconds(std::int32_t lastActivity) {
   return idle;
 }
 
+std::int32_t IdleLimitSecs() {
+  return session.idleTimeoutSecs < kShortestIdleLimit ? kDefaultIdleLimit : session.idleTimeoutSecs;
+}
+
 void CheckLimits(std::int32_t idle) {
   if (session.idleTimeoutSecs < kShortestIdleLimit) session.idleTimeoutSecs = kDefaultIdleLimit;
   if (idle > session.idleTimeoutSecs) TimeOutIdleCaller();
   if (session.minutesLeft < kLeastMinutesLeft) EndUsedUpTime();
+}
+
+// True when the visit is to end at DoorInput's next pass: the sysop's dump is queued, or
+// the idle limit or the caller's time has run out.
+bool HeldVisitEnding() {
+  for (const std::string& key : session.heldSysopKeys) {
+    // A PC key string: character 0, then the scan code (the high byte of the key's code).
+    if (key.size() == 2 && key[0] == '\0' &&
+        static_cast<unsigned char>(key[1]) == (key::kF8 >> 8)) {
+      return true;
+    }
+  }
+  if (IdleSeconds(session.lastActivitySecs) > IdleLimitSecs()) return true;
+  DoorComputeTimes();
+  return session.minutesLeft < kLeastMinutesLeft;
 }
 
 // The line is closed and opened again, but a terminal line keeps the door's raw settings
@@ -102,31 +123,48 @@ int DoorLinePort() {
   return session.useFossil != 0 && session.commPort < 1 ? 1 : session.commPort;
 }
 
-bool DoorWhileLineHeld() {
-  static bool inside = false;
-  if (inside || !CarrierNotificationArmed()) return false;
-  struct Inside {
-    Inside() { inside = true; }
-    ~Inside() { inside = false; }
-  } guard;
+namespace {
+
+// Every key is kept for DoorInput, in order: nothing the sysop does runs inside a send. (Read
+// on every wake, so that a key waiting on the terminal never makes the wait spin.)
+void QueueSysopKeys() {
+  for (std::string key = Plat().keyboard().ReadKey(); !key.empty();
+       key = Plat().keyboard().ReadKey()) {
+    session.lastActivitySecs = DoorSecondsOfDay();
+    session.heldSysopKeys.push_back(std::move(key));
+  }
+}
+
+}  // namespace
+
+HeldSend DoorWhileLineHeld(int boundMs) {
+  // The run is ending (its goodbye) or the line is being reopened: a held send is bounded.
+  if (!CarrierNotificationArmed()) {
+    Plat().WaitForLineRoom(boundMs);
+    QueueSysopKeys();
+    return HeldSend::Bounded;
+  }
+  // What the caller would be shown no longer matters once the visit is ending: the sysop's
+  // dump waits in the queue, or a limit has run out. DoorInput ends the visit on its next pass.
+  if (HeldVisitEnding()) return HeldSend::GiveUp;
   Clock& clock = Plat().clock();
-  // Room on the line ends the slice at once: a line that is merely full goes on as soon as
-  // the caller has taken some of it.
-  Plat().WaitForLineRoom(kHeldSliceMs);
+  // One sleep to the next thing that falls due (the status refresh, the idle limit); room on
+  // the line, a sysop's key, the monitor, a hang-up or a signal end it early.
+  const std::int64_t statusDue = session.heldStatusMs + kHeldStatusRefreshSecs * 1000LL;
+  const std::int32_t idleLeft = IdleLimitSecs() + 1 - IdleSeconds(session.lastActivitySecs);
+  const std::int64_t idleDue = clock.MonotonicMs() + std::max<std::int32_t>(idleLeft, 1) * 1000LL;
+  const std::int64_t sleep = std::min(statusDue, idleDue) - clock.MonotonicMs();
+  Plat().WaitForLineRoom(static_cast<int>(std::clamp<std::int64_t>(sleep, 1, kHeldLongestMs)));
+  // The hang-up watch: a signal's or the line's notification is acted on here, as at every
+  // event point; the carrier-loss exit sends nothing to the caller.
   PollDoorEvents();
   // The status bar's minute counts are what the time limit looks at.
   if (clock.MonotonicMs() - session.heldStatusMs >= kHeldStatusRefreshSecs * 1000LL) {
     session.heldStatusMs = clock.MonotonicMs();
     DoorStatusLine();
   }
-  const std::string key = Plat().keyboard().ReadKey();
-  if (!key.empty()) {
-    session.lastActivitySecs = DoorSecondsOfDay();
-    DoorKeyCode(key);
-    DoorSysopKey();
-  }
-  CheckLimits(IdleSeconds(session.lastActivitySecs));
-  return true;
+  QueueSysopKeys();
+  return HeldVisitEnding() ? HeldSend::GiveUp : HeldSend::Wait;
 }
 
 void DoorCheckTime(std::int32_t lastActivity) {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace ct {
 
 std::int32_t DoorSecondsOfDay();
@@ -17,9 +19,11 @@ void ArmCarrierNotification();
 // The port number the line is opened with: a FOSSIL-mode line is the caller's streams,
 // which a drop file's port 0 (a "local" session) does not take away.
 int DoorLinePort();
-// The wait of a send that flow control holds back while the carrier is there: sleeps a
-// slice, then serves the sysop's keys and the carrier, idle and time limits, which may end
-// the visit. False, having done nothing, when the run is ending or the line being reopened.
-bool DoorWhileLineHeld();
+// The wait of a send that flow control holds back while the carrier is there: sleeps to the
+// next deadline or the line's room, keeps the status bar's clock and the hang-up watch, and
+// queues the sysop's keys for DoorInput; it never sends. Bounded (after waiting at most
+// boundMs) when the run is ending or the line being reopened; GiveUp once the visit is to
+// end (the sysop's dump queued, a limit run out), which DoorInput then carries out.
+HeldSend DoorWhileLineHeld(int boundMs);
 
 }  // namespace ct

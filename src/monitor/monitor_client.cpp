@@ -26,6 +26,7 @@
 #include "platform/posix_terminal.h"
 #include "platform/shell_command.h"
 #include "platform/signals.h"
+#include "platform/steady_clock.h"
 
 namespace ct {
 
@@ -36,12 +37,6 @@ constexpr int kStatusRow = 26;  // shown only on a terminal with room below the 
 constexpr std::string_view kF5Key("\0\x3F", 2);  // the PC key string of F5, the shell key
 // Keys the node has not taken yet are kept up to this much; more are dropped, with a bell.
 constexpr std::size_t kMostQueuedBytes = 64 * 1024;
-
-std::int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 void Say(const std::string& line) {
   std::fprintf(stderr, "cherrytumbler: %s\n", line.c_str());
@@ -105,7 +100,7 @@ bool Handshake(const std::string& path, uid_t owner, LiveNode& node, std::string
     return false;
   }
   std::string buffer;
-  const std::int64_t end = NowMs() + kHandshakeMs;
+  const std::int64_t end = SteadyMs() + kHandshakeMs;
   for (;;) {
     if (buffer.size() >= kMonitorGreeting.size() && buffer.starts_with(kMonitorGreeting)) {
       std::string rest = buffer.substr(kMonitorGreeting.size());
@@ -124,7 +119,7 @@ bool Handshake(const std::string& path, uid_t owner, LiveNode& node, std::string
                !std::string_view(kMonitorGreeting).starts_with(buffer)) {
       break;  // not the greeting: the node's reason for refusing, or not a node at all
     }
-    const std::int64_t left = end - NowMs();
+    const std::int64_t left = end - SteadyMs();
     pollfd p{fd, POLLIN, 0};
     if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) break;
     char buf[4096];
@@ -350,7 +345,7 @@ class Watch {
       if (!holder_) term_.Write("\a");
       // Read as the node reads them, so that its shell request can be told from one the
       // sysop did not make.
-      const std::int64_t now = NowMs();
+      const std::int64_t now = SteadyMs();
       keys_.Feed(send, now);
       for (std::string key = keys_.Next(now); !key.empty(); key = keys_.Next(now)) {
         if (key == kF5Key) shellAsked_ = true;

@@ -14,6 +14,7 @@
 #include "monitor/monitor_link.h"
 #include "platform/key_decoder.h"
 #include "platform/local_console.h"
+#include "platform/steady_clock.h"
 
 namespace ct {
 
@@ -28,12 +29,6 @@ constexpr int kNameAttempts = 8;
 constexpr int kReadsPerService = 8;
 constexpr int kAcceptsPerService = 8;
 constexpr int kListenBacklog = 8;
-
-std::int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 // Best effort: a refused peer is told why, unless it does not even take one line.
 void SendLineAndClose(int fd, const std::string& line) {
@@ -282,7 +277,7 @@ void MonitorServer::Handle(Connection& c, char kind, const std::string& payload)
       return;
     case MonitorMsg::Keys:
       // Only the holder's keys count; the others only watch.
-      if (c.id == holderId_) c.keys.Feed(payload, NowMs());
+      if (c.id == holderId_) c.keys.Feed(payload, SteadyMs());
       return;
     case MonitorMsg::Back:
       c.shellBack = true;
@@ -341,7 +336,7 @@ std::string MonitorServer::ReadKey() {
   Service();
   Connection* h = Holder();
   if (h == nullptr) return "";
-  std::string key = h->keys.Next(NowMs());
+  std::string key = h->keys.Next(SteadyMs());
   if (!key.empty()) lastKeyFrom_ = h->id;
   return key;
 }

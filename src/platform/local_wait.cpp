@@ -9,7 +9,9 @@
 namespace ct {
 
 void DoorWaitOrLocalKey(int seconds) {
-  constexpr int kKeyPollMs = 50;
+  // Bytes from the caller also end the platform's wait; they do not end this one, and while
+  // they wait unread the pause goes on in steps this long rather than spinning.
+  constexpr int kCallerBytesStepMs = 50;
   Clock& clock = Plat().clock();
   const std::int64_t until = clock.MonotonicMs() + seconds * 1000LL;
   for (;;) {
@@ -17,12 +19,11 @@ void DoorWaitOrLocalKey(int seconds) {
     const std::int64_t start = clock.MonotonicMs();
     const std::int64_t left = until - start;
     if (left <= 0) return;
-    const auto slice = static_cast<int>(std::min<std::int64_t>(left, kKeyPollMs));
-    Plat().WaitForInput(slice);
+    // One sleep to the end, unless a key or the caller's bytes end it first.
+    Plat().WaitForInput(static_cast<int>(left));
     if (!Plat().keyboard().ReadKey().empty()) return;
-    // Bytes from the caller also end the platform's wait; they do not end this one.
-    const std::int64_t waited = clock.MonotonicMs() - start;
-    if (waited < slice) clock.SleepMs(static_cast<int>(slice - waited));
+    const std::int64_t rest = until - clock.MonotonicMs();
+    if (rest > 0) clock.SleepMs(static_cast<int>(std::min<std::int64_t>(rest, kCallerBytesStepMs)));
   }
 }
 

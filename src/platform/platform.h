@@ -15,6 +15,7 @@ struct TimeOfDay {
   int hour = 0;
   int minute = 0;
   int second = 0;
+  int millisecond = 0;  // into the second: a wait for the next second sleeps to its start
 };
 
 struct CalendarDate {
@@ -45,6 +46,13 @@ class LocalKeyboard {
 
 enum class LineMode { Uart, Fossil };
 
+// What a send that flow control holds back does next.
+enum class HeldSend {
+  Wait,     // wait on as long as the carrier holds
+  Bounded,  // a line that stays held for the stall bound counts as gone
+  GiveUp,   // the visit is ending: the rest of this send is dropped, the line stays
+};
+
 // The caller's line. Open keeps whatever speed and framing the BBS left on it.
 class SerialLine {
  public:
@@ -65,11 +73,10 @@ class SerialLine {
   virtual bool CarrierLost() = 0;
   // Why the last Open failed, device and reason ("" when it did not fail or cannot say).
   virtual std::string OpenProblem() const { return {}; }
-  // Called again and again, about every tenth of a second, while a send is held back by flow
-  // control with the carrier still there; it does the waiting itself. True: keep waiting as
-  // long as the carrier holds. False (or none given): the wait is short and a line that stays
-  // held counts as gone.
-  using HeldSendWait = bool (*)();
+  // Called again and again while a send is held back by flow control with the carrier still
+  // there (a caller's Ctrl-S, a reader that stopped); it does the waiting itself, at most
+  // boundMs when the send is bounded, and says how the send goes on. It never sends.
+  using HeldSendWait = HeldSend (*)(int boundMs);
   virtual void SetHeldSendWait(HeldSendWait wait) { (void)wait; }
 };
 
@@ -102,7 +109,8 @@ class Platform {
   // The same, ending early also when fd is readable. By default it watches fd alone, on
   // the system's own time: a platform whose clock does not follow it says so here.
   virtual void WaitForHangUpOr(int fd, int ms);
-  // Sleeps until the caller's line has room for more output, or ms pass, or a signal comes.
+  // Sleeps until the caller's line has room for more output, or the sysop's keyboard has
+  // input, or ms pass, or the line hangs up or a signal comes; the monitor is served meanwhile.
   virtual void WaitForLineRoom(int ms) { clock().SleepMs(ms); }
   virtual std::optional<std::string> GetEnv(const std::string& name) = 0;
   // Runs the sysop's interactive shell on the local terminal and waits for it.

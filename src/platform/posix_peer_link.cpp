@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/steady_clock.h"
+
 namespace ct {
 
 namespace {
@@ -19,12 +21,6 @@ namespace {
 // A server that takes nothing of a send for this long is taken to be gone.
 constexpr std::int64_t kStalledSendMs = 60000;
 constexpr std::size_t kReceiveChunk = 16384;
-
-std::int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 }  // namespace
 
@@ -39,17 +35,17 @@ PosixPeerLink::~PosixPeerLink() {
 }
 
 bool PosixPeerLink::Send(std::string_view bytes, std::string& problem) {
-  std::int64_t progress = NowMs();
+  std::int64_t progress = SteadyMs();
   while (!bytes.empty()) {
     const ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
-      progress = NowMs();
+      progress = SteadyMs();
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      const std::int64_t left = progress + kStalledSendMs - NowMs();
+      const std::int64_t left = progress + kStalledSendMs - SteadyMs();
       if (left <= 0) {
         problem = "the server took nothing for 60 seconds";
         return false;

@@ -28,6 +28,7 @@
 #include "platform/shell_command.h"
 #include "platform/signals.h"
 #include "platform/socket_connect.h"
+#include "platform/steady_clock.h"
 
 namespace ct {
 
@@ -36,37 +37,36 @@ namespace {
 constexpr int kSmallTerminalPauseMs = 3000;
 constexpr int kKeyReadsPerCall = 16;
 
-std::int64_t MonotonicNowMs() {
+std::tm LocalNow(int* millisecond = nullptr) {
   timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-std::tm LocalNow() {
-  const time_t t = time(nullptr);
+  clock_gettime(CLOCK_REALTIME, &ts);
+  const time_t t = ts.tv_sec;
   std::tm lt{};
   localtime_r(&t, &lt);
+  if (millisecond != nullptr) *millisecond = static_cast<int>(ts.tv_nsec / 1000000);
   return lt;
 }
 
 class PosixClock : public Clock {
  public:
   TimeOfDay Now() override {
-    const std::tm lt = LocalNow();
-    return {lt.tm_hour, lt.tm_min, std::min(lt.tm_sec, 59)};
+    int ms = 0;
+    const std::tm lt = LocalNow(&ms);
+    // A leap second is shown as the last of its minute, to its end.
+    return {lt.tm_hour, lt.tm_min, std::min(lt.tm_sec, 59), lt.tm_sec > 59 ? 999 : ms};
   }
   CalendarDate Today() override {
     const std::tm lt = LocalNow();
     return {lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday};
   }
-  std::int64_t MonotonicMs() override { return MonotonicNowMs(); }
+  std::int64_t MonotonicMs() override { return SteadyMs(); }
   // Sleeps, but a signal that wants attention ends the sleep early. Monitors are served
   // meanwhile, so that one attaching during a pause is not kept waiting.
   void SleepMs(int ms) override {
-    const std::int64_t end = MonotonicNowMs() + std::max(ms, 0);
+    const std::int64_t end = SteadyMs() + std::max(ms, 0);
     std::vector<pollfd> p;
     for (;;) {
-      const std::int64_t left = end - MonotonicNowMs();
+      const std::int64_t left = end - SteadyMs();
       if (left <= 0) return;
       p.assign(1, pollfd{SignalWakeFd(), POLLIN, 0});
       if (monitor != nullptr) monitor->AddPollFds(p);
@@ -99,12 +99,23 @@ class TerminalKeyboard : public LocalKeyboard {
   // True when the last key came from a monitor rather than from this terminal.
   bool LastFromMonitor() const { return lastFromMonitor_; }
 
+  // The wait that has just ended saw nothing from the terminal (or from the monitor's
+  // sockets): for the rest of this millisecond the reads need not ask again (what comes
+  // meanwhile wakes the next wait at once).
+  void NoteQuiet(bool terminal, bool monitor) {
+    const std::int64_t until = SteadyMs() + 1;
+    terminalQuietUntil_ = terminal ? until : 0;
+    monitorQuietUntil_ = monitor ? until : 0;
+  }
+
   std::string ReadKey() override {
     Pump();
-    std::string key = decoder_.Next(MonotonicNowMs());
+    std::string key = decoder_.Next(SteadyMs());
+    const bool monitorQuiet = monitorQuietUntil_ != 0 && SteadyMs() <= monitorQuietUntil_ &&
+                              monitor_ != nullptr && !monitor_->KeyPending();
     if (!key.empty()) {
       lastFromMonitor_ = false;
-    } else if (monitor_ != nullptr) {
+    } else if (monitor_ != nullptr && !monitorQuiet) {
       key = monitor_->ReadKey();
       if (!key.empty()) lastFromMonitor_ = true;
     }
@@ -118,6 +129,7 @@ class TerminalKeyboard : public LocalKeyboard {
   }
   // Moves the bytes the terminal has into the decoder; notices a terminal that went away.
   void Pump() {
+    if (terminalQuietUntil_ != 0 && SteadyMs() <= terminalQuietUntil_) return;
     for (int i = 0; i < kKeyReadsPerCall && fd_ >= 0; ++i) {
       pollfd p{fd_, POLLIN, 0};
       if (poll(&p, 1, 0) <= 0 || p.revents == 0) return;
@@ -125,7 +137,7 @@ class TerminalKeyboard : public LocalKeyboard {
       char buf[256];
       const ssize_t n = read(fd_, buf, sizeof buf);
       if (n > 0) {
-        decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), MonotonicNowMs());
+        decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), SteadyMs());
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         return Gone();
       }
@@ -142,6 +154,8 @@ class TerminalKeyboard : public LocalKeyboard {
   KeyDecoder decoder_;
   ScreenWatch* monitor_ = nullptr;
   bool lastFromMonitor_ = false;
+  std::int64_t terminalQuietUntil_ = 0;
+  std::int64_t monitorQuietUntil_ = 0;
 };
 
 bool SameDevice(int a, int b) {
@@ -166,7 +180,7 @@ int LastContentRow(const ScreenModel& model) {
 struct PosixPlatform::Impl {
   PosixClock clock;
   TerminalKeyboard keyboard;
-  PosixSerialLine line;
+  PosixSerialLine line{STDIN_FILENO, STDOUT_FILENO, &clock};
   LocalConsole console;
   ScreenWatchOffer offer;
   ScreenWatch* monitor = nullptr;
@@ -342,7 +356,14 @@ void PosixPlatform::WaitForInput(int ms) {
   const std::size_t keyIndex = p.size();
   if (keyFd >= 0) p.push_back({keyFd, POLLIN, 0});
   const std::size_t wakeIndex = im.AddWakeAndMonitor(p);
-  if (poll(p.data(), p.size(), timeout) <= 0) return;
+  const int n = poll(p.data(), p.size(), timeout);
+  if (n < 0) return;
+  // What the poll saw quiet is not asked again by the reads of the pass that follows.
+  bool monitorQuiet = true;
+  for (std::size_t i = wakeIndex + 1; i < p.size(); ++i) monitorQuiet &= p[i].revents == 0;
+  if (lineFd >= 0 && p[0].revents == 0) im.line.NoteQuiet();
+  im.keyboard.NoteQuiet(keyFd >= 0 && p[keyIndex].revents == 0, monitorQuiet);
+  if (n == 0) return;
   if (p[wakeIndex].revents != 0) im.HandleWake();
   if (keyFd >= 0 && (p[keyIndex].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
     im.keyboard.Pump();
@@ -353,11 +374,11 @@ void PosixPlatform::WaitForInput(int ms) {
 void PosixPlatform::WaitForCaller(int ms) {
   Impl& im = *impl_;
   if (im.line.Buffered()) return;
-  const std::int64_t end = MonotonicNowMs() + std::max(ms, 0);
+  const std::int64_t end = SteadyMs() + std::max(ms, 0);
   const int lineFd = im.line.inputFd();
   std::vector<pollfd> p;
   for (;;) {
-    const std::int64_t left = end - MonotonicNowMs();
+    const std::int64_t left = end - SteadyMs();
     if (left <= 0) return;
     p.clear();
     if (lineFd >= 0) p.push_back({lineFd, POLLIN, 0});
@@ -380,14 +401,14 @@ void PosixPlatform::WaitForHangUp(int ms) {
 
 void PosixPlatform::WaitForHangUpOr(int fd, int ms) {
   Impl& im = *impl_;
-  const std::int64_t end = MonotonicNowMs() + std::max(ms, 0);
+  const std::int64_t end = SteadyMs() + std::max(ms, 0);
   const int lineFd = im.line.inputFd();
   // A directly driven port can lose its carrier without the device saying so: its modem
   // lines are looked at once a second.
   const std::int64_t slice = lineFd >= 0 && im.line.mode() == LineMode::Uart ? 1000 : ms;
   std::vector<pollfd> p;
   for (;;) {
-    const std::int64_t left = end - MonotonicNowMs();
+    const std::int64_t left = end - SteadyMs();
     if (left <= 0) return;
     p.clear();
     p.push_back({fd, POLLIN, 0});
@@ -412,13 +433,25 @@ void PosixPlatform::WaitForHangUpOr(int fd, int ms) {
 void PosixPlatform::WaitForLineRoom(int ms) {
   Impl& im = *impl_;
   const int outFd = im.line.outputFd();
-  if (outFd < 0) {
-    im.clock.SleepMs(ms);
-    return;
-  }
-  pollfd p[2] = {{outFd, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
-  const int n = poll(p, 2, std::max(ms, 0));
-  if ((n > 0 && p[1].revents != 0) || (n < 0 && errno == EINTR)) im.HandleWake();
+  const int inFd = im.line.inputFd();
+  const int keyFd = im.keyboard.fd();
+  int timeout = std::max(ms, 0);
+  // A half-received key sequence is decided after a short wait: wake up for it.
+  if (im.keyboard.Pending()) timeout = std::min<int>(timeout, static_cast<int>(kEscTimeoutMs));
+  // A directly driven port can lose its carrier without the device saying so: the caller
+  // looks at its modem lines once a second.
+  if (outFd >= 0 && im.line.mode() == LineMode::Uart) timeout = std::min(timeout, 1000);
+  std::vector<pollfd> p;
+  if (outFd >= 0) p.push_back({outFd, POLLOUT, 0});
+  // No POLLIN: the caller's bytes wait for the next read; only the end of the line wakes.
+  if (inFd >= 0 && inFd != outFd) p.push_back({inFd, POLLRDHUP, 0});
+  if (keyFd >= 0) p.push_back({keyFd, POLLIN, 0});
+  const std::size_t wakeIndex = im.AddWakeAndMonitor(p);
+  const int n = poll(p.data(), p.size(), timeout);
+  if (n < 0 && errno == EINTR) im.HandleWake();
+  if (n <= 0) return;
+  if (p[wakeIndex].revents != 0) im.HandleWake();
+  im.ServeMonitor(p, wakeIndex);
 }
 
 int PosixPlatform::RunShell() {

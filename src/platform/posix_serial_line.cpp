@@ -19,6 +19,7 @@
 
 #include "platform/emergency_restore.h"
 #include "platform/socket_connect.h"
+#include "platform/steady_clock.h"
 
 namespace ct {
 
@@ -29,7 +30,6 @@ constexpr std::int16_t kFossilAnswer = 6484;
 // door says it will wait for a line that flow control holds back.
 constexpr std::int64_t kSendStallMs = 3000;
 constexpr std::size_t kChunk = 4096;
-constexpr std::int64_t kHeldSliceMs = 100;
 // Purging reads at most this much, so that a flood cannot keep the door in the purge.
 constexpr int kPurgeChunks = 64;
 // The last close waits this long at most for what was sent to leave the line.
@@ -41,12 +41,6 @@ constexpr int kPtyRelayMs = 300;
 // The major device numbers of Unix 98 pty slaves.
 constexpr unsigned kPtySlaveMajorFirst = 136;
 constexpr unsigned kPtySlaveMajorLast = 143;
-
-std::int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 void IgnoreBrokenPipes() {
   struct sigaction current {};
@@ -119,8 +113,11 @@ bool Writable(int flags) {
 
 }  // namespace
 
-PosixSerialLine::PosixSerialLine(int fossilIn, int fossilOut)
-    : streamsIn_(fossilIn), fossilIn_(fossilIn), fossilOut_(fossilOut) {}
+PosixSerialLine::PosixSerialLine(int fossilIn, int fossilOut, Clock* clock)
+    : streamsIn_(fossilIn),
+      fossilIn_(fossilIn),
+      fossilOut_(fossilOut),
+      clock_(clock != nullptr ? *clock : SteadyClock()) {}
 
 PosixSerialLine::~PosixSerialLine() {
   Close();
@@ -319,19 +316,20 @@ void PosixSerialLine::Drain() {
   if (outFd_ < 0 || fstat(outFd_, &st) != 0) return;
   const bool isSocket = S_ISSOCK(st.st_mode);
   if (!isSocket && !S_ISFIFO(st.st_mode) && !isatty(outFd_)) return;  // a file: nobody waits
-  const std::int64_t deadline = NowMs() + kDrainMs;
+  // Real time: what the drain waits for is bytes leaving the machine.
+  const std::int64_t deadline = SteadyMs() + kDrainMs;
   for (;;) {
     if (Hungup()) return;
     const int left = Unsent(outFd_, st);
     if (left <= 0) break;
-    const std::int64_t wait = deadline - NowMs();
+    const std::int64_t wait = deadline - SteadyMs();
     if (wait <= 0) return;
     poll(nullptr, 0, static_cast<int>(std::min<std::int64_t>(wait, kDrainSliceMs)));
   }
   if (!isSocket && IsPtySlave(outFd_)) {
     poll(nullptr, 0,
-         static_cast<int>(
-             std::min<std::int64_t>(std::max<std::int64_t>(deadline - NowMs(), 0), kPtyRelayMs)));
+         static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(deadline - SteadyMs(), 0),
+                                                 kPtyRelayMs)));
   }
 }
 
@@ -349,6 +347,7 @@ void PosixSerialLine::Close() {
   deviceFd_ = inFd_ = outFd_ = -1;
   buffer_.clear();
   readPos_ = 0;
+  quietUntilMs_ = 0;
 }
 
 void PosixSerialLine::NoteError(int err) {
@@ -357,7 +356,16 @@ void PosixSerialLine::NoteError(int err) {
   lost_ = true;
 }
 
+void PosixSerialLine::NoteQuiet() {
+  if (open_) quietUntilMs_ = SteadyMs() + 1;
+}
+
+bool PosixSerialLine::Quiet() const {
+  return quietUntilMs_ != 0 && SteadyMs() <= quietUntilMs_;
+}
+
 void PosixSerialLine::Fill() {
+  if (Quiet()) return;
   if (readPos_ >= buffer_.size()) {
     buffer_.clear();
     readPos_ = 0;
@@ -408,6 +416,7 @@ void PosixSerialLine::PurgeInput() {
 }
 
 bool PosixSerialLine::Hungup() {
+  if (Quiet()) return false;
   pollfd p[2] = {{inFd_, POLLIN | POLLRDHUP, 0}, {outFd_, 0, 0}};
   const nfds_t count = outFd_ != inFd_ ? 2 : 1;
   if (poll(p, count, 0) <= 0) return false;
@@ -437,7 +446,7 @@ bool PosixSerialLine::CarrierLost() {
   return false;
 }
 
-bool PosixSerialLine::WaitWhileHeld(std::int64_t& deadline) {
+bool PosixSerialLine::WaitWhileHeld(std::int64_t& deadline, bool& dropRest) {
   pollfd p{outFd_, POLLOUT, 0};
   if (poll(&p, 1, 0) > 0) {
     if ((p.revents & POLLOUT) != 0) return true;
@@ -450,24 +459,15 @@ bool PosixSerialLine::WaitWhileHeld(std::int64_t& deadline) {
     lost_ = true;
     return false;
   }
-  // Sends the door makes from inside the wait (a sysop key, an exit) wait bounded.
-  struct Inside {
-    bool& flag;
-    explicit Inside(bool& f) : flag(f) { flag = true; }
-    ~Inside() { flag = false; }
-  } inside(inHeldWait_);
-  const bool keep = heldWait_();
-  if (!open_) return false;  // the wait ended the visit's use of the line
-  if (keep) {
-    deadline = NowMs() + kSendStallMs;
-    return true;
-  }
-  const std::int64_t left = deadline - NowMs();
+  const std::int64_t left = deadline - clock_.MonotonicMs();
   if (left <= 0) {
     lost_ = true;
     return false;
   }
-  poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left, kHeldSliceMs)));
+  const HeldSend verdict = heldWait_(static_cast<int>(left));
+  if (!open_) return false;  // the wait ended the visit's use of the line
+  if (verdict == HeldSend::Wait) deadline = clock_.MonotonicMs() + kSendStallMs;
+  dropRest = verdict == HeldSend::GiveUp;
   return true;
 }
 
@@ -476,12 +476,12 @@ bool PosixSerialLine::Send(std::string_view bytes) {
   // door looks for the hang-up itself whenever it waits or runs out of the caller's bytes.
   if (!open_ || lost_) return false;
   std::size_t done = 0;
-  std::int64_t deadline = NowMs() + kSendStallMs;
+  std::int64_t deadline = clock_.MonotonicMs() + kSendStallMs;
   while (done < bytes.size()) {
     const ssize_t n = write(outFd_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
-      deadline = NowMs() + kSendStallMs;
+      deadline = clock_.MonotonicMs() + kSendStallMs;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -491,11 +491,13 @@ bool PosixSerialLine::Send(std::string_view bytes) {
     }
     // The line is full (flow control, a slow modem, a reader that stopped): the door may
     // wait as long as the carrier holds; otherwise the wait is bounded.
-    if (heldWait_ != nullptr && !inHeldWait_) {
-      if (!WaitWhileHeld(deadline)) return false;
+    if (heldWait_ != nullptr) {
+      bool dropRest = false;
+      if (!WaitWhileHeld(deadline, dropRest)) return false;
+      if (dropRest) return true;
       continue;
     }
-    const std::int64_t left = deadline - NowMs();
+    const std::int64_t left = deadline - clock_.MonotonicMs();
     if (left <= 0) {
       lost_ = true;
       return false;

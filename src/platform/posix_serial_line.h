@@ -15,8 +15,9 @@ namespace ct {
 class PosixSerialLine : public SerialLine {
  public:
   // In FOSSIL mode the line is fossilIn (caller to door) and fossilOut (door to caller):
-  // the standard streams unless a test hands over others.
-  explicit PosixSerialLine(int fossilIn = 0, int fossilOut = 1);
+  // the standard streams unless a test hands over others. The clock measures how long a
+  // send has been held (the platform's own, or a test's).
+  explicit PosixSerialLine(int fossilIn = 0, int fossilOut = 1, Clock* clock = nullptr);
   ~PosixSerialLine() override;
   PosixSerialLine(const PosixSerialLine&) = delete;
   PosixSerialLine& operator=(const PosixSerialLine&) = delete;
@@ -58,6 +59,10 @@ class PosixSerialLine : public SerialLine {
   int inputFd() const { return open_ ? inFd_ : -1; }
   // True when bytes already read from the line wait in the door's buffer.
   bool Buffered() const { return readPos_ < buffer_.size(); }
+  // The wait that has just ended saw neither input nor a hang-up on the line: for the rest of
+  // this millisecond the reads and the looks for a hang-up need not ask the kernel again
+  // (what comes meanwhile wakes the next wait at once).
+  void NoteQuiet();
 
   // The device of a directly driven port: $CHERRY_COM<n>, else /dev/ttyS<n-1>.
   static std::string DevicePath(int port);
@@ -75,12 +80,15 @@ class PosixSerialLine : public SerialLine {
   bool ReapplyFossil();
   void Fill();
   bool Hungup();
+  // True in the millisecond after a wait that saw the line quiet (see NoteQuiet).
+  bool Quiet() const;
   // Waits, bounded, until what was sent has left the line (see Close).
   void Drain();
   void NoteError(int err);
   void PutBack(SavedFd& s);
-  // Waits once for a send held back with the carrier there; false: give up on it.
-  bool WaitWhileHeld(std::int64_t& deadline);
+  // Waits once for a send held back with the carrier there; false: the line is gone.
+  // dropRest is set when the door gives up the rest of the send.
+  bool WaitWhileHeld(std::int64_t& deadline, bool& dropRest);
 
   const int streamsIn_;
   int ownedSocket_ = -1;  // a connection the door made itself
@@ -97,12 +105,13 @@ class PosixSerialLine : public SerialLine {
   std::string buffer_;
   std::size_t readPos_ = 0;
   std::string openProblem_;
+  Clock& clock_;
   HeldSendWait heldWait_ = nullptr;
-  bool inHeldWait_ = false;
   // Closed for a reopen: FOSSIL streams still in the door's settings, or the BBS's settings
   // of a device that was closed in the door's.
   bool reopening_ = false;
   bool keptUart_ = false;
+  std::int64_t quietUntilMs_ = 0;
   termios uartFound_{};
 };
 

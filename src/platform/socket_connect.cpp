@@ -20,18 +20,13 @@
 #include <vector>
 
 #include "base/ascii_text.h"
+#include "platform/steady_clock.h"
 
 namespace ct {
 
 namespace {
 
 constexpr int kRetrySliceMs = 50;
-
-std::int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 struct Address {
   sockaddr_storage storage{};
@@ -126,7 +121,7 @@ int ConnectOne(const Address& address, std::int64_t deadline, std::string& probl
     if (error == EINTR) continue;
     // A Unix socket whose backlog is full answers EAGAIN and does not go on by itself.
     if (error == EAGAIN && family == AF_UNIX) {
-      const std::int64_t left = deadline - NowMs();
+      const std::int64_t left = deadline - SteadyMs();
       if (left <= 0) break;
       poll(nullptr, 0, static_cast<int>(std::min<std::int64_t>(left, kRetrySliceMs)));
       continue;
@@ -134,7 +129,7 @@ int ConnectOne(const Address& address, std::int64_t deadline, std::string& probl
     if (error != EINPROGRESS) break;
     pollfd p{fd, POLLOUT, 0};
     for (;;) {
-      const std::int64_t left = deadline - NowMs();
+      const std::int64_t left = deadline - SteadyMs();
       if (left <= 0) {
         error = ETIMEDOUT;
         break;
@@ -166,7 +161,7 @@ int ConnectOne(const Address& address, std::int64_t deadline, std::string& probl
 int ConnectToTarget(std::string_view target, int timeoutMs, std::string& problem) {
   problem.clear();
   const std::vector<Address> addresses = Addresses(target, problem);
-  const std::int64_t deadline = NowMs() + timeoutMs;
+  const std::int64_t deadline = SteadyMs() + timeoutMs;
   for (const Address& address : addresses) {
     const int fd = ConnectOne(address, deadline, problem);
     if (fd >= 0) {

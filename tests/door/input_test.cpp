@@ -494,11 +494,34 @@ TEST(DoorKeyCode, FirstCharacterLowSecondHigh) {
   }
 }
 
-TEST(DoorFlushInput, EachSideOrBoth) {
+// An idle caller's input sleeps once for each thing that falls due (the status refresh on the
+// clock's half minutes, each reopen of the line in its refresh window), not in steps through
+// the second before it, wherever in its second the clock starts.
+TEST(DoorInputWaits, AnIdleCallerIsWokenOnceADeadline) {
+  for (const int startMs : {0, 250, 999}) {
+    SCOPED_TRACE(startMs);
+    Visit v;
+    Start(v);
+    v.fake.clockImpl.Advance(startMs);
+    const int closesBefore = v.fake.lineImpl.closes;
+    v.Idle(100).Enter();
+    const int waitsBefore = v.fake.waits;
+    EXPECT_EQ(v.RunCode([] { DoorInput({.maxLen = 10, .prompt = "Bet: "}); }), -1);
+    EXPECT_EQ(session.lastInput, "");
+    const int waits = v.fake.waits - waitsBefore;
+    const int reopens = v.fake.lineImpl.closes - closesBefore;
+    EXPECT_GT(reopens, 0) << "the idle spell never reached the refresh window";
+    const int halfMinutes = 100 / 30 + 1;  // of the clock, in 100 s: at most
+    EXPECT_LE(waits, 2 * (halfMinutes + reopens) + 1) << waits << " waits";
+  }
+}
+
+// The caller's typed-ahead keys go; the sysop's keys are never dropped, whichever is asked.
+TEST(DoorFlushInput, DropsTheCallersLineAndKeepsTheSysopsKeys) {
   const struct {
     int which;
     bool lineKept, keysKept;
-  } cases[] = {{1, false, true}, {2, true, false}, {0, false, false}, {3, false, false}};
+  } cases[] = {{1, false, true}, {2, true, true}, {0, false, true}, {3, false, true}};
   for (const auto& c : cases) {
     Visit v;
     Start(v);

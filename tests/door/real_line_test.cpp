@@ -1,6 +1,6 @@
 // The door's guards on a real caller's line (a pty, as BBS software hands it over) with the
 // fake clock: the idle refresh keeps the line raw, and a send held back by flow control
-// waits while the carrier holds, the sysop's keys working meanwhile.
+// waits while the carrier holds, the sysop's keys kept for the input that follows it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -90,11 +91,24 @@ class WatchedClock : public Clock {
 // FOSSIL-mode run, or the device of a directly driven port.
 class PtyLinePlatform : public FakePlatform {
  public:
-  explicit PtyLinePlatform(int slave) : realLine(slave, slave), watched(clockImpl) {}
+  explicit PtyLinePlatform(int slave)
+      : realLine(slave, slave, &clockImpl), watched(clockImpl), slave_(slave) {}
   SerialLine& line() override { return realLine; }
   Clock& clock() override { return watched; }
+  // The caller's end acts first (as whenever the door sleeps); room on the line then ends
+  // the wait at once, as the real platform's does.
+  void WaitForLineRoom(int ms) override {
+    watched.SleepMs(std::min(ms, 1));
+    pollfd p{slave_, POLLOUT, 0};
+    if (ms <= 1 || poll(&p, 1, kRoomLookMs) > 0) return;
+    watched.SleepMs(ms - 1);
+  }
   PosixSerialLine realLine;
   WatchedClock watched;
+
+ private:
+  static constexpr int kRoomLookMs = 20;
+  int slave_;
 };
 
 bool Raw(const termios& t) {
@@ -159,42 +173,147 @@ TEST_P(RealLine, TheIdleRefreshKeepsTheLineRawAndEnterAndCtrlCTypedInsideItWork)
   EXPECT_TRUE(SameTermios(pty.Settings(), cooked)) << DescribeTermios(pty.Settings());
 }
 
-// A send held back by XON/XOFF on a directly driven port, the carrier there all along.
-TEST(RealLine, APausedLineWaitsAndTheSysopsKeysWorkMeanwhile) {
+const std::string kF5Key("\0?", 2);
+const std::string kF8Key("\0B", 2);
+const std::string kF10Key("\0D", 2);
+
+// A caller who pauses the line: Ctrl-S on a directly driven port (flow control on), or, on
+// the caller's own streams (/FD), a caller who simply stops reading. The pause begins
+// before the send; Resume lets the output go on, and Take reads what has come since.
+struct PausingCaller {
+  PausingCaller(CookedPty& p, int fossil) : pty(p), fossil(fossil) {}
+  void Pause() const {
+    if (fossil == 0) pty.Write("\x13");
+  }
+  void Resume() {
+    if (fossil == 0) pty.Write("\x11");
+    resumed = true;
+  }
+  void Take() {
+    if (resumed) received += pty.Drain();
+  }
+  CookedPty& pty;
+  int fossil;
+  bool resumed = false;
+  std::string received;
+};
+
+// Enough to fill whatever a pty holds, so that a caller who does not read holds the send.
+const std::string kBigScreen(1024 * 1024, 'x');
+
+// A send held back by the caller's pause, the carrier there all along: the send waits for
+// the caller however long the pause, and the sysop's keys pressed meanwhile wait for the
+// input that follows it, in order.
+TEST_P(RealLine, APausedLineWaitsAndKeepsTheSysopsKeysForTheNextInput) {
+  const int fossil = GetParam();
   Visit v;
   CookedPty pty;
-  const std::string screen(64 * 1024, 'x');
-  std::string received;
+  PausingCaller caller(pty, fossil);
+  std::string bet;
+  int adjustAfterSend = 99;
   {
-    RealLineRun run(v, pty, 0);
+    RealLineRun run(v, pty, fossil);
     PtyLinePlatform& p = run.platform;
-    pty.Write("\x13");  // the caller's Ctrl-S
+    caller.Pause();
     const std::int64_t base = p.clockImpl.MonotonicMs();
-    bool upGiven = false, resumed = false;
+    bool typed = false;
     p.watched.onSleep = [&] {
       const std::int64_t held = p.clockImpl.MonotonicMs() - base;
-      if (!upGiven && held >= 20000) {
-        p.keyboardImpl.keys.push_back(kUpKey);
-        upGiven = true;
+      if (!typed && held >= 20000) {
+        // The sysop gives five minutes and types a bet for the caller.
+        for (const std::string& key :
+             {kUpKey, std::string("1"), std::string("0"), std::string("0")}) {
+          p.keyboardImpl.keys.push_back(key);
+        }
+        typed = true;
       }
-      if (!resumed && held >= 60000) {
-        pty.Write("\x11");  // Ctrl-Q
-        resumed = true;
-      }
-      if (resumed) received += pty.Drain();
+      if (!caller.resumed && held >= 60000) caller.Resume();
+      caller.Take();
     };
-    EXPECT_EQ(v.RunCode([&] { PortSendText(screen); }), -1);
-    received += pty.Drain();
-    EXPECT_TRUE(resumed) << "the send did not wait for the caller";
+    EXPECT_EQ(v.RunCode([&] {
+      PortSendText(kBigScreen);
+      adjustAfterSend = session.timeAdjust;
+      p.keyboardImpl.keys.push_back("\r");
+      DoorInput({.maxLen = 20, .prompt = "Bet: "});
+    }),
+              -1);
+    caller.Take();
+    bet = session.lastInput;
+    EXPECT_TRUE(caller.resumed) << "the send did not wait for the caller";
+    EXPECT_EQ(adjustAfterSend, 0) << "a sysop key acted inside the send";
     EXPECT_EQ(session.timeAdjust, -5);
     EXPECT_EQ(session.carrierLost, 0);
     EXPECT_EQ(PortCarrierLost(), 0);
     EXPECT_TRUE(p.realLine.IsOpen());
   }
-  EXPECT_EQ(received, screen);
+  EXPECT_EQ(bet, "100");
+  EXPECT_TRUE(caller.received.starts_with(kBigScreen)) << caller.received.size() << " bytes";
+  EXPECT_NE(caller.received.find("Bet: ", kBigScreen.size()), std::string::npos);
 }
 
-// The same pause ends the visit only with a real hang-up or the sysop's dump.
+// Chat (F10) and the shell (F5) pressed while the caller has paused: neither runs inside the
+// held send, whose end the caller gets whole; the caller is not dropped however long the
+// pause, and the chat or the shell comes after the send.
+TEST_P(RealLine, ChatOrShellPressedDuringAPauseRunsAfterTheSendAndKeepsTheCaller) {
+  const int fossil = GetParam();
+  for (const bool chat : {true, false}) {
+    SCOPED_TRACE(chat ? "F10" : "F5");
+    Visit v;
+    CookedPty pty;
+    PausingCaller caller(pty, fossil);
+    bool shellAfterSend = false;
+    {
+      RealLineRun run(v, pty, fossil);
+      PtyLinePlatform& p = run.platform;
+      caller.Pause();
+      const std::int64_t base = p.clockImpl.MonotonicMs();
+      bool pressed = false;
+      p.watched.onSleep = [&] {
+        const std::int64_t held = p.clockImpl.MonotonicMs() - base;
+        if (!pressed && held >= 10000) {
+          p.keyboardImpl.keys.push_back(chat ? kF10Key : kF5Key);
+          // The chat's end and the Press-ENTER after it, then the bet's Enter.
+          if (chat) p.keyboardImpl.keys.push_back("\x1b");
+          p.keyboardImpl.keys.push_back("\r");
+          p.keyboardImpl.keys.push_back("7");
+          p.keyboardImpl.keys.push_back("\r");
+          pressed = true;
+        }
+        // Far longer than any send used to be given.
+        if (!caller.resumed && held >= 45000) caller.Resume();
+        caller.Take();
+      };
+      p.onShell = [&] {
+        caller.Take();
+        shellAfterSend = caller.received.starts_with(kBigScreen);
+      };
+      EXPECT_EQ(v.RunCode([&] {
+        PortSendText(kBigScreen);
+        DoorInput({.maxLen = 20, .prompt = "Bet: "});
+      }),
+                -1);
+      caller.Take();
+      EXPECT_TRUE(pressed);
+      EXPECT_EQ(session.lastInput, "7");
+      EXPECT_EQ(session.carrierLost, 0);
+      EXPECT_EQ(PortCarrierLost(), 0);
+      EXPECT_TRUE(p.realLine.IsOpen());
+      EXPECT_EQ(p.shells, chat ? 0 : 1);
+    }
+    const std::string& got = caller.received;
+    EXPECT_TRUE(got.starts_with(kBigScreen)) << got.size() << " bytes";
+    if (chat) {
+      EXPECT_NE(got.find("Sysop CHAT active", kBigScreen.size()), std::string::npos);
+      EXPECT_NE(got.find("Sysop CHAT ended", kBigScreen.size()), std::string::npos);
+    } else {
+      EXPECT_TRUE(shellAfterSend) << "the shell ran inside the send";
+      EXPECT_NE(got.find("I'm back. Thanks for waiting!", kBigScreen.size()), std::string::npos);
+    }
+  }
+}
+
+// The same pause ends the visit only with a real hang-up or the sysop's dump; the dump needs
+// nothing from the caller: the held send gives up, and the next input ends the visit.
 TEST(RealLine, APausedLineEndsOnAHangUpOrTheSysopsDump) {
   for (const bool hangUp : {true, false}) {
     SCOPED_TRACE(hangUp ? "hang-up" : "F8");
@@ -211,13 +330,12 @@ TEST(RealLine, APausedLineEndsOnAHangUpOrTheSysopsDump) {
       if (hangUp) {
         pty.HangUp();
       } else {
-        pty.Write("\x11");  // the goodbye may go out
-        p.keyboardImpl.keys.push_back(std::string("\0B", 2));
+        p.keyboardImpl.keys.push_back(kF8Key);
       }
     };
     EXPECT_EQ(v.RunCode([] {
       PortSendText(std::string(64 * 1024, 'x'));
-      PollDoorEvents();  // the next event point after the send
+      DoorInput({.maxLen = 20, .prompt = "Bet: "});
     }),
               0);
     EXPECT_TRUE(done);

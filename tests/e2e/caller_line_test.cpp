@@ -211,6 +211,39 @@ TEST(CallerLineAlone, AFloodingCallerNeverStarvesTheSysopsF8) {
   fs::remove_all(root, ec);
 }
 
+// With no scores recorded, H at the menu shows "No player scores" for a 3-second pause and
+// the menu then drops what the caller typed ahead. The sysop's F8, pressed during such a
+// pause, is never dropped with it: neither a single one, nor one pressed while the caller
+// keeps the door in those pauses by pressing H once a second.
+TEST(CallerLineAlone, TheSysopsF8DuringTheEmptyListsPauseIsNotDropped) {
+  for (const bool everySecond : {false, true}) {
+    SCOPED_TRACE(everySecond ? "H once a second" : "one pause");
+    const fs::path root = FreshTempDir("cherry-menuflush");
+    NodeOptions options;
+    options.node = MakeNodeDir(root / "node1", root / "data", DropKind::DoorSys);
+    options.localTerminal = true;
+    {
+      BbsNode node(options);
+      std::string why;
+      ASSERT_TRUE(ReachMenu(node, why)) << why;
+      node.Send("H");
+      ASSERT_TRUE(node.WaitForText("No player scores", kStepMs)) << node.CallerDump();
+      node.SendLocal("\x1b[19~");  // F8, in the pause
+      const auto gone = [&] { return node.Exited(); };
+      // Bounded: the dump comes at the pause's end, some 3 s on; 12 s is plenty.
+      for (int i = 0; i < 12 && !node.WaitFor(gone, 1000); ++i) {
+        if (everySecond) node.Send("H");
+      }
+      const std::optional<int> status = node.WaitExit(kStepMs);
+      ASSERT_TRUE(status.has_value()) << "F8 was dropped:\n" << node.LocalDump();
+      EXPECT_EQ(ExitCode(*status), 0);
+      EXPECT_TRUE(node.CallerShows("Thank you for using")) << node.CallerDump();
+    }
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+}
+
 // Without /FD the drop file's port is a device; one that cannot be opened is no console.
 TEST(SerialLine, APortThatCannotBeOpenedEndsTheStartUpNamingTheDevice) {
   const fs::path root = FreshTempDir("cherry-noport");
@@ -247,8 +280,8 @@ int MinutesLeftShown(const BbsNode& node) {
 }
 
 // A caller on a directly driven port pauses the door's output with Ctrl-S for longer than
-// any send used to be given: the visit goes on, the sysop's keys act meanwhile, and Ctrl-Q
-// lets the output go on where it stopped.
+// any send used to be given: the visit goes on, the sysop's key pressed meanwhile waits for
+// the send to end, and Ctrl-Q lets the output go on where it stopped, the key then acting.
 TEST(SerialLine, ACallerPausingWithCtrlSIsNoHangUp) {
   const fs::path root = FreshTempDir("cherry-xoff");
   NodeOptions options;
@@ -269,12 +302,51 @@ TEST(SerialLine, ACallerPausingWithCtrlSIsNoHangUp) {
     EXPECT_FALSE(node.CallerShows("Thank you for playing!"));
 
     node.SendLocal("\x1b[A");  // Up: five minutes more
-    EXPECT_TRUE(node.WaitFor([&] { return MinutesLeftShown(node) >= minutesBefore + 4; }, kStepMs))
-        << node.LocalDump();
+    node.WaitFor([] { return false; }, 500);
+    ASSERT_FALSE(node.Exited()) << "the sysop's key ended the paused visit:\n" << node.LocalDump();
 
     node.Send("\x11");
     ASSERT_TRUE(node.WaitForPrompt("Thank you for playing!", kStepMs)) << node.CallerDump();
+    EXPECT_TRUE(node.WaitFor([&] { return MinutesLeftShown(node) >= minutesBefore + 4; }, kStepMs))
+        << node.LocalDump();
     node.Send("\r");
+    const std::optional<int> status = node.WaitExit(kStepMs);
+    ASSERT_TRUE(status.has_value()) << node.CallerDump();
+    EXPECT_EQ(ExitCode(*status), 0);
+    EXPECT_TRUE(node.CallerShows("Thank you for using")) << node.CallerDump();
+  }
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
+// The sysop opens a chat while the caller has paused the output with Ctrl-S: the chat waits
+// for the held send to end (nothing of it runs inside the send), the caller is not dropped
+// however long the pause, and after Ctrl-Q the chat comes up on the caller's screen.
+TEST(SerialLine, AChatOpenedDuringACallersPauseComesAfterTheSendAndKeepsTheCaller) {
+  const fs::path root = FreshTempDir("cherry-xoff-chat");
+  NodeOptions options;
+  options.node = MakeNodeDir(root / "node1", root / "data", DropKind::DoorSys);
+  options.line = LineKind::Uart;
+  {
+    BbsNode node(options);
+    std::string why;
+    ASSERT_TRUE(ReachMenu(node, why)) << why;
+
+    node.Send("\x13");
+    node.WaitFor([] { return false; }, 200);  // the line discipline takes the pause first
+    node.Send("Q");
+    node.WaitFor([] { return false; }, 500);
+    node.SendLocal("\x1b[21~");  // F10: chat
+    node.SendLocal("hello");
+    node.WaitFor([] { return false; }, 4500);  // longer than a bounded send waits
+    ASSERT_FALSE(node.Exited()) << "the chat dropped the paused caller:\n" << node.LocalDump();
+    EXPECT_FALSE(node.CallerShows("Sysop CHAT active"));
+
+    node.Send("\x11");
+    ASSERT_TRUE(node.WaitForText("Sysop CHAT active", kStepMs)) << node.CallerDump();
+    EXPECT_TRUE(node.WaitFor([&] { return node.CallerShows("hello"); }, kStepMs))
+        << node.CallerDump();
+    node.SendLocal("\x1b[19~");  // F8: the sysop ends the visit from the chat
     const std::optional<int> status = node.WaitExit(kStepMs);
     ASSERT_TRUE(status.has_value()) << node.CallerDump();
     EXPECT_EQ(ExitCode(*status), 0);

@@ -21,7 +21,8 @@ int DaysInMonth(int year, int month) {
 
 TimeOfDay FakeClock::Now() {
   const std::int64_t s = msOfDay_ / 1000;
-  return {static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60), static_cast<int>(s % 60)};
+  return {static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60), static_cast<int>(s % 60),
+          static_cast<int>(msOfDay_ % 1000)};
 }
 
 CalendarDate FakeClock::Today() {
