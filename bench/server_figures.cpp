@@ -33,6 +33,8 @@ constexpr const char* kTitle = "Press (ENTER) to Continue";
 constexpr const char* kEchoReady = "C echo ready";
 constexpr int kWaitMs = 30000;
 constexpr int kIdleCallers = 200;
+// A node's goal for its idle wake-ups (the status refresh and the refresh windows only).
+constexpr double kIdleWakeGoal = 0.15;
 
 std::string Format(const char* format, double value) {
   char buf[64];
@@ -273,7 +275,7 @@ void IdleCallers(const Settings& settings, std::vector<Figure>& figures) {
                          Format("x%.2f", perCaller / 2) + " to the goal)",
                      Format("%.2f MB", perCaller), "< 2 MB", Below(perCaller, 2)});
   // Wake-ups: every run's context switches while its caller sits at the title.
-  const int seconds = std::max(2, std::min(settings.idleSeconds, 30));
+  const int seconds = std::max(2, std::min(settings.idleSeconds, 60));
   long long before = 0, after = 0;
   for (const pid_t pid : runs) before += ContextSwitches(pid);
   const std::int64_t start = NowNs();
@@ -284,10 +286,11 @@ void IdleCallers(const Settings& settings, std::vector<Figure>& figures) {
   for (const pid_t pid : runs) after += ContextSwitches(pid);
   const double wall = static_cast<double>(NowNs() - start) / 1e9;
   const double rate = static_cast<double>(after - before) / kIdleCallers / wall;
-  figures.push_back(
-      {"door server: wake-ups per idle connection over " + std::to_string(seconds) +
-           " s at the title (goal as for a node; ratio " + Format("x%.2f", rate / 1) + ")",
-       Format("%.2f /s", rate), "<= 1 /s", rate <= 1 ? Verdict::Pass : Verdict::Fail});
+  figures.push_back({"door server: wake-ups per idle connection over " + std::to_string(seconds) +
+                         " s at the title (goal as for a node; ratio " +
+                         Format("x%.2f", rate / kIdleWakeGoal) + ")",
+                     Format("%.2f /s", rate), Format("<= %.2f /s", kIdleWakeGoal),
+                     rate <= kIdleWakeGoal ? Verdict::Pass : Verdict::Fail});
 }
 
 }  // namespace
