@@ -12,9 +12,10 @@ namespace ct {
 namespace {
 
 // The files a visit makes or rewrites in the data directory: the record files (opened for
-// writing by every load) and the bulletins.
+// writing by every load), the claim file (opened for writing by the first P) and the bulletins.
 constexpr std::string_view kMadeFiles[] = {"PLAYERS.DAT",  "JACKPOT.DAT", "HIGHROLL.DAT",
-                                           "BROKEBNK.DAT", "HIGH15.ANS",  "HIGH15.ASC"};
+                                           "BROKEBNK.DAT", "PLAYERS.LCK", "HIGH15.ANS",
+                                           "HIGH15.ASC"};
 
 std::string OwnCommand(const std::string& path) {
   return "chown -R " + EffectiveUserName() + " " + AbsolutePathText(path);

@@ -100,9 +100,10 @@ class TemporaryFile {
 };
 
 // Removes the temporary files of target that a process killed in the middle of a
-// replacement left in the directory: those of the door's user that no live process holds
-// locked. Each is judged by its descriptor, and removed only while this process holds it.
-void RemoveLeftTemporaries(int dirFd, const std::string& target) {
+// replacement left in the directory: those of the door's user, or of handedTo (the owner a
+// root replacement gives its new file), that no live process holds locked. Each is judged by
+// its descriptor, and removed only while this process holds it.
+void RemoveLeftTemporaries(int dirFd, const std::string& target, uid_t handedTo) {
   Descriptor listing(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!listing.valid()) return;
   DIR* dir = ::fdopendir(listing.get());
@@ -120,7 +121,9 @@ void RemoveLeftTemporaries(int dirFd, const std::string& target) {
     if (!fd.valid()) fd = Descriptor(::openat(dirFd, name.c_str(), O_WRONLY | kFlags));
     struct stat st {};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0) continue;
-    if (!S_ISREG(st.st_mode) || st.st_uid != me || st.st_nlink != 1) continue;
+    if (!S_ISREG(st.st_mode) || (st.st_uid != me && st.st_uid != handedTo) || st.st_nlink != 1) {
+      continue;
+    }
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
     // Still the file that was locked under that name: then it is removed.
     struct stat now {};
@@ -220,7 +223,10 @@ ReplaceFailure ReplaceFileContents(const WalkedPath& at, std::string_view conten
   const mode_t mode = exists ? (old.st_mode & kDataBits) : NewFileMode();
   const bool inPlace = exists && locked == LockedDirectory::RewriteInPlace;
 
-  RemoveLeftTemporaries(dirFd, name);
+  // Root hands its new file to the old file's owner before the rename: a root node killed
+  // after that left a temporary file of that owner's.
+  const uid_t me = ::geteuid();
+  RemoveLeftTemporaries(dirFd, name, exists && me == 0 ? old.st_uid : me);
   TemporaryFile temp(dirFd, name);
   if (temp.fd() < 0) {
     const int err = errno;

@@ -25,8 +25,9 @@ long long CallerClaimOffset(std::string_view key) {
 }
 
 CallerClaim::CallerClaim(const std::string& path, std::string_view key, int location) {
+  const WalkedPath walked(path);
   FileFailure failed;
-  fd_ = OpenRegularFile(path, O_RDWR | O_CREAT, RecordFileCreateMode(path), failed);
+  fd_ = walked.Open(O_RDWR | O_CREAT, RecordFileCreateMode(walked.dirStat()), failed);
   if (fd_ < 0) RaiseFileFailure(failed, location);
   struct flock lock {};
   lock.l_type = F_WRLCK;

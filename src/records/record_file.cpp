@@ -23,7 +23,7 @@ int OpenRecordFile(const std::string& path, RecordAccess access, int location) {
   // Walked once, by descriptor: both opens below use the directory the walk holds.
   const WalkedPath walked(path);
   FileFailure failed;
-  int fd = walked.Open(O_RDWR | O_CREAT, RecordFileCreateMode(path), failed);
+  int fd = walked.Open(O_RDWR | O_CREAT, RecordFileCreateMode(walked.dirStat()), failed);
   if (fd >= 0) return fd;
   const int err = failed.err;
   // A listing may still be shown from a file this node may not change.
@@ -156,14 +156,8 @@ std::int32_t LockedRecordFile::Append(std::string_view record) {
   return n;
 }
 
-mode_t RecordFileCreateMode(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos
-                              ? std::string(".")
-                              : path.substr(0, std::max<std::size_t>(slash, 1));
-  struct stat st {};
-  const bool shared = ::stat(dir.c_str(), &st) == 0 && (st.st_mode & S_ISGID) != 0;
-  return shared ? 0660 : 0600;
+mode_t RecordFileCreateMode(const struct stat& dir) {
+  return (dir.st_mode & S_ISGID) != 0 ? 0660 : 0600;
 }
 
 std::int32_t CountRecords(const std::string& path, std::size_t recordSize, int location) {

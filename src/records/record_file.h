@@ -1,6 +1,7 @@
 // Fixed-length record files shared by every node: each use opens, locks, works and closes.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -58,8 +59,9 @@ class LockedRecordFile {
 // The mode a record file (or the caller-claim file) is created with, the umask still taking
 // bits away: 0600, so that no other local user can open it and hold its lock; 0660 when the
 // directory it goes in has the set-group-ID bit, the mark of a data directory shared by the
-// BBS's group (its files then belong to that group).
-mode_t RecordFileCreateMode(const std::string& path);
+// BBS's group (its files then belong to that group). dir is the directory's status as the
+// walk to the file holds it, never the path looked up again.
+mode_t RecordFileCreateMode(const struct stat& dir);
 
 // One-step forms: each opens and locks the file, does its one thing and closes it again.
 std::int32_t CountRecords(const std::string& path, std::size_t recordSize, int location = 0);

@@ -439,8 +439,8 @@ TEST_F(CheckTest, DataDirectoryTheUserCannotWriteIsNamedWithTheUser) {
 
   // The same directory with every file the visit writes there already the user's: it serves,
   // the files being rewritten in place.
-  for (const char* name :
-       {"PLAYERS.DAT", "JACKPOT.DAT", "HIGHROLL.DAT", "BROKEBNK.DAT", "HIGH15.ANS", "HIGH15.ASC"}) {
+  for (const char* name : {"PLAYERS.DAT", "JACKPOT.DAT", "HIGHROLL.DAT", "BROKEBNK.DAT",
+                           "PLAYERS.LCK", "HIGH15.ANS", "HIGH15.ASC"}) {
     WriteBytes(root / "data" / name, "");
     ASSERT_EQ(chown((root / "data" / name).c_str(), nobody->pw_uid, nobody->pw_gid), 0);
   }

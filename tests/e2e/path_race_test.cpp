@@ -22,6 +22,8 @@
 #include "game/setup_file.h"
 #include "platform/file_copy.h"
 #include "platform/file_replace.h"
+#include "records/caller_claim.h"
+#include "records/ledger.h"
 #include "records/record_file.h"
 #include "support/planted_link.h"
 #include "support/visit.h"
@@ -202,6 +204,46 @@ TEST_F(PathRace, AVisitEitherSavesInItsOwnDirectoryOrEndsWithTheClearError) {
     }
     EXPECT_EQ(SecretProblems(), "");
   }
+}
+
+// The mode a record file is made with comes from the directory the walk holds, not from the
+// path looked up again: with root's directory behind the link shared by a group (set-group-ID),
+// a file made in the node's own directory is still shut to everyone but its owner.
+TEST_F(PathRace, ARecordFileMadeDuringTheRaceIsNeverOpenToItsGroup) {
+  ASSERT_EQ(::chmod(secret.c_str(), 02700), 0);
+  const std::string n = node.string() + "/";
+  std::map<std::string, int> made;
+  // The node's own directory wherever the racer has moved it, held by descriptor.
+  const int own = ::open(node.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(own, 0);
+  const auto judge = [&](const std::string& what, const char* name) {
+    struct stat st {};
+    if (::fstatat(own, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    ++made[what];
+    EXPECT_EQ(st.st_mode & 077, 0u)
+        << what << " made with mode " << std::oct << (st.st_mode & 07777);
+    ::unlinkat(own, name, 0);
+  };
+  {
+    const Racer racer(*nobody, shared, {{"node", "swap"}});
+    ASSERT_TRUE(racer.started());
+    for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+      try {
+        (void)CountRecords(n + "PLAYERS.DAT", 115, 0);
+      } catch (const DoorFault&) {
+      }
+      judge("record", "PLAYERS.DAT");
+      try {
+        (void)ClaimCallersGame(n + "PLAYERS.DAT", "Jane Caller");
+      } catch (const DoorFault&) {
+      }
+      judge("claim", "PLAYERS.LCK");
+    }
+  }
+  EXPECT_GT(made["record"], 0);
+  EXPECT_GT(made["claim"], 0);
+  ::close(own);
+  EXPECT_EQ(SecretProblems(), "");
 }
 
 }  // namespace

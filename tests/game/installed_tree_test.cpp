@@ -3,12 +3,17 @@
 #include "game/installed_tree.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "base/fault.h"
 #include "game/data_directory.h"
+#include "records/caller_claim.h"
+#include "records/ledger.h"
 
 namespace ct {
 namespace {
@@ -78,6 +83,61 @@ TEST(DataDirectoryTest, ThePrefixIsGluedToTheNamesAsItStands) {
     SCOPED_TRACE(c.prefix);
     EXPECT_EQ(DataDirectoryOf(c.prefix), c.dir);
   }
+}
+
+// A data directory the door's user may not write, holding every file a visit writes there as
+// that user's: what the check lets through, the claim on a caller's game must be able to
+// take (as nobody, in a child), or the visit would pass the check and fail at its first P.
+TEST(DataDirectoryTest, ADirectoryThatServesHoldsTheFileOfTheCallersClaim) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as nobody";
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const fs::path data = fs::temp_directory_path() / ("cherry-locked-" + std::to_string(getpid()));
+  fs::remove_all(data);
+  fs::create_directories(data);
+  fs::permissions(data, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  for (const char* name :
+       {"PLAYERS.DAT", "JACKPOT.DAT", "HIGHROLL.DAT", "BROKEBNK.DAT", "HIGH15.ANS", "HIGH15.ASC"}) {
+    const fs::path file = data / name;
+    {
+      std::FILE* f = std::fopen(file.c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fclose(f);
+    }
+    ASSERT_EQ(chown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  }
+  const auto asNobody = [&]() {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(9);
+      SetupFile setup;
+      setup.dataPath = data.string() + "/";
+      // 0: serves and the claim is taken; 1: refused, naming the claim's file; else wrong.
+      if (const auto problem = DataDirectoryProblem(setup)) {
+        _exit(problem->find("PLAYERS.LCK") != std::string::npos ? 1 : 3);
+      }
+      try {
+        const CallerClaim claim = ClaimCallersGame(setup.dataPath + "PLAYERS.DAT", "Jane Caller");
+        _exit(claim.held() ? 0 : 4);
+      } catch (const DoorFault&) {
+        _exit(5);
+      }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(asNobody(), 1);
+  {
+    const fs::path lck = data / "PLAYERS.LCK";
+    std::FILE* f = std::fopen(lck.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    ASSERT_EQ(chown(lck.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  }
+  EXPECT_EQ(asNobody(), 0);
+  fs::remove_all(data);
 }
 
 }  // namespace

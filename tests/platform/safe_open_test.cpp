@@ -341,6 +341,32 @@ TEST_F(SafeOpen, AReplacementRemovesTheTemporaryFilesOfKilledReplacements) {
   EXPECT_EQ(Entries(data), 5);
 }
 
+// A root node killed between handing its new file to the old file's owner and the rename
+// leaves a temporary file of that owner's: the next replacement of the same file removes it
+// too, unless a live process holds it.
+TEST_F(SafeOpen, AReplacementByRootRemovesTheTemporaryFilesItHandedToTheFilesOwner) {
+  const std::optional<OtherUser> nobody = NobodyWhenRoot();
+  if (!nobody) GTEST_SKIP() << "needs root and the user nobody";
+  const fs::path node = Dir("node", 0755);
+  Put(node / "DOOR.SYS", "old\r\n");
+  const fs::path left = node / ".DOOR.SYS.k1LLed00";
+  const fs::path held = node / ".DOOR.SYS.hEld0000";
+  for (const fs::path& p : {node / "DOOR.SYS", left, held}) {
+    if (p != node / "DOOR.SYS") Put(p, "half a drop file");
+    ASSERT_EQ(::chown(p.c_str(), nobody->uid, nobody->gid), 0);
+    ASSERT_EQ(::chmod(p.c_str(), 0600), 0);
+  }
+  const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);  // a live node's, locked
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  EXPECT_FALSE(ReplaceFileContents((node / "DOOR.SYS").string(), "new\r\n").failed());
+  ::close(holder);
+  EXPECT_EQ(Get(node / "DOOR.SYS"), "new\r\n");
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(held));
+  EXPECT_EQ(Entries(node), 2);
+}
+
 // A replaced file is data: it keeps only the read and write bits of its old mode, and, when
 // root replaces another user's file, that user stays its owner.
 TEST_F(SafeOpen, AReplacedFileKeepsItsOwnerAndOnlyItsReadAndWriteBits) {
