@@ -344,6 +344,10 @@ void PosixPlatform::AttachLocalScreen(bool lineOwnsStdio) {
 }
 
 void PosixPlatform::WaitForInput(int ms) {
+  WaitForInputOr(-1, ms);
+}
+
+void PosixPlatform::WaitForInputOr(int otherFd, int ms) {
   Impl& im = *impl_;
   if (im.line.Buffered()) return;
   int timeout = std::max(ms, 0);
@@ -355,14 +359,18 @@ void PosixPlatform::WaitForInput(int ms) {
   if (lineFd >= 0) p.push_back({lineFd, POLLIN, 0});
   const std::size_t keyIndex = p.size();
   if (keyFd >= 0) p.push_back({keyFd, POLLIN, 0});
+  if (otherFd >= 0) p.push_back({otherFd, POLLIN, 0});
   const std::size_t wakeIndex = im.AddWakeAndMonitor(p);
   const int n = poll(p.data(), p.size(), timeout);
   if (n < 0) return;
-  // What the poll saw quiet is not asked again by the reads of the pass that follows.
-  bool monitorQuiet = true;
-  for (std::size_t i = wakeIndex + 1; i < p.size(); ++i) monitorQuiet &= p[i].revents == 0;
-  if (lineFd >= 0 && p[0].revents == 0) im.line.NoteQuiet();
-  im.keyboard.NoteQuiet(keyFd >= 0 && p[keyIndex].revents == 0, monitorQuiet);
+  // What the poll saw quiet is not asked again by the reads of the door's input pass that
+  // follows; the relay to a door server reads on its own terms.
+  if (otherFd < 0) {
+    bool monitorQuiet = true;
+    for (std::size_t i = wakeIndex + 1; i < p.size(); ++i) monitorQuiet &= p[i].revents == 0;
+    if (lineFd >= 0 && p[0].revents == 0) im.line.NoteQuiet();
+    im.keyboard.NoteQuiet(keyFd >= 0 && p[keyIndex].revents == 0, monitorQuiet);
+  }
   if (n == 0) return;
   if (p[wakeIndex].revents != 0) im.HandleWake();
   if (keyFd >= 0 && (p[keyIndex].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
@@ -497,28 +505,7 @@ std::unique_ptr<PeerLink> PosixPlatform::ConnectPeer(const std::string& target, 
 // As WaitForInput, with the peer's socket watched beside the line and the keyboard.
 void PosixPlatform::WaitForInputOrPeer(PeerLink& peer, int ms) {
   auto* link = dynamic_cast<PosixPeerLink*>(&peer);
-  if (link == nullptr) {
-    WaitForInput(ms);
-    return;
-  }
-  Impl& im = *impl_;
-  if (im.line.Buffered()) return;
-  int timeout = std::max(ms, 0);
-  if (im.keyboard.Pending()) timeout = std::min<int>(timeout, static_cast<int>(kEscTimeoutMs));
-  std::vector<pollfd> p;
-  p.push_back({link->fd(), POLLIN, 0});
-  const int lineFd = im.line.inputFd();
-  const int keyFd = im.keyboard.fd();
-  if (lineFd >= 0) p.push_back({lineFd, POLLIN, 0});
-  const std::size_t keyIndex = p.size();
-  if (keyFd >= 0) p.push_back({keyFd, POLLIN, 0});
-  const std::size_t wakeIndex = im.AddWakeAndMonitor(p);
-  if (poll(p.data(), p.size(), timeout) <= 0) return;
-  if (p[wakeIndex].revents != 0) im.HandleWake();
-  if (keyFd >= 0 && (p[keyIndex].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-    im.keyboard.Pump();
-  }
-  im.ServeMonitor(p, wakeIndex);
+  WaitForInputOr(link != nullptr ? link->fd() : -1, ms);
 }
 
 }  // namespace ct

@@ -51,6 +51,9 @@ class PosixPlatform : public Platform {
   void Shutdown();
 
  private:
+  // WaitForInput's wait, also ending when otherFd (the door server's link; -1: none) has input.
+  void WaitForInputOr(int otherFd, int ms);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
