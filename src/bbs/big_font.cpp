@@ -5,9 +5,8 @@
 #include <string_view>
 
 #include "bbs/error_trap.h"
-#include "platform/local_console.h"
+#include "platform/parts.h"
 #include "platform/platform.h"
-#include "platform/screen_model.h"
 
 namespace ct {
 

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "base/fault.h"
+#include "base/base.h"
 #include "bbs/door_session.h"
 #include "bbs/drop_lines.h"
 

@@ -10,10 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "base/fault.h"
-#include "platform/carrier_event.h"
-#include "platform/descriptor.h"
-#include "platform/file_replace.h"
+#include "base/base.h"
+#include "platform/parts.h"
 
 namespace ct {
 

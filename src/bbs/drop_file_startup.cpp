@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/fault.h"
+#include "base/base.h"
 #include "bbs/command_line.h"
 #include "bbs/door_session.h"
 #include "bbs/drop_file_io.h"
@@ -20,8 +20,7 @@
 #include "bbs/pcboard_sys.h"
 #include "bbs/users_record.h"
 #include "bbs/users_sys.h"
-#include "platform/local_console.h"
-#include "platform/local_wait.h"
+#include "platform/parts.h"
 #include "platform/platform.h"
 
 namespace ct {

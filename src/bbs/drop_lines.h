@@ -8,7 +8,7 @@
 #include <vector>
 
 // TrimBlanks and UpperAscii: the one definition the record files use as well.
-#include "base/record_text.h"
+#include "base/base.h"
 
 namespace ct {
 

@@ -14,15 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "base/fault.h"
+#include "base/base.h"
 #include "bbs/big_font.h"
 #include "bbs/command_line.h"
 #include "bbs/door_session.h"
-#include "platform/local_console.h"
-#include "platform/local_wait.h"
+#include "platform/parts.h"
 #include "platform/platform.h"
-#include "platform/safe_open.h"
-#include "platform/user_access.h"
 
 namespace ct {
 

@@ -4,16 +4,10 @@
 #include <algorithm>
 #include <string>
 
-#include "base/ascii_text.h"
-#include "base/fault.h"
-#include "bbs/big_font.h"
-#include "bbs/command_line.h"
-#include "bbs/door_session.h"
-#include "bbs/error_trap.h"
-#include "bbs/serial_port.h"
-#include "bbs/write_back.h"
+#include "base/base.h"
+#include "bbs/bbs.h"
 #include "door/output.h"
-#include "platform/local_console.h"
+#include "platform/parts.h"
 #include "platform/platform.h"
 
 namespace ct {

@@ -6,7 +6,7 @@
 #include <string>
 
 // DoorWaitOrLocalKey, for messages of the local screen alone.
-#include "platform/local_wait.h"
+#include "platform/parts.h"
 
 namespace ct {
 

@@ -9,11 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/ascii_text.h"
-#include "base/fault.h"
-#include "bbs/door_session.h"
-#include "bbs/error_trap.h"
-#include "bbs/serial_port.h"
+#include "base/base.h"
+#include "bbs/bbs.h"
 #include "door/connector_handshake.h"
 #include "door/exit.h"
 #include "door/input.h"
@@ -21,10 +18,8 @@
 #include "door/status_bar.h"
 #include "door/sysop_keys.h"
 #include "door/time_guard.h"
-#include "platform/local_console.h"
+#include "platform/parts.h"
 #include "platform/platform.h"
-#include "platform/private_file.h"
-#include "platform/socket_connect.h"
 
 namespace ct {
 

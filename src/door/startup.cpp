@@ -10,24 +10,14 @@
 #include <system_error>
 #include <vector>
 
-#include "base/fault.h"
-#include "bbs/big_font.h"
-#include "bbs/command_line.h"
-#include "bbs/door32.h"
-#include "bbs/door_session.h"
-#include "bbs/drop_file_startup.h"
-#include "bbs/drop_formats.h"
-#include "bbs/drop_lines.h"
-#include "bbs/error_trap.h"
-#include "bbs/pcboard.h"
-#include "bbs/serial_port.h"
+#include "base/base.h"
+#include "bbs/bbs.h"
 #include "door/connector_handshake.h"
 #include "door/output.h"
 #include "door/rlogin_connector.h"
 #include "door/status_bar.h"
 #include "door/time_guard.h"
-#include "platform/caller_codec.h"
-#include "platform/local_console.h"
+#include "platform/parts.h"
 #include "platform/platform.h"
 
 namespace ct {

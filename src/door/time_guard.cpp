@@ -5,14 +5,13 @@
 #include <string>
 #include <utility>
 
-#include "base/fault.h"
-#include "bbs/door_session.h"
-#include "bbs/serial_port.h"
+#include "base/base.h"
+#include "bbs/bbs.h"
 #include "door/exit.h"
 #include "door/output.h"
 #include "door/status_bar.h"
 #include "door/sysop_keys.h"
-#include "platform/local_console.h"
+#include "platform/parts.h"
 #include "platform/platform.h"
 
 namespace ct {

@@ -16,23 +16,16 @@
 #include <variant>
 #include <vector>
 
-#include "base/fault.h"
-#include "bbs/command_line.h"
-#include "bbs/door_session.h"
-#include "bbs/drop_lines.h"
-#include "bbs/error_trap.h"
-#include "door/startup.h"
+#include "base/base.h"
+#include "bbs/bbs.h"
+#include "door/door.h"
 #include "game/data_directory.h"
 #include "game/game_state.h"
 #include "game/installed_tree.h"
 #include "game/setup_file.h"
-#include "platform/local_console.h"
+#include "platform/parts.h"
 #include "platform/platform.h"
-#include "platform/posix_platform.h"
-#include "platform/posix_serial_line.h"
-#include "platform/safe_open.h"
-#include "platform/user_access.h"
-#include "records/jackpot.h"
+#include "records/records.h"
 
 namespace ct {
 

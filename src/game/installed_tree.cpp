@@ -6,10 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "base/fault.h"
-#include "bbs/command_line.h"
-#include "bbs/door_session.h"
-#include "bbs/error_trap.h"
+#include "base/base.h"
+#include "bbs/bbs.h"
 
 namespace ct {
 

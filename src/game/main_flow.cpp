@@ -8,27 +8,16 @@
 #include <string_view>
 #include <system_error>
 
-#include "base/ascii_text.h"
-#include "base/fault.h"
-#include "bbs/door_session.h"
-#include "bbs/error_trap.h"
-#include "door/exit.h"
-#include "door/input.h"
-#include "door/output.h"
-#include "door/prompts.h"
-#include "door/startup.h"
-#include "door/terminal_detect.h"
+#include "base/base.h"
+#include "bbs/bbs.h"
+#include "door/door.h"
 #include "game/data_directory.h"
 #include "game/installed_tree.h"
 #include "game/machine.h"
 #include "game/player_files.h"
 #include "game/screens.h"
 #include "game/setup_file.h"
-#include "records/bulletins.h"
-#include "records/instructions.h"
-#include "records/jackpot.h"
-#include "records/ledger.h"
-#include "records/score_list.h"
+#include "records/records.h"
 
 namespace ct {
 

@@ -3,12 +3,9 @@
 
 #include <memory>
 
-#include "base/money.h"
-#include "bbs/door_session.h"
-#include "records/bulletins.h"
-#include "records/caller_claim.h"
-#include "records/jackpot.h"
-#include "records/ledger.h"
+#include "base/base.h"
+#include "bbs/bbs.h"
+#include "records/records.h"
 
 namespace ct {
 

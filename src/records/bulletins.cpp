@@ -7,13 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "base/fault.h"
-#include "base/money.h"
-#include "base/record_text.h"
-#include "bbs/drop_file_io.h"
-#include "door/output.h"
-#include "platform/file_copy.h"
-#include "platform/file_replace.h"
+#include "base/base.h"
+#include "bbs/bbs.h"
+#include "door/door.h"
+#include "platform/parts.h"
 #include "records/score_list.h"
 
 namespace ct {

@@ -3,8 +3,7 @@
 
 #include <optional>
 
-#include "base/money.h"
-#include "base/record_text.h"
+#include "base/base.h"
 #include "platform/platform.h"
 #include "records/record_file.h"
 #include "records/record_layouts.h"

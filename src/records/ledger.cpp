@@ -3,9 +3,8 @@
 
 #include <algorithm>
 
-#include "base/money.h"
-#include "base/record_text.h"
-#include "bbs/door_session.h"
+#include "base/base.h"
+#include "bbs/bbs.h"
 #include "platform/platform.h"
 #include "records/jackpot.h"
 #include "records/record_file.h"
