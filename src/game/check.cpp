@@ -330,7 +330,7 @@ void CheckRecordFile(Report& report, const SetupFile& setup, std::string_view na
   double jackpot = kUnset;
   std::optional<double> base;
   try {
-    LoadJackpot(path, jackpot, base);
+    ReadJackpotFile(path, jackpot, base);
   } catch (const DoorFault& f) {
     report.problems.push_back({f.code, f.what()});
     return;

@@ -102,10 +102,10 @@ void WriteAndCopy(const BulletinStyle& style, const std::vector<std::string>& to
 
 }  // namespace
 
-void WriteBulletins(const BulletinPlaces& places) {
+void WriteBulletinFiles(const BulletinPlaces& places) {
   ScoreList& scoreList = Scores();
   scoreList.bulletinMode = true;
-  LoadScoreList(places.playersPath, ListKind::HighScores);
+  ReadScoreList(places.playersPath, ListKind::HighScores);
   if (!scoreList.hasEntries) return;
   // Only the first places are shown, so only their records are read again for their text.
   const std::vector<std::string> top = ScoreListTexts(0, kPlaces);

@@ -202,7 +202,7 @@ std::vector<std::string> ScoreEntryTexts(const std::string& path, ListKind kind,
   return texts;
 }
 
-void LoadScoreList(const std::string& path, ListKind kind) {
+void ReadScoreList(const std::string& path, ListKind kind) {
   ScoreList& scoreList = Scores();
   scoreList.entries.clear();
   scoreList.entries.shrink_to_fit();
