@@ -125,15 +125,15 @@ int main(int argc, char** argv) {
   int status = 1;
   try {
     status = ct::RunCherrytumbler(tail);
-  } catch (const ct::DoorEnded& ended) {
+  } catch (const ct::RunEnded& ended) {
     status = ended.exitStatus;
   } catch (const std::exception& e) {
     // Not a word of it onto the caller's line; the report knows where that is.
-    ct::DoorReportFault(e.what());
+    ct::ReportFault(e.what());
   }
   platform.Shutdown();
   // Fault lines held back while the sysop's terminal showed the local screen go below it.
-  ct::DoorFlushFaultReports();
+  ct::FlushFaultReports();
   ct::InstallPlatform(nullptr);
   return status;
 }

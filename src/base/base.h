@@ -3,6 +3,6 @@
 #pragma once
 
 #include "base/ascii_text.h"   // TrimBlanks, UpperAscii: the only trimming and upper case
-#include "base/fault.h"        // DoorFault and its codes, RaiseFault, DoorEnded
+#include "base/fault.h"        // Fault and its codes, RaiseFault, RunEnded
 #include "base/money.h"        // rounding, the comma form, the stored text form
 #include "base/record_text.h"  // fixed-width record fields and stored amounts

@@ -75,7 +75,7 @@ void EndStartupReadOnHangUp() {
   // Armed, this is the carrier-loss exit; before that, the run ends here with nothing to
   // write back, as the caller or the sysop asked.
   PollDoorEvents();
-  throw DoorEnded{0};
+  throw RunEnded{0};
 }
 
 std::optional<std::string> ReadFileStartIfPresent(const std::string& path, std::size_t maxBytes,

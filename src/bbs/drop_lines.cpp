@@ -280,7 +280,7 @@ std::string ResolveDropPath(const std::string& path) {
 }
 
 void ReportToStandardError(std::string_view line) {
-  DoorReportLine(line);
+  ReportLine(line);
 }
 
 std::vector<std::string> SplitDropLines(std::string_view bytes, int maxLines, bool trim,

@@ -60,7 +60,7 @@ void WriteDropFileBack() {
   console.Bell();
   console.SetColour(7, 0);
   console.Clear();
-  DoorErrorBanner();
+  ErrorBanner();
   console.SetCursor(20, 20);
   console.SetColour(15, 0);
   console.Print("Error writing System File!!");
@@ -83,7 +83,7 @@ void DoorExit(const std::string& mode) {
     WriteDropFileBack();
   }
   if (session.localMode == 0) PortClose();
-  throw DoorEnded{kOrderlyExitStatus};
+  throw RunEnded{kOrderlyExitStatus};
 }
 
 }  // namespace ct

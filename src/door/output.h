@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-// DoorWaitOrLocalKey, for messages of the local screen alone.
+// WaitOrLocalKey, for messages of the local screen alone.
 #include "platform/parts.h"
 
 namespace ct {

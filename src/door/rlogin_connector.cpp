@@ -63,8 +63,8 @@ int CodeFor(ServerFailure kind) {
 // No visit on the server: the caller is told in one plain line and goes back to the board as
 // after any visit; the sysop reads why on standard error and in the log.
 [[noreturn]] void NotAvailable(ServerFailure kind, const std::string& reason) {
-  DoorReportFault(reason);
-  DoorLogError(CodeFor(kind), kServerPlace);
+  ReportFault(reason);
+  LogError(CodeFor(kind), kServerPlace);
   PortSendText(std::string("\r\n") + kNotAvailableText + "\r\n");
   LocalConsole& local = Plat().console();
   local.NewLine();

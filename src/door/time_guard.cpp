@@ -200,7 +200,7 @@ void ArmCarrierNotification() {
 
 void DoorCarrierLost() {
   // Handled once: the exit below may itself stumble over the dead line.
-  if (session.carrierLost != 0) throw DoorEnded{0};
+  if (session.carrierLost != 0) throw RunEnded{0};
   session.carrierLost = 1;
   DisarmCarrierNotification();
 

@@ -76,8 +76,8 @@ void RefuseInstalledTree() {
   if (!tree) return;
   // Whether standard error is the caller's line is judged from the command line alone here.
   if (CommandLineHasWord("/FD")) session.useFossil = 1;
-  DoorReportFault(InstalledTreeText(here, *tree));
-  throw DoorEnded{kRefusedStatus};
+  ReportFault(InstalledTreeText(here, *tree));
+  throw RunEnded{kRefusedStatus};
 }
 
 }  // namespace ct

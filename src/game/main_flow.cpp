@@ -215,7 +215,7 @@ int RunCherrytumbler(const std::string& commandTail) {
   try {
     try {
       RunVisit(game, commandTail);
-    } catch (const DoorFault& fault) {
+    } catch (const Fault& fault) {
       // The game's error handler: the BBS's graphics setting alone, then the trap.
       session.graphicsAnswer = 0;
       DoorErrorTrap(fault.code, fault.location, fault.what());
@@ -223,7 +223,7 @@ int RunCherrytumbler(const std::string& commandTail) {
       session.graphicsAnswer = 0;
       DoorErrorTrap(ErrorCodeFor(e), 0, e.what());
     }
-  } catch (const DoorEnded& ended) {
+  } catch (const RunEnded& ended) {
     return ended.exitStatus;
   } catch (const std::exception&) {
     // A fault inside the trap itself is not trapped again: the run ends at once.

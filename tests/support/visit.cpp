@@ -75,7 +75,7 @@ int Visit::Run(const std::string& commandTail) {
 int Visit::RunCode(const std::function<void()>& fn) {
   try {
     fn();
-  } catch (const DoorEnded& ended) {
+  } catch (const RunEnded& ended) {
     return ended.exitStatus;
   }
   return -1;
