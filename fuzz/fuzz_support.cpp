@@ -73,8 +73,8 @@ void ClearCarrierLoss() {
   ArmCarrierNotification();
   try {
     PollDoorEvents();
-  } catch (const DoorEnded&) {
-  } catch (const DoorFault&) {
+  } catch (const RunEnded&) {
+  } catch (const Fault&) {
   }
   DisarmCarrierNotification();
   session.carrierLost = 0;
@@ -154,8 +154,8 @@ DoorRun::~DoorRun() {
 void DoorRun::Guarded(const std::function<void()>& fn) {
   try {
     fn();
-  } catch (const DoorEnded&) {
-  } catch (const DoorFault&) {
+  } catch (const RunEnded&) {
+  } catch (const Fault&) {
   }
 }
 

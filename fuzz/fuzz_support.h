@@ -64,7 +64,7 @@ class DoorRun {
   DoorRun& operator=(const DoorRun&) = delete;
 
   ct::test::FakePlatform& fake() { return *fake_; }
-  // Runs fn; the end of the run (DoorEnded) and a run-time fault (DoorFault) are the
+  // Runs fn; the end of the run (RunEnded) and a run-time fault (Fault) are the
   // expected ways out for bad input. Anything else escapes and is a finding.
   void Guarded(const std::function<void()>& fn);
   // Makes the run a remote caller's, with the line open, the way start-up leaves it.

@@ -8,18 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "base/fault.h"
-#include "bbs/door_session.h"
-#include "bbs/error_trap.h"
-#include "door/rlogin_server.h"
-#include "game/check.h"
-#include "game/game_run.h"
-#include "game/main_flow.h"
-#include "monitor/monitor_client.h"
-#include "monitor/node_monitor.h"
+#include "base/base.h"
+#include "bbs/bbs.h"
+#include "door/door.h"
+#include "game/game.h"
+#include "monitor/monitor.h"
+#include "platform/parts.h"
 #include "platform/platform.h"
-#include "platform/posix_platform.h"
-#include "platform/signals.h"
 
 namespace {
 
@@ -130,15 +125,15 @@ int main(int argc, char** argv) {
   int status = 1;
   try {
     status = ct::RunCherrytumbler(tail);
-  } catch (const ct::DoorEnded& ended) {
+  } catch (const ct::RunEnded& ended) {
     status = ended.exitStatus;
   } catch (const std::exception& e) {
     // Not a word of it onto the caller's line; the report knows where that is.
-    ct::DoorReportFault(e.what());
+    ct::ReportFault(e.what());
   }
   platform.Shutdown();
   // Fault lines held back while the sysop's terminal showed the local screen go below it.
-  ct::DoorFlushFaultReports();
+  ct::FlushFaultReports();
   ct::InstallPlatform(nullptr);
   return status;
 }

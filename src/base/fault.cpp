@@ -38,7 +38,7 @@ int ErrorCodeForErrno(int err) {
 }
 
 void RaiseFault(int code, int location, const std::string& what) {
-  throw DoorFault(code, location, what.empty() ? "fault " + std::to_string(code) : what);
+  throw Fault(code, location, what.empty() ? "fault " + std::to_string(code) : what);
 }
 
 void RaiseErrnoFault(int err, int location, const std::string& what) {

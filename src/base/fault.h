@@ -7,8 +7,8 @@
 namespace ct {
 
 // A run-time fault: the error code of the trap's table and the place it happened.
-struct DoorFault : std::runtime_error {
-  DoorFault(int code, int location, const std::string& what)
+struct Fault : std::runtime_error {
+  Fault(int code, int location, const std::string& what)
       : std::runtime_error(what), code(code), location(location) {}
   int code;
   int location;
@@ -36,7 +36,7 @@ int ErrorCodeForErrno(int err);
 
 // The run is over. Thrown by DoorExit, the trap and the start-up checks, caught by
 // the entry point, which returns exitStatus; files and terminal state unwind by RAII.
-struct DoorEnded {
+struct RunEnded {
   int exitStatus;
 };
 

@@ -5,9 +5,8 @@
 #include <string_view>
 
 #include "bbs/error_trap.h"
-#include "platform/local_console.h"
+#include "platform/parts.h"
 #include "platform/platform.h"
-#include "platform/screen_model.h"
 
 namespace ct {
 
@@ -528,8 +527,7 @@ const BigGlyph& BigFontGlyph(unsigned char ch) {
   return ch < kFont.size() ? kFont[ch] : kBlank;
 }
 
-void DoorBigText(const std::string& text, const std::string& fill, int row, int col,
-                 int attribute) {
+void BigText(const std::string& text, const std::string& fill, int row, int col, int attribute) {
   const auto ink = fill.empty() ? kFullBlock : static_cast<std::uint8_t>(fill.front());
   const auto attr = static_cast<std::uint8_t>(attribute);
   LocalConsole& console = Plat().console();
@@ -548,9 +546,8 @@ void DoorBigText(const std::string& text, const std::string& fill, int row, int 
   }
 }
 
-void DoorErrorBanner() {
-  DoorBigText(kErrorBannerText, kErrorBannerFill, kErrorBannerRow, kErrorBannerCol,
-              kErrorBannerAttr);
+void ErrorBanner() {
+  BigText(kErrorBannerText, kErrorBannerFill, kErrorBannerRow, kErrorBannerCol, kErrorBannerAttr);
 }
 
 }  // namespace ct

@@ -14,6 +14,6 @@ const BigGlyph& BigFontGlyph(unsigned char ch);
 
 // The large "ERROR!" of the local screen's fatal messages, in blinking bright white on red:
 // rows 8-15, columns 20-67. The caller clears the screen and rings the bell in its own order.
-void DoorErrorBanner();
+void ErrorBanner();
 
 }  // namespace ct

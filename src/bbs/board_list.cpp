@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "base/ascii_text.h"
+#include "base/base.h"
 
 namespace ct {
 

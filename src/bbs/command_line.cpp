@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/ascii_text.h"
+#include "base/base.h"
 #include "bbs/door_session.h"
 #include "platform/platform.h"
 

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "bbs/drop_pass_through.h"
-#include "platform/caller_input.h"
-#include "platform/screen_model.h"
+#include "platform/parts.h"
 
 namespace ct {
 

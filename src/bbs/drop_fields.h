@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "base/fault.h"
+#include "base/base.h"
 #include "bbs/door_session.h"
 #include "bbs/drop_lines.h"
 
@@ -60,7 +60,7 @@ ParsedDrop Parse(BbsSaid start, Own own, Fill&& fill) {
   ParsedDrop out{std::move(start), {}, std::nullopt};
   try {
     fill(out.said, own);
-  } catch (const DoorFault& f) {
+  } catch (const Fault& f) {
     out.fault = DropFault{f.code, f.location, f.what()};
   }
   out.own = std::move(own);

@@ -10,10 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "base/fault.h"
-#include "platform/carrier_event.h"
-#include "platform/descriptor.h"
-#include "platform/file_replace.h"
+#include "base/base.h"
+#include "platform/parts.h"
 
 namespace ct {
 
@@ -77,7 +75,7 @@ void EndStartupReadOnHangUp() {
   // Armed, this is the carrier-loss exit; before that, the run ends here with nothing to
   // write back, as the caller or the sysop asked.
   PollDoorEvents();
-  throw DoorEnded{0};
+  throw RunEnded{0};
 }
 
 std::optional<std::string> ReadFileStartIfPresent(const std::string& path, std::size_t maxBytes,

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/safe_open.h"
+#include "platform/parts.h"
 
 namespace ct {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/fault.h"
+#include "base/base.h"
 #include "bbs/command_line.h"
 #include "bbs/door_session.h"
 #include "bbs/drop_file_io.h"
@@ -20,8 +20,7 @@
 #include "bbs/pcboard_sys.h"
 #include "bbs/users_record.h"
 #include "bbs/users_sys.h"
-#include "platform/local_console.h"
-#include "platform/local_wait.h"
+#include "platform/parts.h"
 #include "platform/platform.h"
 
 namespace ct {
@@ -57,10 +56,10 @@ std::string ReplaceTail(const std::string& path, std::size_t count, std::string_
   local.NewLine();
   local.Print(text);
   local.NewLine();
-  DoorReportFault(file + ": " + std::string(text) + (reason.empty() ? "" : " (" + reason + ")"));
-  DoorLogError(code, kPcboardPlace);
-  if (waitSeconds > 0) DoorWaitOrLocalKey(waitSeconds);
-  throw DoorEnded{kErrorExitStatus};
+  ReportFault(file + ": " + std::string(text) + (reason.empty() ? "" : " (" + reason + ")"));
+  LogError(code, kPcboardPlace);
+  if (waitSeconds > 0) WaitOrLocalKey(waitSeconds);
+  throw RunEnded{kErrorExitStatus};
 }
 
 // The BBS leaves the connect speed empty when it has no caller to hand over.
@@ -115,9 +114,9 @@ void CheckDropFile(int place) {
   local.SetColour(12, 0);
   local.SetCursor(19, 20);
   local.Print(kMissingFileText);
-  DoorWaitOrLocalKey(3);
-  DoorErrorTrap(fault::kFileNotFound, place,
-                std::string(kMissingFileText) + " " + session.dropFilePath);
+  WaitOrLocalKey(3);
+  ErrorTrap(fault::kFileNotFound, place,
+            std::string(kMissingFileText) + " " + session.dropFilePath);
 }
 
 DropContext DropContextNow() {

@@ -15,12 +15,11 @@
 #include <memory>
 #include <new>
 
-#include "base/fault.h"
+#include "base/base.h"
 #include "bbs/drop_file_io.h"
 #include "bbs/error_trap.h"
-#include "platform/descriptor.h"
+#include "platform/parts.h"
 #include "platform/platform.h"
-#include "platform/safe_open.h"
 
 namespace ct {
 
@@ -281,7 +280,7 @@ std::string ResolveDropPath(const std::string& path) {
 }
 
 void ReportToStandardError(std::string_view line) {
-  DoorReportLine(line);
+  ReportLine(line);
 }
 
 std::vector<std::string> SplitDropLines(std::string_view bytes, int maxLines, bool trim,

@@ -8,7 +8,7 @@
 #include <vector>
 
 // TrimBlanks and UpperAscii: the one definition the record files use as well.
-#include "base/record_text.h"
+#include "base/base.h"
 
 namespace ct {
 
@@ -29,7 +29,7 @@ inline constexpr int kSfDoorsDat = 120;
 std::string ResolveDropPath(const std::string& path);
 
 // One line of a start-up failure on standard error, where the BBS logs what its door says
-// (never onto the caller's own line; see DoorReportLine).
+// (never onto the caller's own line; see ReportLine).
 void ReportToStandardError(std::string_view line);
 
 // Reads up to maxLines lines (CR LF, LF or CR; a last line without an end counts;

@@ -14,15 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "base/fault.h"
+#include "base/base.h"
 #include "bbs/big_font.h"
 #include "bbs/command_line.h"
 #include "bbs/door_session.h"
-#include "platform/local_console.h"
-#include "platform/local_wait.h"
+#include "platform/parts.h"
 #include "platform/platform.h"
-#include "platform/safe_open.h"
-#include "platform/user_access.h"
 
 namespace ct {
 
@@ -102,7 +99,7 @@ void WriteStandardError(std::string_view line) {
 
 std::string FaultLine(int code, int location, const std::string& detail) {
   std::string line = detail.empty() ? std::string() : detail + ": ";
-  line += DoorErrorText(code);
+  line += ErrorText(code);
   line += " (error " + std::to_string(code) + " in line " + std::to_string(location) + ")";
   return line;
 }
@@ -112,7 +109,7 @@ void ShowFault(const char* text) {
   console.SetColour(7, 0);
   console.Clear();
   console.Bell();
-  DoorErrorBanner();
+  ErrorBanner();
   console.SetCursor(kTextRow, kTextCol);
   console.SetColour(kFaultFg, 0);
   console.Print(text);
@@ -138,7 +135,7 @@ void AppendLogLine(int code, int location) {
                                         " is not writable by user " + EffectiveUserText()
                               : failed.err != 0 ? failed.what + ": " + std::strerror(failed.err)
                                                 : failed.what;
-      DoorReportFault(std::string("the error log ") + kErrorLogName + " was not written: " + why);
+      ReportFault(std::string("the error log ") + kErrorLogName + " was not written: " + why);
       return;
     }
     const ssize_t written = ::write(fd, line.data(), line.size());
@@ -150,14 +147,14 @@ void AppendLogLine(int code, int location) {
 
 }  // namespace
 
-const char* DoorErrorText(int code) {
+const char* ErrorText(int code) {
   for (const ErrorEntry& entry : kErrorTexts) {
     if (entry.code == code) return entry.text;
   }
   return kUndefinedError;
 }
 
-void DoorLogError(int code, int location) {
+void LogError(int code, int location) {
   if (session.checkOnly) {
     session.checkLoggedCode = code;
     return;
@@ -165,7 +162,7 @@ void DoorLogError(int code, int location) {
   AppendLogLine(code, location);
 }
 
-void DoorReportLine(std::string_view line) {
+void ReportLine(std::string_view line) {
   try {
     if (session.checkOnly) {
       session.checkReports.emplace_back(line);
@@ -182,30 +179,30 @@ void DoorReportLine(std::string_view line) {
   }
 }
 
-void DoorReportFault(std::string_view text) {
-  DoorReportLine("cherrytumbler: " + std::string(text));
+void ReportFault(std::string_view text) {
+  ReportLine("cherrytumbler: " + std::string(text));
 }
 
-void DoorFlushFaultReports() {
+void FlushFaultReports() {
   std::vector<std::string> held;
   held.swap(HeldReports());
   for (const std::string& line : held) WriteStandardError(line);
 }
 
-void DoorErrorTrap(int code, int location, const std::string& detail) {
+void ErrorTrap(int code, int location, const std::string& detail) {
   // A check reports the fault a visit would end with and goes on to the next file.
-  if (session.checkOnly) throw DoorFault(code, location, detail);
+  if (session.checkOnly) throw Fault(code, location, detail);
   if (std::find(std::begin(kLocalOnlyPlaces), std::end(kLocalOnlyPlaces), location) !=
       std::end(kLocalOnlyPlaces)) {
     session.localMode = 1;
     session.displayOn = -1;
   }
-  DoorReportFault(FaultLine(code, location, detail));
+  ReportFault(FaultLine(code, location, detail));
   // Logged before the wait: a board that ends the door meanwhile must not lose the line.
   AppendLogLine(code, location);
-  ShowFault(DoorErrorText(code));
-  DoorWaitOrLocalKey(kWaitSeconds);
-  throw DoorEnded{kTrapExitStatus};
+  ShowFault(ErrorText(code));
+  WaitOrLocalKey(kWaitSeconds);
+  throw RunEnded{kTrapExitStatus};
 }
 
 }  // namespace ct

@@ -6,22 +6,22 @@
 
 namespace ct {
 
-const char* DoorErrorText(int code);
+const char* ErrorText(int code);
 // detail: what failed and on which file, for the line on standard error.
-[[noreturn]] void DoorErrorTrap(int code, int location, const std::string& detail = "");
+[[noreturn]] void ErrorTrap(int code, int location, const std::string& detail = "");
 // Appends the trap's line for code and location to JAMBWERK.ERR; a log that cannot be
 // written is passed over.
-void DoorLogError(int code, int location);
+void LogError(int code, int location);
 // One line about a fatal fault for whoever started the door (a BBS's log, a sysop's shell),
 // as "cherrytumbler: " + text. Never written where standard error is the caller's own line;
 // held back until the terminal is given back where standard error is a terminal, so that it
 // lands below the local screen instead of inside it.
-void DoorReportFault(std::string_view text);
+void ReportFault(std::string_view text);
 // The same for a line as it stands, without the program's name.
-void DoorReportLine(std::string_view line);
+void ReportLine(std::string_view line);
 // Writes the lines held back; called once the sysop's terminal has been left as found.
-void DoorFlushFaultReports();
+void FlushFaultReports();
 // Large letters from the door's own 8x8 font, drawn into the local screen model.
-void DoorBigText(const std::string& text, const std::string& fill, int row, int col, int attribute);
+void BigText(const std::string& text, const std::string& fill, int row, int col, int attribute);
 
 }  // namespace ct

@@ -5,8 +5,8 @@
 #include <array>
 #include <optional>
 
-#include "base/ascii_text.h"
-#include "platform/cp437.h"
+#include "base/base.h"
+#include "platform/parts.h"
 
 namespace ct {
 

@@ -2,7 +2,7 @@
 #include "bbs/serial_port.h"
 
 #include "bbs/door_session.h"
-#include "platform/caller_codec.h"
+#include "platform/parts.h"
 #include "platform/platform.h"
 
 namespace ct {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 // The carrier-loss notification the port operations raise and poll.
-#include "platform/carrier_event.h"
+#include "platform/parts.h"
 
 namespace ct {
 

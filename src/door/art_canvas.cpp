@@ -3,7 +3,7 @@
 #include "door/art_canvas.h"
 
 #include "door/output.h"
-#include "platform/cp437.h"
+#include "platform/parts.h"
 
 namespace ct {
 

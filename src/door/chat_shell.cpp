@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "bbs/door_session.h"
+#include "bbs/bbs.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/prompts.h"
 #include "door/status_bar.h"
 #include "door/time_guard.h"
-#include "platform/local_console.h"
+#include "platform/parts.h"
 #include "platform/platform.h"
 
 namespace ct {

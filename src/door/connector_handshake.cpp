@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/ascii_text.h"
+#include "base/base.h"
 
 namespace ct {
 

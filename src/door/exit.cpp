@@ -4,16 +4,10 @@
 #include <algorithm>
 #include <string>
 
-#include "base/ascii_text.h"
-#include "base/fault.h"
-#include "bbs/big_font.h"
-#include "bbs/command_line.h"
-#include "bbs/door_session.h"
-#include "bbs/error_trap.h"
-#include "bbs/serial_port.h"
-#include "bbs/write_back.h"
+#include "base/base.h"
+#include "bbs/bbs.h"
 #include "door/output.h"
-#include "platform/local_console.h"
+#include "platform/parts.h"
 #include "platform/platform.h"
 
 namespace ct {
@@ -66,7 +60,7 @@ void WriteDropFileBack() {
   console.Bell();
   console.SetColour(7, 0);
   console.Clear();
-  DoorErrorBanner();
+  ErrorBanner();
   console.SetCursor(20, 20);
   console.SetColour(15, 0);
   console.Print("Error writing System File!!");
@@ -89,7 +83,7 @@ void DoorExit(const std::string& mode) {
     WriteDropFileBack();
   }
   if (session.localMode == 0) PortClose();
-  throw DoorEnded{kOrderlyExitStatus};
+  throw RunEnded{kOrderlyExitStatus};
 }
 
 }  // namespace ct

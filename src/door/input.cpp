@@ -8,13 +8,12 @@
 #include <string>
 #include <utility>
 
-#include "bbs/door_session.h"
-#include "bbs/serial_port.h"
+#include "bbs/bbs.h"
 #include "door/output.h"
 #include "door/status_bar.h"
 #include "door/sysop_keys.h"
 #include "door/time_guard.h"
-#include "platform/local_console.h"
+#include "platform/parts.h"
 #include "platform/platform.h"
 
 namespace ct {

@@ -6,10 +6,9 @@
 #include <cctype>
 #include <string_view>
 
-#include "bbs/door_session.h"
-#include "bbs/serial_port.h"
+#include "bbs/bbs.h"
 #include "door/status_bar.h"
-#include "platform/local_console.h"
+#include "platform/parts.h"
 #include "platform/platform.h"
 
 namespace ct {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-// DoorWaitOrLocalKey, for messages of the local screen alone.
-#include "platform/local_wait.h"
+// WaitOrLocalKey, for messages of the local screen alone.
+#include "platform/parts.h"
 
 namespace ct {
 

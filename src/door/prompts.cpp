@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "bbs/door_session.h"
+#include "bbs/bbs.h"
 #include "door/input.h"
 #include "door/output.h"
 

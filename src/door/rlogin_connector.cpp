@@ -9,11 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/ascii_text.h"
-#include "base/fault.h"
-#include "bbs/door_session.h"
-#include "bbs/error_trap.h"
-#include "bbs/serial_port.h"
+#include "base/base.h"
+#include "bbs/bbs.h"
 #include "door/connector_handshake.h"
 #include "door/exit.h"
 #include "door/input.h"
@@ -21,10 +18,8 @@
 #include "door/status_bar.h"
 #include "door/sysop_keys.h"
 #include "door/time_guard.h"
-#include "platform/local_console.h"
+#include "platform/parts.h"
 #include "platform/platform.h"
-#include "platform/private_file.h"
-#include "platform/socket_connect.h"
 
 namespace ct {
 
@@ -68,8 +63,8 @@ int CodeFor(ServerFailure kind) {
 // No visit on the server: the caller is told in one plain line and goes back to the board as
 // after any visit; the sysop reads why on standard error and in the log.
 [[noreturn]] void NotAvailable(ServerFailure kind, const std::string& reason) {
-  DoorReportFault(reason);
-  DoorLogError(CodeFor(kind), kServerPlace);
+  ReportFault(reason);
+  LogError(CodeFor(kind), kServerPlace);
   PortSendText(std::string("\r\n") + kNotAvailableText + "\r\n");
   LocalConsole& local = Plat().console();
   local.NewLine();

@@ -20,10 +20,8 @@
 #include <string>
 #include <string_view>
 
-#include "bbs/door_session.h"
-#include "bbs/rlogin_handshake.h"
-#include "platform/safe_open.h"
-#include "platform/steady_clock.h"
+#include "bbs/bbs.h"
+#include "platform/parts.h"
 
 namespace ct {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "bbs/board_list.h"
+#include "bbs/bbs.h"
 
 namespace ct {
 

@@ -10,24 +10,14 @@
 #include <system_error>
 #include <vector>
 
-#include "base/fault.h"
-#include "bbs/big_font.h"
-#include "bbs/command_line.h"
-#include "bbs/door32.h"
-#include "bbs/door_session.h"
-#include "bbs/drop_file_startup.h"
-#include "bbs/drop_formats.h"
-#include "bbs/drop_lines.h"
-#include "bbs/error_trap.h"
-#include "bbs/pcboard.h"
-#include "bbs/serial_port.h"
+#include "base/base.h"
+#include "bbs/bbs.h"
 #include "door/connector_handshake.h"
 #include "door/output.h"
 #include "door/rlogin_connector.h"
 #include "door/status_bar.h"
 #include "door/time_guard.h"
-#include "platform/caller_codec.h"
-#include "platform/local_console.h"
+#include "platform/parts.h"
 #include "platform/platform.h"
 
 namespace ct {
@@ -83,10 +73,10 @@ int CodeForException(const std::exception& e) {
 // The trap runs outside the catch, so that a fault of the trap itself is not trapped again.
 template <typename Step>
 void Guarded(bool clearFirst, StepFile file, Step&& step) {
-  std::optional<DoorFault> caught;
+  std::optional<Fault> caught;
   try {
     step();
-  } catch (const DoorFault& f) {
+  } catch (const Fault& f) {
     caught = f;
   } catch (const std::exception& e) {
     caught.emplace(CodeForException(e), kStartupPlace, e.what());
@@ -94,7 +84,7 @@ void Guarded(bool clearFirst, StepFile file, Step&& step) {
   if (caught) {
     ShowStartupFault();
     if (clearFirst) Plat().console().Clear();
-    DoorErrorTrap(caught->code, caught->location, FaultDetail(file, caught->what()));
+    ErrorTrap(caught->code, caught->location, FaultDetail(file, caught->what()));
   }
 }
 
@@ -143,14 +133,14 @@ void FillLocalRun() {
   LocalConsole& local = Plat().console();
   local.Clear();
   local.Bell();
-  DoorErrorBanner();
+  ErrorBanner();
   local.SetCursor(20, 20);
   local.Print(kNoConfigText);
-  DoorReportFault(std::string(kNoConfigText) +
-                  " Give the door configuration file first on the command line, or LOCAL.");
-  DoorLogError(fault::kBadFileName, kStartupPlace);
+  ReportFault(std::string(kNoConfigText) +
+              " Give the door configuration file first on the command line, or LOCAL.");
+  LogError(fault::kBadFileName, kStartupPlace);
   DoorDelay(3);
-  throw DoorEnded{kFailureStatus};
+  throw RunEnded{kFailureStatus};
 }
 
 [[noreturn]] void FailUnknownDropFile() {
@@ -165,10 +155,10 @@ void FillLocalRun() {
     local.NewLine();
     report += std::string(" ") + line;
   }
-  DoorReportFault(report);
-  DoorLogError(fault::kBadFileName, kStartupPlace);
+  ReportFault(report);
+  LogError(fault::kBadFileName, kStartupPlace);
   DoorDelay(3);
-  throw DoorEnded{kFailureStatus};
+  throw RunEnded{kFailureStatus};
 }
 
 // Each reference is replaced at its first place in the line as the sysop wrote it (in any
@@ -234,7 +224,7 @@ bool CallerWantsUtf8() {
   local.NewLine();
   local.Print(text);
   local.NewLine();
-  DoorWaitOrLocalKey(3);
+  WaitOrLocalKey(3);
   RaiseFault(kDeviceUnavailable, kStartupPlace, text);
 }
 

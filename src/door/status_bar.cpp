@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "bbs/door_session.h"
-#include "platform/local_console.h"
+#include "bbs/bbs.h"
+#include "platform/parts.h"
 #include "platform/platform.h"
 
 namespace ct {

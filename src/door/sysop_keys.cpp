@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "bbs/door_session.h"
+#include "bbs/bbs.h"
 #include "door/chat_shell.h"
 #include "door/exit.h"
 #include "door/output.h"
 #include "door/status_bar.h"
-#include "platform/local_console.h"
+#include "platform/parts.h"
 #include "platform/platform.h"
 
 namespace ct {

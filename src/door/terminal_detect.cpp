@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-#include "bbs/door_session.h"
-#include "bbs/serial_port.h"
+#include "bbs/bbs.h"
 #include "platform/platform.h"
 
 namespace ct {

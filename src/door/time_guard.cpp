@@ -5,14 +5,13 @@
 #include <string>
 #include <utility>
 
-#include "base/fault.h"
-#include "bbs/door_session.h"
-#include "bbs/serial_port.h"
+#include "base/base.h"
+#include "bbs/bbs.h"
 #include "door/exit.h"
 #include "door/output.h"
 #include "door/status_bar.h"
 #include "door/sysop_keys.h"
-#include "platform/local_console.h"
+#include "platform/parts.h"
 #include "platform/platform.h"
 
 namespace ct {
@@ -201,7 +200,7 @@ void ArmCarrierNotification() {
 
 void DoorCarrierLost() {
   // Handled once: the exit below may itself stumble over the dead line.
-  if (session.carrierLost != 0) throw DoorEnded{0};
+  if (session.carrierLost != 0) throw RunEnded{0};
   session.carrierLost = 1;
   DisarmCarrierNotification();
 

@@ -16,23 +16,16 @@
 #include <variant>
 #include <vector>
 
-#include "base/fault.h"
-#include "bbs/command_line.h"
-#include "bbs/door_session.h"
-#include "bbs/drop_lines.h"
-#include "bbs/error_trap.h"
-#include "door/startup.h"
+#include "base/base.h"
+#include "bbs/bbs.h"
+#include "door/door.h"
 #include "game/data_directory.h"
 #include "game/game_state.h"
 #include "game/installed_tree.h"
 #include "game/setup_file.h"
-#include "platform/local_console.h"
+#include "platform/parts.h"
 #include "platform/platform.h"
-#include "platform/posix_platform.h"
-#include "platform/posix_serial_line.h"
-#include "platform/safe_open.h"
-#include "platform/user_access.h"
-#include "records/jackpot.h"
+#include "records/records.h"
 
 namespace ct {
 
@@ -183,7 +176,7 @@ std::string Quoted(const std::string& text) {
 }
 
 // A fault start-up ended with: raised through the trap, or logged on its way to a plain end.
-void AddStartupEnd(Report& report, const DoorFault* fault) {
+void AddStartupEnd(Report& report, const Fault* fault) {
   if (fault != nullptr) {
     report.problems.push_back({fault->code, fault->what()});
     return;
@@ -236,7 +229,7 @@ std::string LayoutText() {
       int present = 0;
       ReadDropLines(session.dropFilePath, kMostDropLines, false, 0, present);
       add(std::to_string(present) + " lines");
-    } catch (const DoorFault&) {
+    } catch (const Fault&) {
     }
   }
   const auto* doorSys = std::get_if<DoorSysFields>(&session.dropFields);
@@ -337,8 +330,8 @@ void CheckRecordFile(Report& report, const SetupFile& setup, std::string_view na
   double jackpot = kUnset;
   std::optional<double> base;
   try {
-    LoadJackpot(path, jackpot, base);
-  } catch (const DoorFault& f) {
+    ReadJackpotFile(path, jackpot, base);
+  } catch (const Fault& f) {
     report.problems.push_back({f.code, f.what()});
     return;
   }
@@ -378,7 +371,7 @@ void CheckSetupAndData(Report& report) {
   SetupFile setup;
   try {
     ReadSetupFile(std::string(kSetupFileName), setup);
-  } catch (const DoorFault& f) {
+  } catch (const Fault& f) {
     Say(std::string(kSetupFileName) + ": cannot be used");
     report.problems.push_back({f.code, std::string(kSetupFileName) + ": " + f.what()});
     return;
@@ -492,9 +485,9 @@ int RunDoorCheck(const std::string& commandTail) {
   try {
     DoorStartup();
     started = true;
-  } catch (const DoorFault& f) {
+  } catch (const Fault& f) {
     AddStartupEnd(report, &f);
-  } catch (const DoorEnded&) {
+  } catch (const RunEnded&) {
     AddStartupEnd(report, nullptr);
   }
   PrintStartup(platform, started);
@@ -510,7 +503,7 @@ int RunDoorCheck(const std::string& commandTail) {
   for (const std::string& warning : report.warnings) Say("warning: " + warning);
   for (const Problem& p : report.problems) {
     Say(p.code == 0 ? "problem: " + p.text
-                    : "problem: error " + std::to_string(p.code) + " (" + DoorErrorText(p.code) +
+                    : "problem: error " + std::to_string(p.code) + " (" + ErrorText(p.code) +
                           "): " + p.text);
   }
   InstallPlatform(nullptr);

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "base/fault.h"
-#include "platform/user_access.h"
+#include "base/base.h"
+#include "platform/parts.h"
 
 namespace ct {
 

@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "bbs/door_session.h"
+#include "bbs/bbs.h"
 
 namespace ct {
 

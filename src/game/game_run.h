@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "records/score_list.h"
+#include "records/records.h"
 
 namespace ct {
 

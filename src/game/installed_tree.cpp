@@ -6,10 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "base/fault.h"
-#include "bbs/command_line.h"
-#include "bbs/door_session.h"
-#include "bbs/error_trap.h"
+#include "base/base.h"
+#include "bbs/bbs.h"
 
 namespace ct {
 
@@ -78,8 +76,8 @@ void RefuseInstalledTree() {
   if (!tree) return;
   // Whether standard error is the caller's line is judged from the command line alone here.
   if (CommandLineHasWord("/FD")) session.useFossil = 1;
-  DoorReportFault(InstalledTreeText(here, *tree));
-  throw DoorEnded{kRefusedStatus};
+  ReportFault(InstalledTreeText(here, *tree));
+  throw RunEnded{kRefusedStatus};
 }
 
 }  // namespace ct

@@ -5,20 +5,16 @@
 #include <string>
 #include <utility>
 
-#include "base/ascii_text.h"
-#include "base/money.h"
-#include "bbs/door_session.h"
-#include "door/input.h"
-#include "door/output.h"
-#include "door/prompts.h"
+#include "base/base.h"
+#include "bbs/bbs.h"
+#include "door/door.h"
 #include "game/game_run.h"
 #include "game/main_flow.h"
 #include "game/payout.h"
 #include "game/player_files.h"
 #include "game/screens.h"
 #include "platform/platform.h"
-#include "records/jackpot.h"
-#include "records/ledger.h"
+#include "records/records.h"
 
 namespace ct {
 

@@ -8,27 +8,16 @@
 #include <string_view>
 #include <system_error>
 
-#include "base/ascii_text.h"
-#include "base/fault.h"
-#include "bbs/door_session.h"
-#include "bbs/error_trap.h"
-#include "door/exit.h"
-#include "door/input.h"
-#include "door/output.h"
-#include "door/prompts.h"
-#include "door/startup.h"
-#include "door/terminal_detect.h"
+#include "base/base.h"
+#include "bbs/bbs.h"
+#include "door/door.h"
 #include "game/data_directory.h"
 #include "game/installed_tree.h"
 #include "game/machine.h"
 #include "game/player_files.h"
 #include "game/screens.h"
 #include "game/setup_file.h"
-#include "records/bulletins.h"
-#include "records/instructions.h"
-#include "records/jackpot.h"
-#include "records/ledger.h"
-#include "records/score_list.h"
+#include "records/records.h"
 
 namespace ct {
 
@@ -226,7 +215,7 @@ int RunCherrytumbler(const std::string& commandTail) {
   try {
     try {
       RunVisit(game, commandTail);
-    } catch (const DoorFault& fault) {
+    } catch (const Fault& fault) {
       // The game's error handler: the BBS's graphics setting alone, then the trap.
       session.graphicsAnswer = 0;
       DoorErrorTrap(fault.code, fault.location, fault.what());
@@ -234,7 +223,7 @@ int RunCherrytumbler(const std::string& commandTail) {
       session.graphicsAnswer = 0;
       DoorErrorTrap(ErrorCodeFor(e), 0, e.what());
     }
-  } catch (const DoorEnded& ended) {
+  } catch (const RunEnded& ended) {
     return ended.exitStatus;
   } catch (const std::exception&) {
     // A fault inside the trap itself is not trapped again: the run ends at once.

@@ -3,12 +3,9 @@
 
 #include <memory>
 
-#include "base/money.h"
-#include "bbs/door_session.h"
-#include "records/bulletins.h"
-#include "records/caller_claim.h"
-#include "records/jackpot.h"
-#include "records/ledger.h"
+#include "base/base.h"
+#include "bbs/bbs.h"
+#include "records/records.h"
 
 namespace ct {
 
@@ -43,7 +40,7 @@ const std::string& ListPath(const GameState& game, ListKind kind) {
 void LoadPlayer(GameState& game) {
   // A ledger that cannot be read leaves the player marked as found, as it always has.
   game.player.isNewPlayer = false;
-  const PlayerRecord record = LoadPlayer(game.playersPath);
+  const PlayerRecord record = ReadPlayerRecord(game.playersPath);
   game.player.name = record.name;
   game.player.lastPlayed = record.lastPlayed;
   game.player.recordNumber = record.recordNumber;
@@ -74,16 +71,16 @@ void EndCallersGame(GameState& game) {
 
 void SavePlayer(GameState& game) {
   PlayerRecord record = RecordOf(game);
-  SavePlayer(game.playersPath, record, game.jackpotPath, game.jackpot, game.jackpotBase);
+  WritePlayerRecord(game.playersPath, record, game.jackpotPath, game.jackpot, game.jackpotBase);
   game.player.recordNumber = record.recordNumber;
 }
 
 void LoadJackpot(GameState& game) {
-  LoadJackpot(game.jackpotPath, game.jackpot, game.jackpotBase);
+  ReadJackpotFile(game.jackpotPath, game.jackpot, game.jackpotBase);
 }
 
 void SaveJackpot(GameState& game) {
-  SaveJackpot(game.jackpotPath, game.jackpot, game.jackpotBase);
+  WriteJackpotFile(game.jackpotPath, game.jackpot, game.jackpotBase);
 }
 
 void ResetJackpot(GameState& game) {
@@ -92,20 +89,20 @@ void ResetJackpot(GameState& game) {
 }
 
 void AddHighRoller(GameState& game) {
-  AddHighRoller(game.highRollPath, game.player.name, game.jackpot);
+  AppendHighRoller(game.highRollPath, game.player.name, game.jackpot);
 }
 
 void AddBrokeTheBank(GameState& game) {
-  AddBrokeTheBank(game.brokeBankPath, game.player.name, game.bank);
+  AppendBrokeTheBank(game.brokeBankPath, game.player.name, game.bank);
 }
 
 void LoadScoreList(GameState& game, ListKind kind) {
-  LoadScoreList(ListPath(game, kind), kind);
+  ReadScoreList(ListPath(game, kind), kind);
 }
 
 void WriteBulletins(GameState& game) {
-  WriteBulletins(BulletinPlaces{game.playersPath, game.setup.dataPath,
-                                game.setup.ansiBulletinCopyTo, game.setup.asciiBulletinCopyTo});
+  WriteBulletinFiles(BulletinPlaces{game.playersPath, game.setup.dataPath,
+                                    game.setup.ansiBulletinCopyTo, game.setup.asciiBulletinCopyTo});
 }
 
 }  // namespace ct

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "game/game_state.h"
-#include "records/score_list.h"
+#include "records/records.h"
 
 namespace ct {
 

@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "door/art_canvas.h"
-#include "door/colours.h"
-#include "door/output.h"
+#include "door/door.h"
 #include "game/payout.h"
 
 namespace ct {

@@ -8,11 +8,9 @@
 #include <cerrno>
 #include <optional>
 
-#include "base/ascii_text.h"
-#include "base/fault.h"
-#include "bbs/drop_file_io.h"
-#include "platform/descriptor.h"
-#include "platform/safe_open.h"
+#include "base/base.h"
+#include "bbs/bbs.h"
+#include "platform/parts.h"
 
 namespace ct {
 

@@ -20,13 +20,7 @@
 #include <optional>
 
 #include "monitor/monitor_link.h"
-#include "platform/carrier_event.h"
-#include "platform/cp437.h"
-#include "platform/key_decoder.h"
-#include "platform/posix_terminal.h"
-#include "platform/shell_command.h"
-#include "platform/signals.h"
-#include "platform/steady_clock.h"
+#include "platform/parts.h"
 
 namespace ct {
 

@@ -6,9 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ansi_parser.h"
-#include "platform/cp437.h"
-#include "platform/local_console.h"
+#include "platform/parts.h"
 
 namespace ct {
 

@@ -12,9 +12,7 @@
 #include <cstring>
 
 #include "monitor/monitor_link.h"
-#include "platform/key_decoder.h"
-#include "platform/local_console.h"
-#include "platform/steady_clock.h"
+#include "platform/parts.h"
 
 namespace ct {
 

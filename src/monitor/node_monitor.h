@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "monitor/monitor_server.h"
-#include "platform/screen_watch.h"
+#include "platform/parts.h"
 
 namespace ct {
 

@@ -8,7 +8,7 @@
 
 namespace ct {
 
-void DoorWaitOrLocalKey(int seconds) {
+void WaitOrLocalKey(int seconds) {
   // Bytes from the caller also end the platform's wait; they do not end this one, and while
   // they wait unread the pause goes on in steps this long rather than spinning.
   constexpr int kCallerBytesStepMs = 50;

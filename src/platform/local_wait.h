@@ -5,6 +5,6 @@ namespace ct {
 
 // Waits up to seconds, sleeping, or until the sysop presses a local key (the caller's
 // bytes do not end it): for messages of the local screen alone, such as the trap's.
-void DoorWaitOrLocalKey(int seconds);
+void WaitOrLocalKey(int seconds);
 
 }  // namespace ct

@@ -19,7 +19,7 @@
 #include <optional>
 #include <vector>
 
-#include "base/ascii_text.h"
+#include "base/base.h"
 #include "platform/steady_clock.h"
 
 namespace ct {

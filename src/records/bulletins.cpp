@@ -7,13 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "base/fault.h"
-#include "base/money.h"
-#include "base/record_text.h"
-#include "bbs/drop_file_io.h"
-#include "door/output.h"
-#include "platform/file_copy.h"
-#include "platform/file_replace.h"
+#include "base/base.h"
+#include "bbs/bbs.h"
+#include "door/door.h"
+#include "platform/parts.h"
 #include "records/score_list.h"
 
 namespace ct {
@@ -105,10 +102,10 @@ void WriteAndCopy(const BulletinStyle& style, const std::vector<std::string>& to
 
 }  // namespace
 
-void WriteBulletins(const BulletinPlaces& places) {
+void WriteBulletinFiles(const BulletinPlaces& places) {
   ScoreList& scoreList = Scores();
   scoreList.bulletinMode = true;
-  LoadScoreList(places.playersPath, ListKind::HighScores);
+  ReadScoreList(places.playersPath, ListKind::HighScores);
   if (!scoreList.hasEntries) return;
   // Only the first places are shown, so only their records are read again for their text.
   const std::vector<std::string> top = ScoreListTexts(0, kPlaces);

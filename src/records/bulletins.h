@@ -14,6 +14,6 @@ struct BulletinPlaces {
   std::string asciiCopyTo;
 };
 
-void WriteBulletins(const BulletinPlaces& places);
+void WriteBulletinFiles(const BulletinPlaces& places);
 
 }  // namespace ct

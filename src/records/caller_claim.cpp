@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <utility>
 
-#include "base/fault.h"
-#include "bbs/drop_file_io.h"
-#include "platform/safe_open.h"
+#include "base/base.h"
+#include "bbs/bbs.h"
+#include "platform/parts.h"
 #include "records/record_file.h"
 
 namespace ct {

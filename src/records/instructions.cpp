@@ -4,12 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "base/ascii_text.h"
-#include "bbs/door_session.h"
-#include "door/art_canvas.h"
-#include "door/colours.h"
-#include "door/output.h"
-#include "door/prompts.h"
+#include "base/base.h"
+#include "bbs/bbs.h"
+#include "door/door.h"
 
 namespace ct {
 

@@ -3,8 +3,7 @@
 
 #include <optional>
 
-#include "base/money.h"
-#include "base/record_text.h"
+#include "base/base.h"
 #include "platform/platform.h"
 #include "records/record_file.h"
 #include "records/record_layouts.h"
@@ -90,13 +89,13 @@ void ScrambleText(const std::string& key, std::string& text) {
   }
 }
 
-void LoadJackpot(const std::string& jackpotPath, double& jackpot, std::optional<double>& base) {
+void ReadJackpotFile(const std::string& jackpotPath, double& jackpot, std::optional<double>& base) {
   const LockedRecordFile file(jackpotPath, jr::kSize, RecordAccess::Read, kLoadLocation);
   if (const std::optional<double> stored = StoredJackpot(file)) jackpot = *stored;
   base = jackpot;
 }
 
-void SaveJackpot(const std::string& jackpotPath, double jackpot, std::optional<double>& base) {
+void WriteJackpotFile(const std::string& jackpotPath, double jackpot, std::optional<double>& base) {
   LockedRecordFile file(jackpotPath, jr::kSize, RecordAccess::Write, kSaveLocation);
   double amount = jackpot;
   if (base) {
@@ -109,12 +108,12 @@ void SaveJackpot(const std::string& jackpotPath, double jackpot, std::optional<d
   base = jackpot;
 }
 
-void AddHighRoller(const std::string& highRollPath, const std::string& name, double& jackpot) {
+void AppendHighRoller(const std::string& highRollPath, const std::string& name, double& jackpot) {
   if (jackpot > kLargestListed) jackpot = kLargestListed;
   AppendWinner(highRollPath, name, jackpot, kHighRollerLocation);
 }
 
-void AddBrokeTheBank(const std::string& brokeBankPath, const std::string& name, double& bank) {
+void AppendBrokeTheBank(const std::string& brokeBankPath, const std::string& name, double& bank) {
   bank = kBrokeTheBank;
   AppendWinner(brokeBankPath, name, bank, kBrokeTheBankLocation);
 }

@@ -19,17 +19,17 @@ std::string JackpotKey();
 void ScrambleText(const std::string& key, std::string& text);
 // The jackpot of JACKPOT.DAT into jackpot (a file without a jackpot record leaves it as it is);
 // base receives the figure this game's own change is counted from.
-void LoadJackpot(const std::string& jackpotPath, double& jackpot, std::optional<double>& base);
+void ReadJackpotFile(const std::string& jackpotPath, double& jackpot, std::optional<double>& base);
 // Under the file's lock: what is stored now plus this game's change since base (the load or
 // the last save), so that growth saved by other nodes meanwhile is kept and a jackpot another
 // node has paid out is not brought back. Without a base (after this game's own win, or in a
 // game that never loaded the jackpot) the jackpot is stored as it stands. base then holds the
 // jackpot just saved.
-void SaveJackpot(const std::string& jackpotPath, double jackpot, std::optional<double>& base);
+void WriteJackpotFile(const std::string& jackpotPath, double jackpot, std::optional<double>& base);
 // The winner of the jackpot into HIGHROLL.DAT; a jackpot above the lists' largest amount is
 // lowered to it first.
-void AddHighRoller(const std::string& highRollPath, const std::string& name, double& jackpot);
+void AppendHighRoller(const std::string& highRollPath, const std::string& name, double& jackpot);
 // The player who broke the bank into BROKEBNK.DAT, with the bank set to the lists' largest amount.
-void AddBrokeTheBank(const std::string& brokeBankPath, const std::string& name, double& bank);
+void AppendBrokeTheBank(const std::string& brokeBankPath, const std::string& name, double& bank);
 
 }  // namespace ct

@@ -3,9 +3,8 @@
 
 #include <algorithm>
 
-#include "base/money.h"
-#include "base/record_text.h"
-#include "bbs/door_session.h"
+#include "base/base.h"
+#include "bbs/bbs.h"
 #include "platform/platform.h"
 #include "records/jackpot.h"
 #include "records/record_file.h"
@@ -72,7 +71,7 @@ std::int32_t PlaceNewPlayer(const LockedRecordFile& file, const PlayerRecord& pl
 
 }  // namespace
 
-PlayerRecord LoadPlayer(const std::string& playersPath) {
+PlayerRecord ReadPlayerRecord(const std::string& playersPath) {
   PlayerRecord player;
   player.isNewPlayer = false;
   bool found = false;
@@ -113,15 +112,15 @@ bool PlayedToday(const PlayerRecord& player) {
   return !player.isNewPlayer && TrimBlanks(DateText()) == TrimBlanks(player.lastPlayed);
 }
 
-void SavePlayer(const std::string& playersPath, PlayerRecord& player,
-                const std::string& jackpotPath, double jackpot,
-                std::optional<double>& jackpotBase) {
+void WritePlayerRecord(const std::string& playersPath, PlayerRecord& player,
+                       const std::string& jackpotPath, double jackpot,
+                       std::optional<double>& jackpotBase) {
   {
     LockedRecordFile file(playersPath, pr::kSize, RecordAccess::Write, kSaveLocation);
     if (player.isNewPlayer) player.recordNumber = PlaceNewPlayer(file, player);
     file.Write(player.recordNumber, BuildRecord(player));
   }
-  SaveJackpot(jackpotPath, jackpot, jackpotBase);
+  WriteJackpotFile(jackpotPath, jackpot, jackpotBase);
 }
 
 }  // namespace ct

@@ -22,7 +22,7 @@ struct PlayerRecord {
 };
 
 // The record of the caller (session.userName), or a new player's with the starting bank.
-PlayerRecord LoadPlayer(const std::string& playersPath);
+PlayerRecord ReadPlayerRecord(const std::string& playersPath);
 // True for a player of the ledger whose last game was today.
 bool PlayedToday(const PlayerRecord& player);
 // The claim on the game of the caller named callerName (the BBS's spelling; matched as the
@@ -30,8 +30,9 @@ bool PlayedToday(const PlayerRecord& player);
 // PLAYERS.LCK for PLAYERS.DAT. Never waits; held() false when another run plays that game.
 CallerClaim ClaimCallersGame(const std::string& playersPath, std::string_view callerName);
 // Writes the player's record (a new player is placed first, which sets recordNumber), then the
-// jackpot (as SaveJackpot does).
-void SavePlayer(const std::string& playersPath, PlayerRecord& player,
-                const std::string& jackpotPath, double jackpot, std::optional<double>& jackpotBase);
+// jackpot (as WriteJackpotFile does).
+void WritePlayerRecord(const std::string& playersPath, PlayerRecord& player,
+                       const std::string& jackpotPath, double jackpot,
+                       std::optional<double>& jackpotBase);
 
 }  // namespace ct

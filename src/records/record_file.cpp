@@ -8,10 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "base/fault.h"
-#include "bbs/drop_file_io.h"
-#include "platform/lock_wait.h"
-#include "platform/safe_open.h"
+#include "base/base.h"
+#include "bbs/bbs.h"
+#include "platform/parts.h"
 
 namespace ct {
 

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "base/record_text.h"
+#include "base/base.h"
 
 namespace ct {
 

@@ -8,11 +8,9 @@
 #include <string_view>
 #include <utility>
 
-#include "base/money.h"
-#include "base/record_text.h"
-#include "bbs/door_session.h"
-#include "door/output.h"
-#include "door/prompts.h"
+#include "base/base.h"
+#include "bbs/bbs.h"
+#include "door/door.h"
 #include "records/record_file.h"
 #include "records/record_layouts.h"
 
@@ -204,7 +202,7 @@ std::vector<std::string> ScoreEntryTexts(const std::string& path, ListKind kind,
   return texts;
 }
 
-void LoadScoreList(const std::string& path, ListKind kind) {
+void ReadScoreList(const std::string& path, ListKind kind) {
   ScoreList& scoreList = Scores();
   scoreList.entries.clear();
   scoreList.entries.shrink_to_fit();

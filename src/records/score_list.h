@@ -33,7 +33,7 @@ void InstallScoreList(ScoreList* list);
 // Builds the list afresh from the kind's file (every record with a nonzero amount), best
 // first; an empty list shows its message on the menu screen, except for the high scores
 // once bulletinMode is set.
-void LoadScoreList(const std::string& path, ListKind kind);
+void ReadScoreList(const std::string& path, ListKind kind);
 void ShowScoreList(ListKind kind);
 // The 68-character texts of the list's entries [first, first + count), from its file.
 std::vector<std::string> ScoreListTexts(std::size_t first, std::size_t count);

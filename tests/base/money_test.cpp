@@ -109,7 +109,7 @@ TEST(TextToNumber, ANumberBeyondTheDoublesRangeIsAnOverflowFault) {
   try {
     TextToNumber(huge);
     FAIL() << "no fault";
-  } catch (const DoorFault& f) {
+  } catch (const Fault& f) {
     EXPECT_EQ(f.code, fault::kOverflow);
   }
   EXPECT_EQ(TextToNumber("0." + std::string(400, '0') + "1"), 0);

@@ -380,7 +380,7 @@ TEST(BoardFiles, TriBbsSysBirthDateLineIsOnlyMissingWhereAPortCannotBe) {
       EXPECT_FALSE(c.overflow);
       EXPECT_EQ(session.nodeNumber, c.node);
       EXPECT_EQ(session.commPort, c.port);
-    } catch (const DoorFault& f) {
+    } catch (const Fault& f) {
       EXPECT_TRUE(c.overflow);
       EXPECT_EQ(f.code, fault::kOverflow);
     }

@@ -251,7 +251,7 @@ TEST(CallInfoDorInfoTest, DamagedFilesEndInFieldsOrTheOverflowFault) {
     try {
       ReadCallInfoLines(visit, lines);
       ADD_FAILURE() << "no fault";
-    } catch (const DoorFault& f) {
+    } catch (const Fault& f) {
       EXPECT_EQ(f.code, fault::kOverflow);
       EXPECT_EQ(f.location, place::kCallInfoBbs);
     }
@@ -265,7 +265,7 @@ TEST(CallInfoDorInfoTest, DamagedFilesEndInFieldsOrTheOverflowFault) {
     try {
       ReadDorInfoDef();
       ADD_FAILURE() << "no fault";
-    } catch (const DoorFault& f) {
+    } catch (const Fault& f) {
       EXPECT_EQ(f.code, fault::kOverflow);
       EXPECT_EQ(f.location, place::kDorInfoDef);
     }
@@ -288,7 +288,7 @@ TEST(CallInfoDorInfoTest, DamagedFilesEndInFieldsOrTheOverflowFault) {
       ReadCallInfoBbs();
       session.dropFilePath = (visit.dir / "DORINFO1.DEF").string();
       ReadDorInfoDef();
-    } catch (const DoorFault& f) {
+    } catch (const Fault& f) {
       EXPECT_EQ(f.code, fault::kOverflow);
     }
   }

@@ -233,7 +233,7 @@ TEST(DoorSysTest, NumbersTooLargeForTheirFieldAreOverflowAtTheReadersPlace) {
     try {
       c.userInfo ? ReadUserInfoDat() : ReadDoorSys();
       ADD_FAILURE() << "no fault: " << c.name;
-    } catch (const DoorFault& f) {
+    } catch (const Fault& f) {
       EXPECT_EQ(f.code, fault::kOverflow) << c.name;
       EXPECT_EQ(f.location, c.userInfo ? place::kUserInfoDat : place::kDoorSys) << c.name;
     }
@@ -274,7 +274,7 @@ TEST(DoorSysTest, EmptyTruncatedAndHugeFilesReadWithoutHarm) {
   try {
     ReadDoorSys();
     FAIL() << "no fault";
-  } catch (const DoorFault& f) {
+  } catch (const Fault& f) {
     EXPECT_EQ(f.code, 14);
     EXPECT_EQ(f.location, 30);
     EXPECT_NE(std::string(f.what()).find("line 10 of"), std::string::npos) << f.what();
@@ -301,7 +301,7 @@ TEST(DoorSysTest, AnyBytesEndInFieldsOrTheOverflowFault) {
       ReadDoorSys();
       session.dropFilePath = (visit.dir / "USERINFO.DAT").string();
       ReadUserInfoDat();
-    } catch (const DoorFault& f) {
+    } catch (const Fault& f) {
       EXPECT_EQ(f.code, fault::kOverflow);
     }
   }

@@ -129,7 +129,7 @@ TEST(DropLinesTest, ALineLongerThanTheCapIsAFaultNamingItRaisedBeforeItIsRead) {
           ReadDropBytes(c.file, 6, 30);
         }
         FAIL() << "no fault";
-      } catch (const DoorFault& f) {
+      } catch (const Fault& f) {
         EXPECT_EQ(f.code, 14);  // Out of String Space
         EXPECT_EQ(f.location, 30);
         const std::string what = f.what();
@@ -183,7 +183,7 @@ TEST(DropLinesTest, DropBytesHoldTheFirstLinesAndStopSoonAfterThem) {
   try {
     ReadDropBytes((visit.dir / "MISSING.SYS").string(), 3, 73);
     FAIL() << "no fault";
-  } catch (const DoorFault& f) {
+  } catch (const Fault& f) {
     EXPECT_EQ(f.code, fault::kFileNotFound);
     EXPECT_EQ(f.location, 73);
   }
@@ -194,7 +194,7 @@ TEST(DropLinesTest, AFileThatCannotBeReadIsAFaultWithTheReadersPlace) {
   try {
     ReadDropLines((visit.dir / "MISSING.SYS").string(), 3, true, 73);
     FAIL() << "no fault";
-  } catch (const DoorFault& f) {
+  } catch (const Fault& f) {
     EXPECT_EQ(f.code, fault::kFileNotFound);
     EXPECT_EQ(f.location, 73);
   }
@@ -203,7 +203,7 @@ TEST(DropLinesTest, AFileThatCannotBeReadIsAFaultWithTheReadersPlace) {
   try {
     ReadDropLines((visit.dir / "DOOR.SYS").string(), 3, true, 30);
     FAIL() << "no fault";
-  } catch (const DoorFault& f) {
+  } catch (const Fault& f) {
     EXPECT_EQ(f.location, 30);
   }
 }
@@ -236,7 +236,7 @@ TEST(DropLinesTest, OnlyARegularFileIsRead) {
     try {
       ReadDropLines(name, 2, false, 30, present);
       ADD_FAILURE() << name << " was read";
-    } catch (const DoorFault& f) {
+    } catch (const Fault& f) {
       EXPECT_EQ(f.code, fault::kPathFileAccess) << name;
       EXPECT_EQ(f.location, 30);
       EXPECT_NE(std::string(f.what()).find("not a regular file"), std::string::npos) << f.what();
@@ -250,7 +250,7 @@ TEST(DropLinesTest, APendingHangUpEndsTheRead) {
   v.WriteFile("DOOR.SYS", "COM1:\r\n");
   ResetCarrierNotification();
   RaiseCarrierLoss();
-  EXPECT_THROW(ReadDropLines("DOOR.SYS", 2, false, 30), DoorEnded);
+  EXPECT_THROW(ReadDropLines("DOOR.SYS", 2, false, 30), RunEnded);
   ResetCarrierNotification();
   EXPECT_EQ(ReadDropLines("DOOR.SYS", 1, false, 30)[0], "COM1:");
 }
@@ -290,13 +290,13 @@ TEST(DropLinesTest, RoundsHalvesToEvenAndFaultsOutsideTheField) {
     try {
       ToInt16(v, 45);
       ADD_FAILURE() << "no fault for " << v;
-    } catch (const DoorFault& f) {
+    } catch (const Fault& f) {
       EXPECT_EQ(f.code, fault::kOverflow);
       EXPECT_EQ(f.location, 45);
     }
   }
-  EXPECT_THROW(ToInt32(2147483647.5, 0), DoorFault);
-  EXPECT_THROW(ToInt32(NumericValue(std::string(30, '9')), 0), DoorFault);
+  EXPECT_THROW(ToInt32(2147483647.5, 0), Fault);
+  EXPECT_THROW(ToInt32(NumericValue(std::string(30, '9')), 0), Fault);
 }
 
 TEST(DropLinesTest, ClockTextMinutesReadsBothClocks) {

@@ -45,7 +45,7 @@ class StderrOnSocket {
   int saved_ = -1;
 };
 
-TEST(DoorReportFault, NeverWritesOntoTheCallersSocket) {
+TEST(ReportFault, NeverWritesOntoTheCallersSocket) {
   int other[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, other), 0);
   StderrOnSocket err;
@@ -66,7 +66,7 @@ TEST(DoorReportFault, NeverWritesOntoTheCallersSocket) {
     session = DoorSession{};
     session.commandLine = c.commandLine;
     session.useFossil = c.commandLine.find("/FD") != std::string::npos ? 1 : 0;
-    DoorReportFault("cannot open door.cfg");
+    ReportFault("cannot open door.cfg");
     std::fflush(stderr);
     EXPECT_EQ(err.Received(), c.written ? "cherrytumbler: cannot open door.cfg\n" : "")
         << c.commandLine;

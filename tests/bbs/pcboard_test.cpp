@@ -328,7 +328,7 @@ TEST(PcboardSysTest, DamagedPcboardFilesAreFaults) {
     try {
       ReadPcboardSys();
       ADD_FAILURE() << "no fault";
-    } catch (const DoorFault& f) {
+    } catch (const Fault& f) {
       EXPECT_EQ(f.code, c.code);
       EXPECT_EQ(f.location, 50);
     }

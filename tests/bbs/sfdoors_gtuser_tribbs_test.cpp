@@ -247,7 +247,7 @@ TEST(SfGtTriTest, DamagedFilesEndInFieldsOrTheOverflowFault) {
     try {
       ReadAs(visit, c.name, c.bytes, c.reader);
       ADD_FAILURE() << "no fault: " << c.name;
-    } catch (const DoorFault& f) {
+    } catch (const Fault& f) {
       EXPECT_EQ(f.code, fault::kOverflow) << c.name;
       EXPECT_EQ(f.location, c.place) << c.name;
     }
@@ -270,7 +270,7 @@ TEST(SfGtTriTest, DamagedFilesEndInFieldsOrTheOverflowFault) {
     for (auto [name, reader] : readers) {
       try {
         ReadAs(visit, name, bytes, reader);
-      } catch (const DoorFault& f) {
+      } catch (const Fault& f) {
         EXPECT_EQ(f.code, fault::kOverflow);
       }
     }

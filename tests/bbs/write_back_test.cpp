@@ -286,7 +286,7 @@ TEST(WriteBackTest, FailedWriteIsAFaultAndLeavesNoTemporaryFile) {
   try {
     WriteBackDropFile();
     ADD_FAILURE() << "no fault";
-  } catch (const DoorFault& f) {
+  } catch (const Fault& f) {
     EXPECT_EQ(f.location, 803);
   }
   EXPECT_EQ(DirectoryNames(visit.dir), (std::set<std::string>{"DOOR.SYS", "SETUP.DAT", "data"}));
@@ -296,7 +296,7 @@ TEST(WriteBackTest, FailedWriteIsAFaultAndLeavesNoTemporaryFile) {
   try {
     WriteBackDropFile();
     ADD_FAILURE() << "no fault";
-  } catch (const DoorFault& f) {
+  } catch (const Fault& f) {
     EXPECT_EQ(f.code, fault::kFileNotFound);
   }
 }
@@ -359,7 +359,7 @@ TEST(WriteBackTest, ALinkOfAnotherUserOrAFileThatIsNoRegularFileIsNeverWritten) 
     try {
       WriteBackDropFile();
       ADD_FAILURE() << c.name << ": written";
-    } catch (const DoorFault& f) {
+    } catch (const Fault& f) {
       EXPECT_EQ(f.code, c.code) << c.name << ": " << f.what();
     }
     EXPECT_TRUE(c.unchanged(kept)) << c.name;
@@ -405,7 +405,7 @@ TEST(WriteBackTest, ADropFileInADirectoryTheDoorMayNotWriteIsRewrittenInPlace) {
       if (::setgid(nobody->gid) != 0 || ::setuid(nobody->uid) != 0) ::_exit(200);
       try {
         WriteBackDropFile();
-      } catch (const DoorFault& f) {
+      } catch (const Fault& f) {
         ::_exit(f.code);
       }
       ::_exit(0);
@@ -418,7 +418,7 @@ TEST(WriteBackTest, ADropFileInADirectoryTheDoorMayNotWriteIsRewrittenInPlace) {
     try {
       WriteBackDropFile();
       code = 0;
-    } catch (const DoorFault& f) {
+    } catch (const Fault& f) {
       code = f.code;
     }
   }
@@ -436,7 +436,7 @@ TEST(WriteBackTest, AnInPlaceRecordWriteTakesOnlyARegularFile) {
   try {
     WriteInPlace((visit.dir / "PCBOARD.SYS").string(), 0, "-1", 801);
     ADD_FAILURE() << "written";
-  } catch (const DoorFault& f) {
+  } catch (const Fault& f) {
     EXPECT_EQ(f.code, fault::kPathFileAccess);
     EXPECT_EQ(f.location, 801);
   }

@@ -103,7 +103,7 @@ TEST(Door32Test, FaultsCarryTheReadersPlace) {
   try {
     ReadDoor32Sys();
     ADD_FAILURE() << "no fault for 99999 minutes";
-  } catch (const DoorFault& f) {
+  } catch (const Fault& f) {
     EXPECT_EQ(f.code, fault::kOverflow);
     EXPECT_EQ(f.location, kDoor32SysPlace);
   }

@@ -17,7 +17,7 @@
 namespace ct::test {
 namespace {
 
-TEST(DoorErrorText, KnownCodesHaveTheirTextsAndOthersAreUndefined) {
+TEST(ErrorText, KnownCodesHaveTheirTextsAndOthersAreUndefined) {
   const struct {
     int code;
     const char* text;
@@ -27,7 +27,7 @@ TEST(DoorErrorText, KnownCodesHaveTheirTextsAndOthersAreUndefined) {
       {75, "Path/File access error"}, {76, "Path not found"},   {8, "Undefined error"},
       {0, "Undefined error"},         {-53, "Undefined error"}, {77, "Undefined error"},
   };
-  for (const auto& c : cases) EXPECT_STREQ(DoorErrorText(c.code), c.text) << c.code;
+  for (const auto& c : cases) EXPECT_STREQ(ErrorText(c.code), c.text) << c.code;
 }
 
 // Every set bit of the banner's glyphs is a fill cell in the attribute, every clear
@@ -50,12 +50,12 @@ void ExpectBanner(const Visit& v, const std::string& text, int row, int col, uns
   }
 }
 
-TEST(DoorErrorTrap, ShowsTheBannerAndTheFaultTextAndEndsWithStatusOne) {
+TEST(ErrorTrap, ShowsTheBannerAndTheFaultTextAndEndsWithStatusOne) {
   Visit v;
   StartCallerRun(v);
   v.fake.keyboardImpl.keys.push_back("x");  // the sysop does not wait the two seconds
 
-  EXPECT_EQ(v.RunCode([] { DoorErrorTrap(53, 0); }), 1);
+  EXPECT_EQ(v.RunCode([] { ErrorTrap(53, 0); }), 1);
 
   EXPECT_GE(v.localScreen().BellCount(), 1);
   ExpectBanner(v, "ERROR!", 8, 20, '#', 207, ' ');
@@ -74,15 +74,15 @@ TEST(DoorErrorTrap, ShowsTheBannerAndTheFaultTextAndEndsWithStatusOne) {
   EXPECT_EQ(v.fake.lineImpl.received, "");
 }
 
-TEST(DoorErrorTrap, CodeOutsideTheTableShowsUndefinedError) {
+TEST(ErrorTrap, CodeOutsideTheTableShowsUndefinedError) {
   Visit v;
   StartCallerRun(v);
-  EXPECT_EQ(v.RunCode([] { DoorErrorTrap(8, 0); }), 1);
+  EXPECT_EQ(v.RunCode([] { ErrorTrap(8, 0); }), 1);
   EXPECT_EQ(v.LocalLine(20), std::string(19, ' ') + "Undefined error  Aborting.......");
   EXPECT_EQ(v.ReadFile("JAMBWERK.ERR").substr(0, 26), "Jambwerk: ERROR #  8  in L");
 }
 
-TEST(DoorErrorTrap, DropFileChecksOfTheLineReadersSwitchToLocalMode) {
+TEST(ErrorTrap, DropFileChecksOfTheLineReadersSwitchToLocalMode) {
   const struct {
     int place;
     bool local;
@@ -93,7 +93,7 @@ TEST(DoorErrorTrap, DropFileChecksOfTheLineReadersSwitchToLocalMode) {
     StartCallerRun(v);
     session.displayOn = 0;
     v.fake.keyboardImpl.keys.push_back("x");
-    EXPECT_EQ(v.RunCode([&] { DoorErrorTrap(53, c.place); }), 1);
+    EXPECT_EQ(v.RunCode([&] { ErrorTrap(53, c.place); }), 1);
     EXPECT_EQ(session.localMode, c.local ? 1 : 0) << c.place;
     EXPECT_EQ(session.displayOn, c.local ? -1 : 0) << c.place;
     // The sysop sees the fault either way.
@@ -101,7 +101,7 @@ TEST(DoorErrorTrap, DropFileChecksOfTheLineReadersSwitchToLocalMode) {
   }
 }
 
-TEST(DoorErrorTrap, LogLineIsByteExactInTheBasicNumberForm) {
+TEST(ErrorTrap, LogLineIsByteExactInTheBasicNumberForm) {
   const struct {
     int code, place;
     const char* line;
@@ -114,14 +114,14 @@ TEST(DoorErrorTrap, LogLineIsByteExactInTheBasicNumberForm) {
     Visit v;
     v.fake.clockImpl.Set({1996, 3, 17}, 10, 0, 0);
     v.fake.keyboardImpl.keys.push_back("x");
-    EXPECT_EQ(v.RunCode([&] { DoorErrorTrap(c.code, c.place); }), 1);
+    EXPECT_EQ(v.RunCode([&] { ErrorTrap(c.code, c.place); }), 1);
     EXPECT_EQ(v.ReadFile("JAMBWERK.ERR"), c.line);
   }
 }
 
 // The line is in the log before the banner's wait: a board that kills the door during the
 // wait (a hang-up, its own time limit) still finds it.
-TEST(DoorErrorTrap, LogsTheLineAndThenWaitsTwoSecondsWithoutAKey) {
+TEST(ErrorTrap, LogsTheLineAndThenWaitsTwoSecondsWithoutAKey) {
   Visit v;
   v.fake.clockImpl.Set({1996, 3, 17}, 23, 59, 59);
   const std::string line = "Jambwerk: ERROR #  53  in Line 0  ON 03-17-1996 AT 23:59:59\r\n";
@@ -131,7 +131,7 @@ TEST(DoorErrorTrap, LogsTheLineAndThenWaitsTwoSecondsWithoutAKey) {
     EXPECT_NE(v.LocalLine(20).find("File not found"), std::string::npos) << "shown first";
   });
   const std::int64_t before = v.fake.clockImpl.MonotonicMs();
-  EXPECT_EQ(v.RunCode([] { DoorErrorTrap(53, 0); }), 1);
+  EXPECT_EQ(v.RunCode([] { ErrorTrap(53, 0); }), 1);
   const std::int64_t waited = v.fake.clockImpl.MonotonicMs() - before;
   EXPECT_GE(waited, 2000);
   EXPECT_LT(waited, 2100);
@@ -139,36 +139,36 @@ TEST(DoorErrorTrap, LogsTheLineAndThenWaitsTwoSecondsWithoutAKey) {
   EXPECT_EQ(v.ReadFile("JAMBWERK.ERR"), line);
 }
 
-TEST(DoorErrorTrap, SysopKeyDuringTheWaitEndsItEarly) {
+TEST(ErrorTrap, SysopKeyDuringTheWaitEndsItEarly) {
   Visit v;
   v.Idle(1).Sysop("q");
   const std::int64_t before = v.fake.clockImpl.MonotonicMs();
-  EXPECT_EQ(v.RunCode([] { DoorErrorTrap(53, 0); }), 1);
+  EXPECT_EQ(v.RunCode([] { ErrorTrap(53, 0); }), 1);
   const std::int64_t waited = v.fake.clockImpl.MonotonicMs() - before;
   EXPECT_GE(waited, 1000);
   EXPECT_LT(waited, 1500);
 }
 
-TEST(DoorErrorTrap, CallerBytesDoNotEndTheWait) {
+TEST(ErrorTrap, CallerBytesDoNotEndTheWait) {
   Visit v;
   StartCallerRun(v);
   v.Caller("abc");
   const std::int64_t before = v.fake.clockImpl.MonotonicMs();
-  EXPECT_EQ(v.RunCode([] { DoorErrorTrap(53, 0); }), 1);
+  EXPECT_EQ(v.RunCode([] { ErrorTrap(53, 0); }), 1);
   EXPECT_GE(v.fake.clockImpl.MonotonicMs() - before, 2000);
 }
 
-TEST(DoorErrorTrap, TwoFaultsInTwoRunsAppendTwoLinesOldestFirst) {
+TEST(ErrorTrap, TwoFaultsInTwoRunsAppendTwoLinesOldestFirst) {
   Visit v;
   v.WriteFile("JAMBWERK.ERR", "an older line\r\n");
   v.fake.clockImpl.Set({1996, 3, 17}, 9, 15, 0);
   v.fake.keyboardImpl.keys.push_back("x");
-  EXPECT_EQ(v.RunCode([] { DoorErrorTrap(53, 30); }), 1);
+  EXPECT_EQ(v.RunCode([] { ErrorTrap(53, 30); }), 1);
 
   ResetSession();
   v.fake.clockImpl.Set({1996, 3, 18}, 14, 2, 3);
   v.fake.keyboardImpl.keys.push_back("x");
-  EXPECT_EQ(v.RunCode([] { DoorErrorTrap(57, 0); }), 1);
+  EXPECT_EQ(v.RunCode([] { ErrorTrap(57, 0); }), 1);
 
   EXPECT_EQ(v.ReadFile("JAMBWERK.ERR"),
             "an older line\r\n"
@@ -178,7 +178,7 @@ TEST(DoorErrorTrap, TwoFaultsInTwoRunsAppendTwoLinesOldestFirst) {
 
 // A game directory anyone may write in: a stranger's link named JAMBWERK.ERR does not point
 // the log line at a file of the door's user, and the door's own link still works.
-TEST(DoorErrorTrap, TheLogFollowsOnlyLinksItsOwnUserCouldHavePlanted) {
+TEST(ErrorTrap, TheLogFollowsOnlyLinksItsOwnUserCouldHavePlanted) {
   const std::optional<OtherUser> nobody = NobodyWhenRoot();
   if (!nobody) GTEST_SKIP() << "needs root and the user nobody";
   for (const bool stranger : {true, false}) {
@@ -188,7 +188,7 @@ TEST(DoorErrorTrap, TheLogFollowsOnlyLinksItsOwnUserCouldHavePlanted) {
     ASSERT_TRUE(
         PlantLink(v.dir / "secret", v.dir / "JAMBWERK.ERR", stranger ? nobody : std::nullopt));
     v.fake.keyboardImpl.keys.push_back("x");
-    EXPECT_EQ(v.RunCode([] { DoorErrorTrap(53, 0); }), 1);
+    EXPECT_EQ(v.RunCode([] { ErrorTrap(53, 0); }), 1);
     const std::string secret = v.ReadFile("secret");
     if (stranger) {
       EXPECT_EQ(secret, "root only\n");
@@ -198,21 +198,21 @@ TEST(DoorErrorTrap, TheLogFollowsOnlyLinksItsOwnUserCouldHavePlanted) {
   }
 }
 
-TEST(DoorErrorTrap, LogThatCannotBeWrittenStillEndsTheRunCleanly) {
+TEST(ErrorTrap, LogThatCannotBeWrittenStillEndsTheRunCleanly) {
   Visit v;
   std::filesystem::create_directory(v.dir / "JAMBWERK.ERR");
   v.fake.keyboardImpl.keys.push_back("x");
-  EXPECT_EQ(v.RunCode([] { DoorErrorTrap(53, 0); }), 1);
+  EXPECT_EQ(v.RunCode([] { ErrorTrap(53, 0); }), 1);
   EXPECT_TRUE(std::filesystem::is_directory(v.dir / "JAMBWERK.ERR"));
   EXPECT_NE(v.LocalLine(20).find("File not found"), std::string::npos);
 }
 
-TEST(DoorBigText, LeavesClearCellsAloneAndUsesTheFullBlockWithoutFill) {
+TEST(BigText, LeavesClearCellsAloneAndUsesTheFullBlockWithoutFill) {
   Visit v;
   for (int row = 1; row <= 25; ++row) {
     for (int col = 1; col <= 80; ++col) v.fake.consoleImpl.PutCell(row, col, 'z', 0x12);
   }
-  DoorBigText("A1!", "", 3, 5, 0x4E);
+  BigText("A1!", "", 3, 5, 0x4E);
   ExpectBanner(v, "A1!", 3, 5, 219, 0x4E, 'z');
   // Only the banner's 8 rows and 24 columns were drawn into.
   EXPECT_EQ(v.LocalRow(2), std::string(80, 'z'));
@@ -221,15 +221,15 @@ TEST(DoorBigText, LeavesClearCellsAloneAndUsesTheFullBlockWithoutFill) {
   EXPECT_EQ(v.LocalCell(4, 29).attr, 0x12);
 }
 
-TEST(DoorBigText, FillTakesItsFirstCharacterAndLowerCaseDrawsCapitals) {
+TEST(BigText, FillTakesItsFirstCharacterAndLowerCaseDrawsCapitals) {
   Visit v;
-  DoorBigText("ok", "*+", 1, 1, 0x0F);
+  BigText("ok", "*+", 1, 1, 0x0F);
   ExpectBanner(v, "OK", 1, 1, '*', 0x0F, ' ');
 }
 
-TEST(DoorBigText, TextRunningOffTheScreenIsCut) {
+TEST(BigText, TextRunningOffTheScreenIsCut) {
   Visit v;
-  DoorBigText("WWWW", "#", 20, 60, 0x0F);  // 32 columns from 60, 8 rows from 20
+  BigText("WWWW", "#", 20, 60, 0x0F);  // 32 columns from 60, 8 rows from 20
   for (int row = 20; row <= 25; ++row) {
     for (int col = 60; col <= 80; ++col) {
       const BigGlyph& w = BigFontGlyph('W');
@@ -239,12 +239,12 @@ TEST(DoorBigText, TextRunningOffTheScreenIsCut) {
   }
 }
 
-TEST(DoorErrorBanner, DrawsErrorInBlinkingBrightWhiteOnRedAtRowEightColumnTwenty) {
+TEST(ErrorBanner, DrawsErrorInBlinkingBrightWhiteOnRedAtRowEightColumnTwenty) {
   Visit v;
   for (int row = 1; row <= 25; ++row) {
     for (int col = 1; col <= 80; ++col) v.fake.consoleImpl.PutCell(row, col, 'z', 0x12);
   }
-  DoorErrorBanner();
+  ErrorBanner();
   ExpectBanner(v, "ERROR!", 8, 20, '#', 207, 'z');
   // Nothing outside rows 8-15 and columns 20-67 is drawn into.
   EXPECT_EQ(v.LocalRow(7), std::string(80, 'z'));

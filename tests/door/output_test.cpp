@@ -389,7 +389,7 @@ TEST(DoorDelay, ACallerWhoHangsUpEndsTheDelayAndTheVisit) {
   StartCallerRun(v);
   v.fake.lineImpl.carrier = false;
   const std::int64_t before = v.fake.clockImpl.MonotonicMs();
-  EXPECT_THROW(DoorDelay(5), DoorEnded);
+  EXPECT_THROW(DoorDelay(5), RunEnded);
   EXPECT_LE(v.fake.clockImpl.MonotonicMs() - before, 5000);
   EXPECT_NE(session.carrierLost, 0);
 }

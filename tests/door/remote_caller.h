@@ -35,7 +35,7 @@ inline void StartCallerRun(Visit& visit, const CallerRun& run = {}) {
     ArmCarrierNotification();
     try {
       PollDoorEvents();
-    } catch (const DoorEnded&) {
+    } catch (const RunEnded&) {
     }
     DisarmCarrierNotification();
     session.carrierLost = 0;

@@ -127,7 +127,7 @@ TEST_F(PathRace, NoOperationEverReachesBehindASwappedLink) {
     try {
       op();
       ++outcomes[what].first;
-    } catch (const DoorFault& f) {
+    } catch (const Fault& f) {
       ++outcomes[what].second;
       EXPECT_EQ(f.code, fault::kPermissionDenied) << what << ": " << f.what();
     }
@@ -165,7 +165,7 @@ TEST_F(PathRace, NoOperationEverReachesBehindASwappedLink) {
       // The trap's log, by its name in the working directory, swapped for a link.
       attempt("log", [&] {
         ASSERT_EQ(::chdir(shared.c_str()), 0);
-        DoorLogError(53, 0);
+        LogError(53, 0);
         ASSERT_EQ(::chdir(v.dir.c_str()), 0);
       });
       if (HasFailure()) return;
@@ -230,12 +230,12 @@ TEST_F(PathRace, ARecordFileMadeDuringTheRaceIsNeverOpenToItsGroup) {
     for (int round = 0; round < kRounds && !HasFailure(); ++round) {
       try {
         (void)CountRecords(n + "PLAYERS.DAT", 115, 0);
-      } catch (const DoorFault&) {
+      } catch (const Fault&) {
       }
       judge("record", "PLAYERS.DAT");
       try {
         (void)ClaimCallersGame(n + "PLAYERS.DAT", "Jane Caller");
-      } catch (const DoorFault&) {
+      } catch (const Fault&) {
       }
       judge("claim", "PLAYERS.LCK");
     }

@@ -120,7 +120,7 @@ TEST(DataDirectoryTest, ADirectoryThatServesHoldsTheFileOfTheCallersClaim) {
       try {
         const CallerClaim claim = ClaimCallersGame(setup.dataPath + "PLAYERS.DAT", "Jane Caller");
         _exit(claim.held() ? 0 : 4);
-      } catch (const DoorFault&) {
+      } catch (const Fault&) {
         _exit(5);
       }
     }

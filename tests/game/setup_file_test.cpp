@@ -22,7 +22,7 @@ using test::Visit;
 int FaultCode(const std::function<void()>& fn) {
   try {
     fn();
-  } catch (const DoorFault& f) {
+  } catch (const Fault& f) {
     return f.code;
   }
   return 0;
@@ -105,7 +105,7 @@ TEST(SetupFile, APendingHangUpEndsTheRead) {
   ResetCarrierNotification();
   RaiseCarrierLoss();
   SetupFile setup;
-  EXPECT_THROW(ReadSetupFile("SETUP.DAT", setup), DoorEnded);
+  EXPECT_THROW(ReadSetupFile("SETUP.DAT", setup), RunEnded);
   ResetCarrierNotification();
   ReadSetupFile("SETUP.DAT", setup);
   EXPECT_EQ(setup.dataPath, "data/");

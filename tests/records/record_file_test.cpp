@@ -56,7 +56,7 @@ using test::PlantLink;
 int FaultCode(const std::function<void()>& fn) {
   try {
     fn();
-  } catch (const DoorFault& f) {
+  } catch (const Fault& f) {
     return f.code;
   }
   return 0;

@@ -70,7 +70,7 @@ Visit& Visit::Check(std::function<void()> check) {
 int Visit::RunCode(const std::function<void()>& fn) {
   try {
     fn();
-  } catch (const DoorEnded& ended) {
+  } catch (const RunEnded& ended) {
     return ended.exitStatus;
   }
   return -1;
