@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "figures.h"
-#include "support/visit.h"
+#include "support/game_visit.h"
 
 namespace ct::bench {
 
@@ -14,7 +14,7 @@ constexpr int kPulls = 10;
 }  // namespace
 
 void PullFigures(const Settings&, std::vector<Figure>& figures) {
-  ct::test::Visit visit;
+  ct::test::GameVisit visit;
   visit.WriteFile("DOOR.SYS", CallerDoorSys("10:00"));  // the fake clock starts at 10:00
   visit.WriteFile("DOOR.CFG", DoorCfg((visit.dir / "DOOR.SYS").string()));
 

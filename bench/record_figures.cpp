@@ -14,7 +14,7 @@
 #include "records/bulletins.h"
 #include "records/ledger.h"
 #include "records/score_list.h"
-#include "support/visit.h"
+#include "support/game_visit.h"
 
 namespace ct::bench {
 
@@ -83,7 +83,7 @@ double TimeMs(const std::function<void()>& fn) {
 }  // namespace
 
 void RecordFigures(const Settings& settings, std::vector<Figure>& figures) {
-  ct::test::Visit visit;
+  ct::test::GameVisit visit;
   visit.WriteFile("data/PLAYERS.DAT", Ledger(settings.players));
   GameState game;
   game.setup.dataPath = "data/";

@@ -21,8 +21,8 @@
 #include "platform/platform.h"
 #include "records/jackpot.h"
 #include "support/fixed_text.h"
+#include "support/game_visit.h"
 #include "support/observing_platform.h"
-#include "support/visit.h"
 
 namespace ct::test {
 

@@ -13,11 +13,12 @@
 #include "platform/carrier_event.h"
 #include "records/score_list.h"
 #include "support/fake_platform.h"
-#include "support/visit.h"
+#include "support/game_visit.h"
 
 namespace ct {
 namespace {
 
+using test::GameVisit;
 using test::Visit;
 
 void NoAction() {}
@@ -99,7 +100,7 @@ const Piece kPieces[] = {
 TEST(ResetRun, PutsEveryPieceOfTheRunBack) {
   for (const Piece& piece : kPieces) {
     SCOPED_TRACE(piece.what);
-    Visit v;
+    GameVisit v;
     ASSERT_TRUE(piece.fresh()) << "a new visit does not start fresh";
     piece.dirty(v);
     ASSERT_FALSE(piece.fresh()) << "the case does not change the piece";
@@ -109,7 +110,7 @@ TEST(ResetRun, PutsEveryPieceOfTheRunBack) {
 }
 
 TEST(ResetRun, AllPiecesAtOnce) {
-  Visit v;
+  GameVisit v;
   for (const Piece& piece : kPieces) piece.dirty(v);
   ResetRun();
   for (const Piece& piece : kPieces) EXPECT_TRUE(piece.fresh()) << piece.what;
@@ -118,10 +119,10 @@ TEST(ResetRun, AllPiecesAtOnce) {
 // The fixture's reset: what one visit leaves, the next does not see.
 TEST(ResetRun, ANewVisitSeesNothingTheLastOneLeft) {
   {
-    Visit first;
+    GameVisit first;
     for (const Piece& piece : kPieces) piece.dirty(first);
   }
-  Visit second;
+  GameVisit second;
   for (const Piece& piece : kPieces) EXPECT_TRUE(piece.fresh()) << piece.what;
 }
 

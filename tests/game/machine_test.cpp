@@ -13,6 +13,7 @@
 namespace ct {
 namespace {
 
+using test::GameVisit;
 using test::Visit;
 
 bool MenuShown(const Visit& visit) {
@@ -112,7 +113,7 @@ struct Expected {
 };
 
 TEST(Machine, EveryPullSettlesAsTheReelsOnTheScreenSay) {
-  Visit v;
+  GameVisit v;
   test::SeedJackpot(v, 2000000);
   SeedReelGenerator(0x5EEDC0FFEEULL);
   ScreenWhenRow18Says last(v, "You used up all your turns for today.");
@@ -164,7 +165,7 @@ TEST(Machine, EveryPullSettlesAsTheReelsOnTheScreenSay) {
 }
 
 TEST(Machine, RefusedBetsCostNoPull) {
-  Visit v;
+  GameVisit v;
   test::SeedJackpot(v, 50000);
   test::SeedSysop(v, 10000);
   test::ForcedReels reels({});
@@ -214,7 +215,7 @@ TEST(Machine, RefusedBetsCostNoPull) {
 }
 
 TEST(Machine, RefreshAfterAWinShowsGreyMarksAndOnlyTheNonZeroFields) {
-  Visit v;
+  GameVisit v;
   test::SeedJackpot(v, 1000000);
   test::ForcedReels reels({"11111"});
   reels.Install();
@@ -249,7 +250,7 @@ TEST(Machine, RefreshAfterAWinShowsGreyMarksAndOnlyTheNonZeroFields) {
 }
 
 TEST(Machine, AJackpotOnPaylineOneEndsThePullAtOnce) {
-  Visit v;
+  GameVisit v;
   test::SeedJackpot(v, 3000000);
   test::SeedSysop(v, 50000, 7000, 2000);
   test::ForcedReels reels({"66666"});
@@ -294,7 +295,7 @@ TEST(Machine, AJackpotOnPaylineOneEndsThePullAtOnce) {
 }
 
 TEST(Machine, BreakingTheBankOnTheLastPullIsTheOutcomeTaken) {
-  Visit v;
+  GameVisit v;
   const double start = 999999999999000;
   test::SeedJackpot(v, 10000000);
   test::SeedSysop(v, start);
@@ -335,7 +336,7 @@ TEST(Machine, BreakingTheBankOnTheLastPullIsTheOutcomeTaken) {
 }
 
 TEST(Machine, TheWholeBankMayBeBetAndLosingItEndsTheGame) {
-  Visit v;
+  GameVisit v;
   test::SeedJackpot(v, 1000000);
   test::SeedSysop(v, 2500, 100, 900);
   test::ForcedReels reels({});

@@ -14,6 +14,7 @@
 namespace ct {
 namespace {
 
+using test::GameVisit;
 using test::Visit;
 
 constexpr std::uint8_t kMarkChar = 0xFE;
@@ -54,7 +55,7 @@ class PayoutTest : public ::testing::Test {
 
   const ScreenModel& screen() const { return visit.localScreen(); }
 
-  Visit visit;
+  GameVisit visit;
   GameState game;
 };
 

@@ -10,10 +10,11 @@
 namespace ct {
 namespace {
 
+using test::GameVisit;
 using test::Visit;
 
 TEST(DrawReel, EveryShuffleSequenceCountsAsTheOddsSay) {
-  Visit visit;
+  GameVisit visit;
   test::LocalSession(visit);
   session.bbs.displayOn = 0;  // nothing to look at: 46,656 draws
   std::array<int, 7> counts{};
@@ -39,7 +40,7 @@ TEST(DrawReel, EveryShuffleSequenceCountsAsTheOddsSay) {
 }
 
 TEST(DrawReel, TheWindowEndsShowingTheDrawnSymbolInItsColour) {
-  Visit visit;
+  GameVisit visit;
   test::LocalSession(visit);
   visit.RunCode([&] {
     GameState game;
@@ -60,7 +61,7 @@ TEST(DrawReel, TheWindowEndsShowingTheDrawnSymbolInItsColour) {
 }
 
 TEST(DrawReel, ReseedReplacesTheHighHalfAndKeepsTheLowHalf) {
-  Visit visit;
+  GameVisit visit;
   test::LocalSession(visit);
   visit.RunCode([&] {
     GameState game;

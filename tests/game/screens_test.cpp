@@ -11,6 +11,7 @@
 namespace ct {
 namespace {
 
+using test::GameVisit;
 using test::Visit;
 
 // CP437 characters of the pictures.
@@ -54,7 +55,7 @@ class ScreensTest : public ::testing::Test {
       EXPECT_EQ(visit.LocalCell(row, col).bg(), bg) << row << "," << col;
   }
 
-  Visit visit;
+  GameVisit visit;
 };
 
 TEST_F(ScreensTest, Title) {

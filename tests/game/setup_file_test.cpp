@@ -11,11 +11,12 @@
 
 #include "base/fault.h"
 #include "platform/carrier_event.h"
-#include "support/visit.h"
+#include "support/game_visit.h"
 
 namespace ct {
 namespace {
 
+using test::GameVisit;
 using test::Visit;
 
 int FaultCode(const std::function<void()>& fn) {
@@ -28,7 +29,7 @@ int FaultCode(const std::function<void()>& fn) {
 }
 
 TEST(SetupFile, FiveLinesWithCrLfOrLfKeptWholeAndTrimmed) {
-  Visit v;
+  GameVisit v;
   struct Case {
     const char* bytes;
     const char* dataPath;
@@ -54,7 +55,7 @@ TEST(SetupFile, FiveLinesWithCrLfOrLfKeptWholeAndTrimmed) {
 }
 
 TEST(SetupFile, MissingIsFileNotFoundShortIsInputPastEnd) {
-  Visit v;
+  GameVisit v;
   SetupFile setup;
   EXPECT_EQ(FaultCode([&] { ReadSetupFile("NOSUCH.DAT", setup); }), fault::kFileNotFound);
   v.WriteFile("SETUP.DAT", "data/\r\n\r\n\r\n\r\n");
@@ -66,7 +67,7 @@ TEST(SetupFile, MissingIsFileNotFoundShortIsInputPastEnd) {
 // A SETUP.DAT that never ends (a link to /dev/zero), a FIFO nobody writes, a directory:
 // refused at once with Path/File Access Error, not read for ever.
 TEST(SetupFile, OnlyARegularFileIsRead) {
-  Visit v;
+  GameVisit v;
   std::filesystem::remove(v.dir / "SETUP.DAT");
   const struct {
     const char* name;
@@ -87,7 +88,7 @@ TEST(SetupFile, OnlyARegularFileIsRead) {
 }
 
 TEST(SetupFile, BytesPastTheCapAreNotRead) {
-  Visit v;
+  GameVisit v;
   // Sparse: 80 MiB of one line, then the other four, never reached.
   const std::string path = (v.dir / "SETUP.DAT").string();
   const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC, 0644);
@@ -100,7 +101,7 @@ TEST(SetupFile, BytesPastTheCapAreNotRead) {
 
 // SIGHUP, SIGTERM, SIGINT or a hang-up while SETUP.DAT is read: the run ends there.
 TEST(SetupFile, APendingHangUpEndsTheRead) {
-  Visit v;
+  GameVisit v;
   ResetCarrierNotification();
   RaiseCarrierLoss();
   SetupFile setup;

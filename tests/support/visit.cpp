@@ -6,8 +6,7 @@
 #include <sstream>
 
 #include "base/fault.h"
-#include "game/game_run.h"
-#include "game/main_flow.h"
+#include "bbs/door_session.h"
 #include "platform/platform.h"
 
 namespace ct::test {
@@ -27,7 +26,7 @@ Visit::Visit() {
   WriteFile("SETUP.DAT", "data/\r\n\r\n\r\n\r\n\r\n");
   previousDir_ = std::filesystem::current_path();
   std::filesystem::current_path(dir);
-  ResetRun();
+  ResetSession();
   InstallPlatform(&fake);
 }
 
@@ -66,10 +65,6 @@ Visit& Visit::HangUp() {
 Visit& Visit::Check(std::function<void()> check) {
   fake.script.push_back({ScriptStep::Kind::Check, "", 0, std::move(check)});
   return *this;
-}
-
-int Visit::Run(const std::string& commandTail) {
-  return RunCherrytumbler(commandTail);
 }
 
 int Visit::RunCode(const std::function<void()>& fn) {

@@ -1,12 +1,12 @@
-// The scripted visit: runs the real main flow in-process on the fake platform, in a
-// directory of its own, and lets a test look at both screens as a person would.
+// The scripted visit of the door's runtime: runs door code in-process on the fake platform, in
+// a directory of its own, and lets a test look at both screens as a person would. The whole
+// game's visit builds on it (support/game_visit.h).
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <string>
 
-#include "game/game_run.h"
 #include "support/fake_platform.h"
 
 namespace ct::test {
@@ -14,7 +14,7 @@ namespace ct::test {
 class Visit {
  public:
   // A fresh directory holding SETUP.DAT (data in "data/") and the empty data folder, and a
-  // fresh run: the visit's own GameRun, and everything else ResetRun puts back.
+  // fresh session record.
   Visit();
   ~Visit();
   Visit(const Visit&) = delete;
@@ -28,9 +28,6 @@ class Visit {
   Visit& Idle(int seconds);
   Visit& HangUp();
   Visit& Check(std::function<void()> check);
-
-  // Runs the visit with this command tail; returns the exit status.
-  int Run(const std::string& commandTail = "LOCAL");
 
   // Runs any piece of door code as a visit would (platform installed, in the directory),
   // turning the end of the run into its exit status; -1 when fn simply returned.
@@ -50,7 +47,6 @@ class Visit {
   std::string ReadFile(const std::string& relative) const;
   bool Exists(const std::string& relative) const;
 
-  GameRun run;
   FakePlatform fake;
   std::filesystem::path dir;
 

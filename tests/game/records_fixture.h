@@ -16,8 +16,8 @@
 #include "platform/platform.h"
 #include "records/score_list.h"
 #include "support/fixed_text.h"
+#include "support/game_visit.h"
 #include "support/observing_platform.h"
-#include "support/visit.h"
 
 namespace ct::test {
 
@@ -96,7 +96,7 @@ class RecordsTest : public ::testing::Test {
 
   static constexpr const char* kToday = "03-17-1996";
 
-  Visit visit;
+  GameVisit visit;
   GameState game;
 };
 

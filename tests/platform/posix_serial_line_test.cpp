@@ -1,5 +1,7 @@
 // The caller's line on real descriptors: a pty and a pipe pair as the standard streams, and a
 // pty device driven as a directly attached port.
+#include "platform/posix_serial_line.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -8,7 +10,6 @@
 
 #include <string>
 
-#include "platform/posix_serial_line.h"
 #include "support/pty_process.h"
 
 namespace ct {

@@ -1,5 +1,7 @@
 // The visit from start to end: the ANSI gate, the menu's keys, the once-a-day rule, the
 // instructions and the orderly and faulty ways out.
+#include "game/main_flow.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -8,11 +10,11 @@
 #include "bbs/drop_lines.h"
 #include "game/game_fixture.h"
 #include "game/machine.h"
-#include "game/main_flow.h"
 
 namespace ct {
 namespace {
 
+using test::GameVisit;
 using test::Visit;
 
 // A caller run: a door configuration file naming a DOOR.SYS whose graphics line is given.
@@ -66,7 +68,7 @@ bool MarkStillThere(const Visit& visit) {
 }
 
 TEST(Flow, QuitFromTheMenuRewritesTheBulletinsAndLeavesTheGameDataAlone) {
-  Visit v;
+  GameVisit v;
   test::SeedJackpot(v, 1234000);
   test::SeedSysop(v, 5000);
   const std::string players = v.ReadFile("data/PLAYERS.DAT");
@@ -91,7 +93,7 @@ TEST(Flow, QuitFromTheMenuRewritesTheBulletinsAndLeavesTheGameDataAlone) {
 }
 
 TEST(Flow, UnknownMenuKeysAreReadAgainWithoutARedraw) {
-  Visit v;
+  GameVisit v;
   bool stillThere = false;
   v.Enter()
       .Check([&] { MarkScreen(v); })
@@ -108,7 +110,7 @@ TEST(Flow, UnknownMenuKeysAreReadAgainWithoutARedraw) {
 }
 
 TEST(Flow, ASecondGameInOneRunIsRefusedWithoutARedraw) {
-  Visit v;
+  GameVisit v;
   test::SeedJackpot(v, 1000000);
   test::SeedSysop(v, 1000);
   test::ForcedReels reels({});  // nothing pays: the whole bank is lost on the first pull
@@ -136,7 +138,7 @@ TEST(Flow, ASecondGameInOneRunIsRefusedWithoutARedraw) {
 }
 
 TEST(Flow, APlayerWhoPlayedTodayIsRefusedAtTheFirstP) {
-  Visit v;
+  GameVisit v;
   test::SeedJackpot(v, 1000000);
   test::SeedSysop(v, 5000, 0, 0, test::kToday);
   test::RowWatcher row22(v, 22);
@@ -150,7 +152,7 @@ TEST(Flow, APlayerWhoPlayedTodayIsRefusedAtTheFirstP) {
 }
 
 TEST(Flow, InstructionsTwoPagesAndEReturnsAtOnce) {
-  Visit v;
+  GameVisit v;
   bool page1 = false, menuAfterE = false, page2 = false, menuAfterPage2 = false;
   v.Enter()
       .Type("i")
@@ -187,7 +189,7 @@ TEST(Flow, InstructionsTwoPagesAndEReturnsAtOnce) {
 }
 
 TEST(Flow, ATerminalThatDoesNotAnswerGetsTheTwoLineNoticeOnly) {
-  Visit v;
+  GameVisit v;
   CallerDropFile(v, "GR");  // the BBS says colour, but the terminal never answers the probe
   v.fake.lineImpl.answersProbe = false;
   bool noticeSeen = false;
@@ -205,7 +207,7 @@ TEST(Flow, ATerminalThatDoesNotAnswerGetsTheTwoLineNoticeOnly) {
 
 TEST(Flow, TheGraphicsQuestionTakesOnlyYOrN) {
   for (const char* answer : {"n", "N"}) {
-    Visit v;
+    GameVisit v;
     CallerDropFile(v, "NG");
     bool asked = false;
     v.Check([&] {
@@ -220,7 +222,7 @@ TEST(Flow, TheGraphicsQuestionTakesOnlyYOrN) {
     EXPECT_EQ(v.fake.lineImpl.received.find("Version 2.3"), std::string::npos) << answer;
     EXPECT_FALSE(v.Exists("data/HIGH15.ANS")) << answer;
   }
-  Visit v;
+  GameVisit v;
   CallerDropFile(v, "NG");
   int graphicsDuringGame = 0;
   bool titleInColour = false;
@@ -244,7 +246,7 @@ TEST(Flow, TheGraphicsQuestionTakesOnlyYOrN) {
 // own way out: the caller's yes to the graphics question is still in force, but it is the
 // game's, and the BBS gets back its own answer.
 TEST(Flow, ADoorInitiatedExitHandsTheBbsItsOwnGraphicsAnswer) {
-  Visit v;
+  GameVisit v;
   CallerDropFile(v, "NG");
   bool colourAtTitle = false;
   v.Caller("y").Check([&] { colourAtTitle = ColourInEffect(); }).HangUp();
@@ -259,7 +261,7 @@ TEST(Flow, ADoorInitiatedExitHandsTheBbsItsOwnGraphicsAnswer) {
 }
 
 TEST(Flow, AMissingSetupFileEndsInTheTrapWithTheBbsGraphicsBack) {
-  Visit v;
+  GameVisit v;
   CallerDropFile(v, "NG");
   std::filesystem::remove(v.dir / "SETUP.DAT");
   v.Caller("Y");
@@ -270,14 +272,14 @@ TEST(Flow, AMissingSetupFileEndsInTheTrapWithTheBbsGraphicsBack) {
 }
 
 TEST(Flow, AShortSetupFileIsInputPastEnd) {
-  Visit v;
+  GameVisit v;
   v.WriteFile("SETUP.DAT", "data/\r\n\r\n");
   EXPECT_EQ(v.Run("LOCAL"), 1);
   EXPECT_NE(v.ReadFile("JAMBWERK.ERR").find("ERROR #  62 "), std::string::npos);
 }
 
 TEST(Flow, AnyOtherFailureReachesTheTrapToo) {
-  Visit v;
+  GameVisit v;
   test::SeedJackpot(v, 1000000);
   SetReelUniformSource([]() -> double { throw std::length_error("no room"); });
   v.Enter().Type("P").Type("10\r");

@@ -16,9 +16,9 @@
 #include "base/fault.h"
 #include "bbs/door_session.h"
 #include "bbs/drop_file_startup.h"
+#include "bbs/expect_fields.h"
 #include "bbs/write_back.h"
 #include "door/startup.h"
-#include "expect_fields.h"
 #include "platform/posix_serial_line.h"
 #include "support/visit.h"
 

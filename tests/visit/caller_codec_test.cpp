@@ -15,12 +15,13 @@
 #include "platform/cp437.h"
 #include "platform/screen_model.h"
 #include "support/fake_platform.h"
-#include "support/visit.h"
+#include "support/game_visit.h"
 
 namespace ct {
 namespace {
 
 using test::FakeLine;
+using test::GameVisit;
 using test::Visit;
 
 const std::string kIac = "\xff";
@@ -166,7 +167,7 @@ bool MenuOnCallerScreen(const Visit& visit) {
 }
 
 TEST(CallerCodecVisit, AWindowSizeReportAtTheMenuTypesNothing) {
-  Visit v;
+  GameVisit v;
   SocketLinePlatform socketLine(v.fake);
   InstallPlatform(&socketLine);
   bool menuBefore = false, menuAfter = false;
@@ -188,7 +189,7 @@ TEST(CallerCodecVisit, AWindowSizeReportAtTheMenuTypesNothing) {
 }
 
 TEST(CallerCodecVisit, AUtf8CallerSeesTheBoxCharacters) {
-  Visit v;
+  GameVisit v;
   v.fake.env["CHERRY_CALLER_UTF8"] = "1";
   std::string titleRow;
   v.Check([&] {
@@ -240,7 +241,7 @@ ScreenModel Utf8TerminalScreen(const std::string& received) {
 }
 
 TEST(CallerCodecVisit, AUtf8CallerSeesTheMachinesJackpotRowInPlace) {
-  Visit v;
+  GameVisit v;
   test::StartCallerRun(v);
   session.startup.callerUtf8 = 1;
   session.run.callerInput.Reset();
@@ -264,7 +265,7 @@ TEST(CallerCodecVisit, AUtf8CallerSeesTheMachinesJackpotRowInPlace) {
 }
 
 TEST(CallerCodecVisit, TheCommandLineWordUtf8DoesTheSame) {
-  Visit v;
+  GameVisit v;
   v.Caller("\r").Caller("Q").Caller("\r");
   EXPECT_EQ(v.Run(CallerRun(v) + " utf8"), 0);
   EXPECT_EQ(session.startup.callerUtf8, 1);
@@ -289,7 +290,7 @@ TEST(CallerCodecVisit, Cp437StaysTheDefault) {
       {"0", " UTF8", 1},
   };
   for (const auto& c : cases) {
-    Visit v;
+    GameVisit v;
     if (c.env) v.fake.env["CHERRY_CALLER_UTF8"] = *c.env;
     session.startup.commandLine = CallerRun(v) + c.words;
     const std::string label = c.env.value_or("(unset)") + " /" + c.words;
