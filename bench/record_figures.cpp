@@ -97,7 +97,7 @@ void RecordFigures(const Settings& settings, std::vector<Figure>& figures) {
   bool foundLast = true;
   std::size_t listed = 0;
   for (int i = 0; i < settings.repeats; ++i) {
-    session.userName = PlayerName(settings.players);
+    session.bbs.userName = PlayerName(settings.players);
     findMs.push_back(TimeMs([&] { visit.RunCode([&] { LoadPlayer(game); }); }));
     foundLast =
         foundLast && !game.player.isNewPlayer && game.player.recordNumber == settings.players;

@@ -11,12 +11,12 @@ namespace {
 
 [[noreturn]] void Broken(const char* what) {
   ct::fuzz::Finding(std::string("DoorInput: ") + what + " (lastInput of " +
-                    std::to_string(ct::session.lastInput.size()) + " bytes)");
+                    std::to_string(ct::session.run.lastInput.size()) + " bytes)");
 }
 
 // What a completed input may hold: printable characters, no more than the field takes.
 void CheckInput(int maxLen) {
-  const std::string& typed = ct::session.lastInput;
+  const std::string& typed = ct::session.run.lastInput;
   if (typed == "-1") return;
   if (maxLen > 0 && typed.size() > static_cast<std::size_t>(maxLen))
     Broken("longer than the field");
@@ -43,10 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int timeout = (data[1] & 4) != 0 ? 30 : 0;
   const int row = data[2] % 24;
   const int col = data[3] % 81;
-  ct::session.useFossil = (data[4] & 1) != 0 ? 1 : 0;
-  ct::session.ansiDetected = (data[4] & 2) != 0 ? 0 : -1;
-  ct::session.graphicsOn = ct::session.ansiDetected;
-  ct::session.displayOn = (data[4] & 4) != 0 ? 0 : -1;
+  ct::session.bbs.useFossil = (data[4] & 1) != 0 ? 1 : 0;
+  ct::session.bbs.ansiDetected = (data[4] & 2) != 0 ? 0 : -1;
+  ct::session.bbs.graphicsOn = ct::session.bbs.ansiDetected;
+  ct::session.bbs.displayOn = (data[4] & 4) != 0 ? 0 : -1;
   // The bytes arrive in small pieces, as from a line: the fake line's buffer stays short.
   const std::string bytes = std::string(AsText(data + 5, size - 5)) + '\r';
   auto& script = run.fake().script;

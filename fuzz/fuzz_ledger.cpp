@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DoorRun run;
   RemoveScratchFile(kJackpot);
   WriteScratchFile(kPlayers, parts[0]);
-  ct::session.userName = parts.size() > 1 ? std::string(parts[1]) : "Jane Caller";
+  ct::session.bbs.userName = parts.size() > 1 ? std::string(parts[1]) : "Jane Caller";
 
   ct::GameState game;
   UsePaths(game);

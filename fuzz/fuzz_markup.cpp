@@ -25,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ct::TextCase caseMode = kCases[(data[3] >> 1) % 3];
   const bool blink = ((data[3] >> 3) & 1) != 0;
   const bool newLine = ((data[3] >> 4) & 1) != 0;
-  ct::session.graphicsOn = (data[4] & 1) != 0 ? -1 : 0;
-  ct::session.ansiDetected = (data[4] & 2) != 0 ? -1 : 0;
-  ct::session.displayOn = (data[4] & 4) != 0 ? 0 : -1;
+  ct::session.bbs.graphicsOn = (data[4] & 1) != 0 ? -1 : 0;
+  ct::session.bbs.ansiDetected = (data[4] & 2) != 0 ? -1 : 0;
+  ct::session.bbs.displayOn = (data[4] & 4) != 0 ? 0 : -1;
   run.Guarded([&] {
     ct::DoorWrite(text, {.fg = fg,
                          .bg = bg,

@@ -69,7 +69,7 @@ std::string ScratchFile(const std::string& name) {
 // once while its handler can only end a run nobody is in.
 void ClearCarrierLoss() {
   if (!CarrierLossPending()) return;
-  session.carrierLost = 1;
+  session.run.carrierLost = 1;
   ArmCarrierNotification();
   try {
     PollDoorEvents();
@@ -77,7 +77,7 @@ void ClearCarrierLoss() {
   } catch (const Fault&) {
   }
   DisarmCarrierNotification();
-  session.carrierLost = 0;
+  session.run.carrierLost = 0;
 }
 
 }  // namespace
@@ -160,40 +160,41 @@ void DoorRun::Guarded(const std::function<void()>& fn) {
 }
 
 void DoorRun::StartCaller() {
-  session.programName = "Cherrytumbler";
-  session.programVersion = "2.3";
-  session.bbsName = "Fuzz BBS";
-  session.userName = "Jane Caller";
-  session.firstName = "Jane";
-  session.sysopFirstName = "Sam";
-  session.sysopName = "Sam Sysop";
-  session.commandLine = "DOOR.CFG /FD";
-  session.connectSpeedText = "38400";
-  session.portSpeedText = "38400";
-  session.commPort = 1;
-  session.useFossil = 1;
-  session.localMode = 0;
-  session.displayOn = -1;
-  session.ansiDetected = -1;
-  session.graphicsOn = -1;
-  session.escText = "\x1b";
-  session.crlfText = "\r\n";
-  session.spaceText = " ";
-  session.cursorRow = 1;
-  session.cursorCol = 1;
-  session.securityLevel = 20;
-  session.timesOn = 5;
+  session.game.programName = "Cherrytumbler";
+  session.game.programVersion = "2.3";
+  session.startup.bbsName = "Fuzz BBS";
+  session.bbs.userName = "Jane Caller";
+  session.bbs.firstName = "Jane";
+  session.bbs.sysopFirstName = "Sam";
+  session.bbs.sysopName = "Sam Sysop";
+  session.startup.commandLine = "DOOR.CFG /FD";
+  session.bbs.connectSpeedText = "38400";
+  session.bbs.portSpeedText = "38400";
+  session.bbs.commPort = 1;
+  session.bbs.useFossil = 1;
+  session.bbs.localMode = 0;
+  session.bbs.displayOn = -1;
+  session.bbs.ansiDetected = -1;
+  session.bbs.graphicsOn = -1;
+  session.startup.escText = "\x1b";
+  session.startup.crlfText = "\r\n";
+  session.startup.spaceText = " ";
+  session.run.cursorRow = 1;
+  session.run.cursorCol = 1;
+  session.bbs.securityLevel = 20;
+  session.bbs.timesOn = 5;
   // A kind that writes nothing back, so an exit leaves no file behind.
-  session.dropFileKind = DropFileKind::GtUserBbs;
+  session.bbs.dropFileKind = DropFileKind::GtUserBbs;
   const TimeOfDay now = fake_->clockImpl.Now();
   const int minute = now.hour * 60 + now.minute;
-  session.doorStartMinute = static_cast<std::int16_t>(minute);
-  session.logonMinute = static_cast<std::int16_t>(minute);
-  session.minutesLeftAtStart = 60;
-  session.minutesLeft = 60;
-  session.lastActivitySecs = now.hour * 3600 + now.minute * 60 + now.second;
+  session.startup.doorStartMinute = static_cast<std::int16_t>(minute);
+  session.bbs.logonMinute = static_cast<std::int16_t>(minute);
+  session.bbs.minutesLeftAtStart = 60;
+  session.bbs.minutesLeft = 60;
+  session.run.lastActivitySecs = now.hour * 3600 + now.minute * 60 + now.second;
   fake_->consoleImpl.SetScrollRegion(1, 23);
-  PortOpen(session.commPort, session.portStatus, session.useFossil, session.irq);
+  PortOpen(session.bbs.commPort, session.startup.portStatus, session.bbs.useFossil,
+           session.startup.irq);
   ArmCarrierNotification();
 }
 

@@ -110,8 +110,8 @@ int main(int argc, char** argv) {
   // A caller run offers its local screen to `--monitor`; a local game is the sysop's own.
   ct::NodeMonitor monitor{platform.console()};
   platform.OfferLocalScreen([&monitor]() -> ct::ScreenWatch* {
-    if (ct::session.localMode != 0) return nullptr;
-    return monitor.Offer(ct::session.nodeNumber, ct::session.userName) ? &monitor : nullptr;
+    if (ct::session.bbs.localMode != 0) return nullptr;
+    return monitor.Offer(ct::session.bbs.nodeNumber, ct::session.bbs.userName) ? &monitor : nullptr;
   });
   ct::InstallPlatform(&platform);
   ct::InstallSignalHandlers();

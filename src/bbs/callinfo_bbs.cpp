@@ -6,7 +6,7 @@ namespace ct {
 namespace {
 
 using namespace drop;
-using S = DoorSession;
+using S = BbsSaid;
 using O = CallInfoFields;
 
 // The rate codes of line 2 (any other text is kept as the BBS wrote it), both ways.
@@ -144,7 +144,7 @@ ParsedDrop ParseCallInfoBbs(std::string_view bytes, BbsSaid start) {
 }
 
 std::string FormatCallInfoBbs(const DoorSession& fields) {
-  return FormatLines<O>(fields, HeldOwn<O>(fields), kCallInfo, std::size(kCallInfo));
+  return FormatLines<O>(fields.bbs, HeldOwn<O>(fields), kCallInfo, std::size(kCallInfo));
 }
 
 }  // namespace ct

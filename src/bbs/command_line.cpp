@@ -43,7 +43,7 @@ std::vector<std::string_view> Words(std::string_view line) {
 
 bool CommandLineHasWord(const char* word) {
   const std::string wanted = UpperAscii(word);
-  for (std::string_view w : Words(session.commandLine)) {
+  for (std::string_view w : Words(session.startup.commandLine)) {
     if (UpperAscii(w) == wanted) return true;
   }
   return false;
@@ -54,7 +54,7 @@ bool CommandLineSaysLocal() {
 }
 
 std::optional<int> CommandLineSocketWord() {
-  for (std::string_view w : Words(session.commandLine)) {
+  for (std::string_view w : Words(session.startup.commandLine)) {
     if (w.size() <= kSocketWord.size() ||
         UpperAscii(w.substr(0, kSocketWord.size())) != kSocketWord) {
       continue;
@@ -70,7 +70,7 @@ std::optional<int> CommandLineSocketWord() {
 }
 
 std::optional<std::string> CommandLineConnectWord() {
-  for (std::string_view w : Words(session.commandLine)) {
+  for (std::string_view w : Words(session.startup.commandLine)) {
     if (w.size() > kConnectWord.size() &&
         UpperAscii(w.substr(0, kConnectWord.size())) == kConnectWord) {
       return std::string(w.substr(kConnectWord.size()));
@@ -87,22 +87,24 @@ std::optional<std::string> CallerConnectTarget() {
 std::optional<int> CallerSocketHandle() {
   if (const std::optional<int> word = CommandLineSocketWord()) return word;
   if (CommandLineConnectWord()) return std::nullopt;
-  if (session.dropFileKind != DropFileKind::Door32Sys || session.callerHandle < 0) {
+  if (session.bbs.dropFileKind != DropFileKind::Door32Sys || session.bbs.callerHandle < 0) {
     return std::nullopt;
   }
-  if (session.callerCommType != 0 || Plat().CallerStreamsMissing()) return session.callerHandle;
+  if (session.bbs.callerCommType != 0 || Plat().CallerStreamsMissing())
+    return session.bbs.callerHandle;
   return std::nullopt;
 }
 
 bool StreamsMayBeCallers() {
   if (CommandLineSaysLocal()) return false;
-  return session.useFossil == 1 || CommandLineSocketWord().has_value() ||
-         CommandLineConnectWord().has_value() || session.dropFileKind == DropFileKind::Door32Sys;
+  return session.bbs.useFossil == 1 || CommandLineSocketWord().has_value() ||
+         CommandLineConnectWord().has_value() ||
+         session.bbs.dropFileKind == DropFileKind::Door32Sys;
 }
 
 void ShowStartupFault() {
   // No caller is served from here on; a local run offers nothing to monitors either.
-  session.localMode = 1;
+  session.bbs.localMode = 1;
   Plat().AttachLocalScreen(StreamsMayBeCallers());
 }
 

@@ -6,7 +6,7 @@ namespace ct {
 namespace {
 
 using namespace drop;
-using S = DoorSession;
+using S = BbsSaid;
 using O = Door32Fields;
 
 void PortSpeed(BbsSaid& s, O&, const std::string& text, int) {

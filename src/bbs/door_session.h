@@ -1,4 +1,4 @@
-// The one record of a door run: the caller, the line, the times and the runtime's working state.
+// The one record of a door run, in groups by owner: the BBS, the game, start-up, the runtime.
 #pragma once
 
 #include <cstdint>
@@ -27,11 +27,14 @@ enum class DropFileKind : std::int16_t {
   Door32Sys = 11,
 };
 
-// What the BBS said: the drop file's caller, account, line and toggles, and the door
-// configuration's sysop. The drop-file parses fill it (and only it, with their own
-// pass-through); door start-up for a local game and for the line it chooses. After start-up
-// only the sysop's toggles, the times, terminal detection (ansiDetected) and a lost or
-// failed line (localMode) change it.
+// What the BBS said: the drop file's caller, account, line and toggles, the door
+// configuration's sysop, and the session times the write-back hands back. Written at start-up
+// by the drop-file parses (bbs; they fill it and only it, with their own pass-through), or by
+// door start-up for a local game, the line it chooses and the door server's admitted caller.
+// After start-up only the sysop's toggles (door sysop keys), the times (the time guard; chat and
+// the sysop keys adjust timeAdjust), terminal detection (ansiDetected) and a lost or failed
+// line (localMode) change it. The drop files' write side formats from this and the format's
+// own pass-through alone.
 struct BbsSaid {
   // The sysop as the door configuration names him (TRIBBS.SYS names him itself).
   std::string sysopFirstName;
@@ -100,24 +103,35 @@ struct BbsSaid {
   std::int16_t callerAlarmOn = 0;
   std::string sysopFlagText;
 
-  // Minutes the caller has used of the call so far: the BBS's figure, then the time guard's.
+  // The session times. minutesUsed: the minutes the caller has used of the call so far, the
+  // BBS's figure, then the time guard's. The rest are the time guard's, from what the BBS said
+  // and the clock (timeAdjust: the sysop's and chat's credit or debit); they stand here because
+  // the write-back hands the time left and the time used today back to the BBS.
   std::int16_t minutesUsed = 0;
+  std::int16_t nowMinute = 0;
+  std::int16_t minutesInDoor = 0;
+  std::int16_t minutesLeft = 0;
+  std::int16_t timeAdjust = 0;
 };
 
-// Fields keep the names the drop-file formats are documented with; flags use the
-// BBS conventions (-1/0 for display, printer, page bell, alarm, graphics, ANSI;
-// 1/0 for local, sysop, FOSSIL) because they are written back as numbers. The fields stand
-// in groups, each headed by the room that writes it; every room may read any of them.
-struct DoorSession : BbsSaid {
-  // The game: set before start-up, printed by the status bar and the exit.
+// The game's identity and its own answer: written by the game (its main flow) only.
+struct GameIdentity {
+  // Set before start-up, printed by the status bar and the exit.
   std::string programName;
   std::string programVersion;
   // The caller's own answer to the game's graphics question (-1: yes), asked when the BBS
-  // says no colour. The BBS's answer, graphicsOn, stays as the BBS gave it, so that no exit
+  // says no colour. The BBS's answer, bbs.graphicsOn, stays as the BBS gave it, so that no exit
   // can hand the game's answer back to the BBS as its own.
   std::int16_t graphicsAnswer = 0;
+};
 
-  // Door start-up: the command line, the door configuration file and the constants.
+// Door start-up's configuration and the line it made: written by door start-up (door), which
+// takes the command line the game's main hands it (commandLine, set before start-up, and
+// --check's own), opens the port (portStatus) and reads the drop file through the bbs room's
+// readers (they move dropFilePath to a sibling file and back); the door server (door) fills the
+// rlogin fields for a caller it admits before start-up.
+struct StartupState {
+  // The command line, the door configuration file and the constants.
   std::string commandLine;
   std::string configFileName;
   std::string dropFilePath;
@@ -138,21 +152,12 @@ struct DoorSession : BbsSaid {
   std::int16_t callerTelnet = 0;
   std::int16_t callerUtf8 = 0;
   std::int16_t portStatus = 0;  // the port open's answer (6484: a FOSSIL line)
-  // Everything half received of the caller's bytes on their way to keys (telnet, UTF-8,
-  // escape sequences, a CR's pair), written only by the port operations and reset with the
-  // run or at start-up.
-  CallerInput callerInput;
+};
 
-  // The session times: the time guard (door); timeAdjust also the sysop keys and chat.
-  std::int16_t nowMinute = 0;
-  std::int16_t minutesInDoor = 0;
-  std::int16_t minutesLeft = 0;
-  std::int16_t timeAdjust = 0;
-
-  // The drop file's pass-through, for the write-back: the readers (bbs) only.
-  DropFields dropFields;
-
-  // The runtime's working fields: the door runtime.
+// The door runtime's working state: written by the door room's runtime (input, output,
+// prompts, the status bar, the time guard, chat and shell, the sysop keys, the connector), and
+// reset with the run or at start-up; callerInput by the port operations (bbs serial port).
+struct DoorRuntime {
   std::string lastInput;
   std::int16_t keyCode = 0;
   std::int16_t cursorRow = 0;
@@ -170,12 +175,33 @@ struct DoorSession : BbsSaid {
   std::int64_t heldStatusMs = 0;
   // The sysop's keys taken while a send was held, in order: DoorInput serves them first.
   std::deque<std::string> heldSysopKeys;
+  // Everything half received of the caller's bytes on their way to keys (telnet, UTF-8,
+  // escape sequences, a CR's pair), written only by the port operations and reset with the
+  // run or at start-up.
+  CallerInput callerInput;
+};
 
-  // A check of the set-up (--check), not a visit: the trap and start-up's failures keep here
-  // the code they would log and the lines they would report, and log, report and wait nothing.
-  bool checkOnly = false;
-  int checkLoggedCode = 0;
-  std::vector<std::string> checkReports;
+// A check of the set-up (--check), not a visit: the game's check sets `only`; the trap and
+// start-up's failures keep here the code they would log and the lines they would report (the
+// trap writes them), and log, report and wait nothing.
+struct SetupCheck {
+  bool only = false;
+  int loggedCode = 0;
+  std::vector<std::string> reports;
+};
+
+// Fields keep the names the drop-file formats are documented with; flags use the
+// BBS conventions (-1/0 for display, printer, page bell, alarm, graphics, ANSI;
+// 1/0 for local, sysop, FOSSIL) because they are written back as numbers. Each member has one
+// owner, named at its type; every room may read any of them.
+struct DoorSession {
+  BbsSaid bbs;
+  // The drop file's pass-through, for the write-back: the readers (bbs) only.
+  DropFields dropFields;
+  GameIdentity game;
+  StartupState startup;
+  DoorRuntime run;
+  SetupCheck check;
 };
 
 // The one instance every subsystem reads and assigns directly.
@@ -183,7 +209,7 @@ extern DoorSession session;
 
 // Colour is on: the BBS says so, or the caller said yes to the game's question.
 inline bool ColourInEffect() {
-  return session.graphicsOn != 0 || session.graphicsAnswer != 0;
+  return session.bbs.graphicsOn != 0 || session.game.graphicsAnswer != 0;
 }
 
 // Starts a fresh record and clears the carrier notification: the session's part of a new

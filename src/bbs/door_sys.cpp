@@ -8,7 +8,7 @@ namespace ct {
 namespace {
 
 using namespace drop;
-using S = DoorSession;
+using S = BbsSaid;
 using O = DoorSysFields;
 
 void Port(BbsSaid& s, O&, const std::string& text, int place) {
@@ -141,13 +141,13 @@ ParsedDrop ParseDoorSys(std::string_view bytes, const DropContext& context, BbsS
 std::string FormatDoorSys(const DoorSession& fields) {
   const O& own = HeldOwn<O>(fields);
   if (own.doorSysWithoutLine5 == 0) {
-    return FormatLines<O>(fields, own, kDoorSys, LineCount(own));
+    return FormatLines<O>(fields.bbs, own, kDoorSys, LineCount(own));
   }
   // Icy Board's own layout goes back as it came: all lines but line 5, 51 of them.
   std::string content;
   for (const LineRule<O>& line : kDoorSys) {
     if (line.line == static_cast<int>(kDteSpeedIndex) + 1) continue;
-    content += line.write(fields, own) + "\r\n";
+    content += line.write(fields.bbs, own) + "\r\n";
   }
   return content;
 }

@@ -6,7 +6,7 @@ namespace ct {
 namespace {
 
 using namespace drop;
-using S = DoorSession;
+using S = BbsSaid;
 using O = DorInfoFields;
 
 // The speed is the baud line's first word; the port, decided once the speed is known, so
@@ -87,7 +87,7 @@ ParsedDrop ParseDorInfoDef(std::string_view bytes, const DropContext& context, B
 std::string FormatDorInfoDef(const DoorSession& fields) {
   const O& own = HeldOwn<O>(fields);
   const std::size_t count = own.dorInfoText13.empty() ? kDorInfoLines - 1 : kDorInfoLines;
-  return FormatLines<O>(fields, own, kDorInfo, count);
+  return FormatLines<O>(fields.bbs, own, kDorInfo, count);
 }
 
 }  // namespace ct

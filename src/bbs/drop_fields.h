@@ -37,7 +37,7 @@ struct ParsedDrop {
 // A session holding a parse's fields and nothing else, as the write-back would format them.
 inline DoorSession SessionWith(const ParsedDrop& parsed) {
   DoorSession s;
-  static_cast<BbsSaid&>(s) = parsed.said;
+  s.bbs = parsed.said;
   s.dropFields = parsed.own;
   return s;
 }
@@ -75,8 +75,7 @@ const Own& HeldOwn(const DoorSession& s) {
   return own != nullptr ? *own : kNone;
 }
 
-// Where a member pointer points: into what the BBS said (or, on the write side, the whole
-// session), or into the format's own fields.
+// Where a member pointer points: into what the BBS said, or into the format's own fields.
 template <typename>
 struct MemberOf;
 template <typename T, typename C>
@@ -85,7 +84,7 @@ struct MemberOf<T C::*> {
 };
 template <auto Member>
 inline constexpr bool kInSession =
-    std::is_base_of_v<typename MemberOf<decltype(Member)>::Class, DoorSession>;
+    std::is_same_v<typename MemberOf<decltype(Member)>::Class, BbsSaid>;
 
 template <auto Member, typename Own>
 auto& FieldIn(BbsSaid& s, Own& own) {
@@ -97,7 +96,7 @@ auto& FieldIn(BbsSaid& s, Own& own) {
 }
 
 template <auto Member, typename Own>
-const auto& FieldOf(const DoorSession& s, const Own& own) {
+const auto& FieldOf(const BbsSaid& s, const Own& own) {
   if constexpr (kInSession<Member>) {
     return s.*Member;
   } else {
@@ -107,12 +106,13 @@ const auto& FieldOf(const DoorSession& s, const Own& own) {
 
 // One line of a drop file: how it is read into what the BBS said and the format's own fields
 // (place: the reader's number, for the Overflow fault of a number too large for its field)
-// and how it is written back from the session (none for a format that is never written back).
+// and how it is written back from what the BBS said (the times with it) and the format's own
+// fields (none for a format that is never written back).
 template <typename Own>
 struct LineRule {
   int line;  // 1-based
   void (*read)(BbsSaid& s, Own& own, const std::string& text, int place);
-  std::string (*write)(const DoorSession& s, const Own& own) = nullptr;
+  std::string (*write)(const BbsSaid& s, const Own& own) = nullptr;
 };
 
 // Each table lists its lines once, in order, from line 1.
@@ -142,7 +142,7 @@ void ApplyLines(BbsSaid& s, Own& own, const std::vector<std::string>& lines,
 
 // The first `count` lines of the table, each ended by CR LF, then tail.
 template <typename Own>
-std::string FormatLines(const DoorSession& s, const Own& own, std::span<const LineRule<Own>> table,
+std::string FormatLines(const BbsSaid& s, const Own& own, std::span<const LineRule<Own>> table,
                         std::size_t count, std::string_view tail = {}) {
   std::string content;
   for (const LineRule<Own>& line : table.first(count)) {
@@ -209,46 +209,46 @@ void LogonStamp(BbsSaid& s, Own& own, const std::string& text, int) {
 namespace out {
 
 template <auto Member, typename Own>
-std::string Text(const DoorSession& s, const Own& own) {
+std::string Text(const BbsSaid& s, const Own& own) {
   return FieldOf<Member>(s, own);
 }
 
 template <auto Member, typename Own>
-std::string Trimmed(const DoorSession& s, const Own& own) {
+std::string Trimmed(const BbsSaid& s, const Own& own) {
   return TrimBlanks(FieldOf<Member>(s, own));
 }
 
 template <auto Member, typename Own>
-std::string LeadingBlanksRemoved(const DoorSession& s, const Own& own) {
+std::string LeadingBlanksRemoved(const BbsSaid& s, const Own& own) {
   const std::string& text = FieldOf<Member>(s, own);
   const std::size_t first = text.find_first_not_of(' ');
   return first == std::string::npos ? std::string() : text.substr(first);
 }
 
 template <auto Member, typename Own>
-std::string Number(const DoorSession& s, const Own& own) {
+std::string Number(const BbsSaid& s, const Own& own) {
   return std::to_string(FieldOf<Member>(s, own));
 }
 
 // A number with a sign position: a blank in front when it is not negative.
 template <auto Member, typename Own>
-std::string SignedNumber(const DoorSession& s, const Own& own) {
+std::string SignedNumber(const BbsSaid& s, const Own& own) {
   const auto value = FieldOf<Member>(s, own);
   return (value < 0 ? "" : " ") + std::to_string(value);
 }
 
 template <auto Member, typename Own>
-std::string YesWhenMinusOne(const DoorSession& s, const Own& own) {
+std::string YesWhenMinusOne(const BbsSaid& s, const Own& own) {
   return FieldOf<Member>(s, own) == -1 ? "Y" : "N";
 }
 
 template <auto Member, typename Own>
-std::string YesWhenSet(const DoorSession& s, const Own& own) {
+std::string YesWhenSet(const BbsSaid& s, const Own& own) {
   return FieldOf<Member>(s, own) != 0 ? "Y" : "N";
 }
 
 template <auto Member, typename Own>
-std::string ZeroWhenLocal(const DoorSession& s, const Own& own) {
+std::string ZeroWhenLocal(const BbsSaid& s, const Own& own) {
   const std::string& text = FieldOf<Member>(s, own);
   return text == "LOCAL" ? "0" : text;
 }

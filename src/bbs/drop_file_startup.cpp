@@ -37,7 +37,7 @@ constexpr std::size_t kUsersSysName = 9;  // "USERS.SYS"
 
 // The drop file's bytes, as far as its `lines` lines go.
 std::string DropBytes(int lines, int place) {
-  return ReadDropBytes(session.dropFilePath, lines, place);
+  return ReadDropBytes(session.startup.dropFilePath, lines, place);
 }
 
 // The path with its last `count` characters replaced (the sibling files of a drop file).
@@ -64,14 +64,14 @@ std::string ReplaceTail(const std::string& path, std::size_t count, std::string_
 
 // The BBS leaves the connect speed empty when it has no caller to hand over.
 void EndWhenNoConnectSpeed(const std::string& path) {
-  if (!session.connectSpeedText.empty()) return;
+  if (!session.bbs.connectSpeedText.empty()) return;
   EndWithLocalMessage("PCBOARD.SYS gives no connect speed: there is no caller to serve.", 0,
                       fault::kInputPastEnd, path, "");
 }
 
 // What the BBS said so far, as the next parse starts from it.
 const BbsSaid& SaidSoFar() {
-  return session;
+  return session.bbs;
 }
 
 PcboardFields& Pcboard() {
@@ -91,9 +91,9 @@ void KeepPcboardSys(const std::string& path, std::string bytes, PcboardKind kind
 void ReadUsersRecord(PcboardKind kind) {
   PcboardRecords& kept = Pcboard().records;
   kept.usersPath = ResolveDropPath(Pcboard().usersFilePath);
-  kept.usersRecordNumber = session.userRecordNumber;
+  kept.usersRecordNumber = session.bbs.userRecordNumber;
   const std::int64_t offset =
-      (std::int64_t{session.userRecordNumber} - 1) * std::int64_t{kUsersRecordSize};
+      (std::int64_t{session.bbs.userRecordNumber} - 1) * std::int64_t{kUsersRecordSize};
   std::optional<std::string> record =
       ReadWholeRecord(kept.usersPath, offset, kUsersRecordSize, kPcboardPlace);
   kept.usersRecordInFile = record.has_value();
@@ -106,7 +106,7 @@ void ReadUsersRecord(PcboardKind kind) {
 
 void CheckDropFile(int place) {
   std::error_code ec;
-  if (std::filesystem::exists(ResolveDropPath(session.dropFilePath), ec)) return;
+  if (std::filesystem::exists(ResolveDropPath(session.startup.dropFilePath), ec)) return;
   ShowStartupFault();
   LocalConsole& local = Plat().console();
   local.Clear();
@@ -116,22 +116,23 @@ void CheckDropFile(int place) {
   local.Print(kMissingFileText);
   WaitOrLocalKey(3);
   ErrorTrap(fault::kFileNotFound, place,
-            std::string(kMissingFileText) + " " + session.dropFilePath);
+            std::string(kMissingFileText) + " " + session.startup.dropFilePath);
 }
 
 DropContext DropContextNow() {
   const TimeOfDay now = Plat().clock().Now();
-  return DropContext{ClockHhMm(), now.hour * 60 + now.minute, DateText(), session.dropFilePath};
+  return DropContext{ClockHhMm(), now.hour * 60 + now.minute, DateText(),
+                     session.startup.dropFilePath};
 }
 
 void TakeParsed(ParsedDrop parsed) {
-  static_cast<BbsSaid&>(session) = std::move(parsed.said);
+  session.bbs = std::move(parsed.said);
   session.dropFields = std::move(parsed.own);
   if (parsed.fault) RaiseFault(parsed.fault->code, parsed.fault->place, parsed.fault->what);
 }
 
 void ReadTextDropFile(const DropFormat& format, const DropConfig&) {
-  session.dropFileKind = format.kind;
+  session.bbs.dropFileKind = format.kind;
   CheckDropFile(format.readerPlace);
   const std::string bytes = DropBytes(format.linesRead, format.readerPlace);
   TakeParsed(format.parse(bytes, DropContextNow(), SaidSoFar()));
@@ -178,24 +179,24 @@ void ReadDoor32Sys() {
 }
 
 void ReadUserInfoDatWithDoorSys(const DropFormat&, const DropConfig&) {
-  const std::string userInfoPath = session.dropFilePath;
-  session.dropFilePath = userInfoPath.substr(0, userInfoPath.size() - 12) + "DOOR.SYS";
+  const std::string userInfoPath = session.startup.dropFilePath;
+  session.startup.dropFilePath = userInfoPath.substr(0, userInfoPath.size() - 12) + "DOOR.SYS";
   ReadDoorSys();
-  session.dropFilePath = userInfoPath;
+  session.startup.dropFilePath = userInfoPath;
   ReadUserInfoDat();
 }
 
 void ReadGtUserBbsWithConfig(const DropFormat&, const DropConfig& config) {
   constexpr int kConfigPlace = 0;  // the values are the configuration's, not the file's
   if (config.present >= 5) {
-    session.commPortText = config.lines[4];
-    session.commPort = ToInt16(NumericValue(config.lines[4]), kConfigPlace);
+    session.bbs.commPortText = config.lines[4];
+    session.bbs.commPort = ToInt16(NumericValue(config.lines[4]), kConfigPlace);
     if (config.present >= 6) {
-      session.nodeNumber = ToInt16(NumericValue(config.lines[5]), kConfigPlace);
+      session.bbs.nodeNumber = ToInt16(NumericValue(config.lines[5]), kConfigPlace);
     }
   }
-  if (session.commPort < 1) session.commPort = 1;
-  if (session.nodeNumber < 1) session.nodeNumber = 1;
+  if (session.bbs.commPort < 1) session.bbs.commPort = 1;
+  if (session.bbs.nodeNumber < 1) session.bbs.nodeNumber = 1;
   ReadGtUserBbs();
 }
 
@@ -203,10 +204,10 @@ namespace {
 
 // PCBOARD.DAT where the drop file's kind finds it when PCBDAT does not name it.
 std::string PcboardDatBeside() {
-  if (session.dropFileKind == DropFileKind::UsersSys) {
-    return ReplaceTail(session.dropFilePath, kUsersSysName, "PCBOARD.DAT");
+  if (session.bbs.dropFileKind == DropFileKind::UsersSys) {
+    return ReplaceTail(session.startup.dropFilePath, kUsersSysName, "PCBOARD.DAT");
   }
-  return ReplaceTail(session.dropFilePath, 3, "DAT");
+  return ReplaceTail(session.startup.dropFilePath, 3, "DAT");
 }
 
 // Boards other than PCBoard (WWIV, Synchronet, Icy Board) write PCBOARD.SYS with no
@@ -231,9 +232,9 @@ void ReadPcboardDat() {
 }
 
 void ReadPcboardSys() {
-  session.dropFileKind = DropFileKind::PcboardSys;
+  session.bbs.dropFileKind = DropFileKind::PcboardSys;
   CheckDropFile(kPcboardPlace);
-  const std::string path = ResolveDropPath(session.dropFilePath);
+  const std::string path = ResolveDropPath(session.startup.dropFilePath);
   KeepPcboardSys(path, ReadFileStart(path, kPcboardSysSize, kPcboardPlace),
                  PcboardKind::PcboardSys);
   if (NoPcboardDat()) return;
@@ -250,9 +251,9 @@ void ReadUsersSysFormat(const DropFormat&, const DropConfig&) {
 }
 
 void ReadUsersSys() {
-  session.dropFileKind = DropFileKind::UsersSys;
+  session.bbs.dropFileKind = DropFileKind::UsersSys;
   const std::string pcboardSysPath =
-      ResolveDropPath(ReplaceTail(session.dropFilePath, kUsersSysName, "PCBOARD.SYS"));
+      ResolveDropPath(ReplaceTail(session.startup.dropFilePath, kUsersSysName, "PCBOARD.SYS"));
   std::optional<std::string> pcboardSys =
       ReadFileStartIfPresent(pcboardSysPath, kPcboardSysSize, kPcboardPlace);
   if (!pcboardSys || pcboardSys->size() < kPcboardSysSize) {
@@ -270,7 +271,7 @@ void ReadUsersSys() {
   }
 
   PcboardRecords& kept = Pcboard().records;
-  kept.usersSysPath = ResolveDropPath(session.dropFilePath);
+  kept.usersSysPath = ResolveDropPath(session.startup.dropFilePath);
   std::string usersSys = ReadFileStart(kept.usersSysPath, kUsersSysReadLimit, kPcboardPlace);
   kept.usersSysLayout = UsersSysLayout(usersSys);
   usersSys.resize(std::min(usersSys.size(), kept.usersSysLayout));

@@ -7,7 +7,7 @@
 
 namespace ct {
 
-// Returns when session.dropFilePath names a file; otherwise shows "Error reading
+// Returns when session.startup.dropFilePath names a file; otherwise shows "Error reading
 // System File!!" on the local screen (and standard error) and ends in the trap with code 53.
 void CheckDropFile(int place);
 
@@ -18,8 +18,9 @@ DropContext DropContextNow();
 // (nothing of the runtime's state); a fault it met is raised from here.
 void TakeParsed(ParsedDrop parsed);
 
-// A text format's reader, as the table of formats names it: the file at session.dropFilePath,
-// as far as the format's lines go, through its parse into the session.
+// A text format's reader, as the table of formats names it: the file at
+// session.startup.dropFilePath, as far as the format's lines go, through its parse into the
+// session.
 void ReadTextDropFile(const DropFormat& format, const DropConfig& config);
 // USERINFO.DAT with the DOOR.SYS Wildcat! writes beside it: both are read, USERINFO.DAT last.
 void ReadUserInfoDatWithDoorSys(const DropFormat& format, const DropConfig& config);
@@ -29,7 +30,7 @@ void ReadGtUserBbsWithConfig(const DropFormat& format, const DropConfig& config)
 void ReadPcboardSysFormat(const DropFormat& format, const DropConfig& config);
 void ReadUsersSysFormat(const DropFormat& format, const DropConfig& config);
 
-// Each reads the drop file at session.dropFilePath into the session.
+// Each reads the drop file at session.startup.dropFilePath into the session.
 void ReadDoorSys();
 // Its values replace those of the DOOR.SYS read before it.
 void ReadUserInfoDat();

@@ -82,12 +82,12 @@ bool SameFile(int a, int b) {
 // is opened too.
 bool StandardErrorIsCallersLine() {
   if (CommandLineSaysLocal()) return false;
-  const bool door32 = session.dropFileKind == DropFileKind::Door32Sys;
+  const bool door32 = session.bbs.dropFileKind == DropFileKind::Door32Sys;
   // A connection the door makes itself is never one of its standard streams.
   if (CallerConnectTarget()) return false;
   const int socket = CallerSocketHandle().value_or(-1);
   if (socket >= 0) return socket == STDERR_FILENO || SameFile(STDERR_FILENO, socket);
-  if (session.useFossil != 1 && !door32) return false;
+  if (session.bbs.useFossil != 1 && !door32) return false;
   return SameFile(STDERR_FILENO, STDIN_FILENO) || SameFile(STDERR_FILENO, STDOUT_FILENO);
 }
 
@@ -155,8 +155,8 @@ const char* ErrorText(int code) {
 }
 
 void LogError(int code, int location) {
-  if (session.checkOnly) {
-    session.checkLoggedCode = code;
+  if (session.check.only) {
+    session.check.loggedCode = code;
     return;
   }
   AppendLogLine(code, location);
@@ -164,8 +164,8 @@ void LogError(int code, int location) {
 
 void ReportLine(std::string_view line) {
   try {
-    if (session.checkOnly) {
-      session.checkReports.emplace_back(line);
+    if (session.check.only) {
+      session.check.reports.emplace_back(line);
       return;
     }
     if (StandardErrorIsCallersLine()) return;
@@ -191,11 +191,11 @@ void FlushFaultReports() {
 
 void ErrorTrap(int code, int location, const std::string& detail) {
   // A check reports the fault a visit would end with and goes on to the next file.
-  if (session.checkOnly) throw Fault(code, location, detail);
+  if (session.check.only) throw Fault(code, location, detail);
   if (std::find(std::begin(kLocalOnlyPlaces), std::end(kLocalOnlyPlaces), location) !=
       std::end(kLocalOnlyPlaces)) {
-    session.localMode = 1;
-    session.displayOn = -1;
+    session.bbs.localMode = 1;
+    session.bbs.displayOn = -1;
   }
   ReportFault(FaultLine(code, location, detail));
   // Logged before the wait: a board that ends the door meanwhile must not lose the line.

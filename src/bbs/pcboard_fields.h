@@ -36,7 +36,7 @@ struct FieldRule {
   Field field;
   void (*read)(BbsSaid& s, Own& own, std::string_view bytes);
   Kinds readFor;
-  void (*write)(const DoorSession& s, const Own& own, std::string& record, Field field);
+  void (*write)(const BbsSaid& s, const Own& own, std::string& record, Field field);
   Kinds writtenFor;
 };
 
@@ -56,7 +56,7 @@ inline std::string PutFields(const DoorSession& s, std::string record,
   const Own& own = drop::HeldOwn<Own>(s);
   for (const FieldRule& rule : rules) {
     if (rule.write != nullptr && Includes(rule.writtenFor, kind)) {
-      rule.write(s, own, record, rule.field);
+      rule.write(s.bbs, own, record, rule.field);
     }
   }
   return record;
@@ -103,27 +103,27 @@ void ByteValue(BbsSaid& s, Own& own, std::string_view bytes) {
 namespace out {
 
 template <auto Member>
-void Text(const DoorSession& s, const Own& own, std::string& record, Field field) {
+void Text(const BbsSaid& s, const Own& own, std::string& record, Field field) {
   PutText(record, field, drop::FieldOf<Member>(s, own));
 }
 
 template <auto Member>
-void ByteOf(const DoorSession& s, const Own& own, std::string& record, Field field) {
+void ByteOf(const BbsSaid& s, const Own& own, std::string& record, Field field) {
   PutByte(record, field, drop::FieldOf<Member>(s, own));
 }
 
 template <auto Member>
-void WordOf(const DoorSession& s, const Own& own, std::string& record, Field field) {
+void WordOf(const BbsSaid& s, const Own& own, std::string& record, Field field) {
   PutInt16(record, field, drop::FieldOf<Member>(s, own));
 }
 
 template <auto Member>
-void LongOf(const DoorSession& s, const Own& own, std::string& record, Field field) {
+void LongOf(const BbsSaid& s, const Own& own, std::string& record, Field field) {
   PutInt32(record, field, drop::FieldOf<Member>(s, own));
 }
 
 template <auto Member>
-void MinusOneFlag(const DoorSession& s, const Own& own, std::string& record, Field field) {
+void MinusOneFlag(const BbsSaid& s, const Own& own, std::string& record, Field field) {
   PutBytes(record, field, drop::FieldOf<Member>(s, own) == -1 ? "-1" : " 0");
 }
 

@@ -12,8 +12,8 @@ namespace {
 // The platform's line as the caller's side speaks it (telnet on a socket, a UTF-8 terminal),
 // read through the session's caller input.
 CallerCodecLine Line() {
-  return CallerCodecLine(session.callerInput, Plat().line(),
-                         {session.callerTelnet != 0, session.callerUtf8 != 0});
+  return CallerCodecLine(session.run.callerInput, Plat().line(),
+                         {session.startup.callerTelnet != 0, session.startup.callerUtf8 != 0});
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ int PortReadKey() {
   }
   if (b == 0) return 0;  // no key, and no clock read for it
   const int key =
-      session.callerInput.Key(static_cast<std::uint8_t>(b), Plat().clock().MonotonicMs());
+      session.run.callerInput.Key(static_cast<std::uint8_t>(b), Plat().clock().MonotonicMs());
   return key < 0 ? 0 : key;
 }
 

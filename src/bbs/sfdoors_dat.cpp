@@ -6,7 +6,7 @@ namespace ct {
 namespace {
 
 using namespace drop;
-using S = DoorSession;
+using S = BbsSaid;
 using O = SfDoorsFields;
 
 void Speed(BbsSaid& s, O&, const std::string& text, int) {
@@ -90,7 +90,7 @@ ParsedDrop ParseSfDoorsDat(std::string_view bytes, const DropContext& context, B
 std::string FormatSfDoorsDat(const DoorSession& fields) {
   const O& own = HeldOwn<O>(fields);
   const std::size_t count = own.dorInfoText13.empty() ? kSfDoorsLines - 1 : kSfDoorsLines;
-  return FormatLines<O>(fields, own, kSfDoors, count);
+  return FormatLines<O>(fields.bbs, own, kSfDoors, count);
 }
 
 }  // namespace ct

@@ -6,7 +6,7 @@ namespace ct {
 namespace {
 
 using namespace drop;
-using S = DoorSession;
+using S = BbsSaid;
 using O = TriBbsFields;
 
 void RecordNumber(BbsSaid& s, O&, const std::string& text, int place) {
@@ -112,15 +112,15 @@ ParsedDrop ParseTriBbsSys(std::string_view bytes, const DropContext& context, Bb
 std::string FormatTriBbsSys(const DoorSession& fields) {
   const O& own = HeldOwn<O>(fields);
   if (own.tribbsWithoutBirthDate == 0) {
-    return FormatLines<O>(fields, own, kTriBbs, kTriBbsLines, own.tribbsExtraLines);
+    return FormatLines<O>(fields.bbs, own, kTriBbs, kTriBbsLines, own.tribbsExtraLines);
   }
   // Icy Board's layout: no birth date, the alias after the sysop's name.
   std::string content;
   for (const LineRule<O>& line : kTriBbs) {
     if (line.line == static_cast<int>(kBirthDateIndex) + 1) continue;
-    content += line.write(fields, own) + "\r\n";
+    content += line.write(fields.bbs, own) + "\r\n";
   }
-  return content + fields.aliasName + "\r\n" + own.tribbsExtraLines;
+  return content + fields.bbs.aliasName + "\r\n" + own.tribbsExtraLines;
 }
 
 }  // namespace ct

@@ -6,7 +6,7 @@ namespace ct {
 namespace {
 
 using namespace drop;
-using S = DoorSession;
+using S = BbsSaid;
 using O = UserInfoFields;
 
 constexpr LineRule<O> kUserInfo[] = {
@@ -42,7 +42,7 @@ ParsedDrop ParseUserInfoDat(std::string_view bytes, BbsSaid start) {
 }
 
 std::string FormatUserInfoDat(const DoorSession& fields) {
-  return FormatLines<O>(fields, HeldOwn<O>(fields), kUserInfo, std::size(kUserInfo));
+  return FormatLines<O>(fields.bbs, HeldOwn<O>(fields), kUserInfo, std::size(kUserInfo));
 }
 
 }  // namespace ct

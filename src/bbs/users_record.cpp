@@ -8,7 +8,7 @@ namespace ct {
 namespace {
 
 using namespace pcb;
-using S = DoorSession;
+using S = BbsSaid;
 using O = PcboardFields;
 using K = Kinds;
 

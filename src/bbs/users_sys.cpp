@@ -9,7 +9,7 @@ namespace ct {
 namespace {
 
 using namespace pcb;
-using S = DoorSession;
+using S = BbsSaid;
 using O = PcboardFields;
 using K = Kinds;
 
@@ -97,7 +97,7 @@ std::string FormatUsersSys(const DoorSession& fields, std::string original,
   std::string record = PutFields(fields, std::move(original), kUsersSys, PcboardKind::UsersSys);
   // Not a field of the session: the time of this call.
   PutBytes(record, usys::kLastCallTime, std::string(clockHhMm) + " ");
-  if (LongLayout(record)) PutText(record, usys::kAlias, fields.aliasName);
+  if (LongLayout(record)) PutText(record, usys::kAlias, fields.bbs.aliasName);
   return record;
 }
 

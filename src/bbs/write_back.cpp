@@ -48,7 +48,7 @@ void WriteUsersSysRecord(int place) {
 }  // namespace
 
 void WriteBackTextFile(const DropFormat& format) {
-  ReplaceFileContent(ResolveDropPath(session.dropFilePath), format.format(session),
+  ReplaceFileContent(ResolveDropPath(session.startup.dropFilePath), format.format(session),
                      format.writerPlace);
 }
 
@@ -64,9 +64,9 @@ void WriteBackUsersSys(const DropFormat& format) {
 }
 
 WriteBackResult WriteBackDropFile() {
-  const DropFormat* format = DropFormatOfKind(session.dropFileKind);
+  const DropFormat* format = DropFormatOfKind(session.bbs.dropFileKind);
   if (format == nullptr) {
-    return static_cast<std::int16_t>(session.dropFileKind) == kUnusedKind
+    return static_cast<std::int16_t>(session.bbs.dropFileKind) == kUnusedKind
                ? WriteBackResult::NothingToWrite
                : WriteBackResult::UnknownKind;
   }

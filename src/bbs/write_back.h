@@ -7,7 +7,7 @@ struct DropFormat;
 
 enum class WriteBackResult { Written, NothingToWrite, UnknownKind };
 
-// Looks session.dropFileKind up in the table of formats and runs its write-back.
+// Looks session.bbs.dropFileKind up in the table of formats and runs its write-back.
 WriteBackResult WriteBackDropFile();
 
 // The write-backs the table names. A text format's file is rebuilt from the session by its

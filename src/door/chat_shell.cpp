@@ -38,9 +38,9 @@ struct InterruptedScreen {
 
   InterruptedScreen() {
     DoorSaveScreen(image);
-    row = session.cursorRow;
-    col = session.cursorCol;
-    input = session.lastInput;
+    row = session.run.cursorRow;
+    col = session.run.cursorCol;
+    input = session.run.lastInput;
   }
 
   // After a pause for ENTER, the caller's screen comes back where it was, the
@@ -48,36 +48,36 @@ struct InterruptedScreen {
   void Resume() const {
     DoorPressEnter();
     DoorRestoreScreen(image);
-    session.cursorRow = row;
-    session.cursorCol = col;
+    session.run.cursorRow = row;
+    session.run.cursorCol = col;
     DoorWrite("", {.row = row, .col = col});
-    session.lastInput = input;
+    session.run.lastInput = input;
   }
 };
 
 }  // namespace
 
 void DoorChat() {
-  if (session.chatActive == 1) return;
+  if (session.run.chatActive == 1) return;
   // Saved before the display is forced on: with it off, the caller's screen is the copy
   // kept apart from the local one.
   const InterruptedScreen interrupted;
-  const std::int16_t savedDisplay = session.displayOn;
-  session.displayOn = -1;  // the sysop always sees the chat
+  const std::int16_t savedDisplay = session.bbs.displayOn;
+  session.bbs.displayOn = -1;  // the sysop always sees the chat
 
   DoorClearScreen(0);
   DoorWrite("Sysop CHAT active at " + ClockHoursMinutes(), {.newLine = true});
   const int startMinute = MinuteOfDay();
 
-  session.chatActive = 1;
-  session.cursorRow = 3;
-  session.cursorCol = 1;
+  session.run.chatActive = 1;
+  session.run.cursorRow = 3;
+  session.run.cursorCol = 1;
   do {
-    Plat().console().SetCursor(session.cursorRow, session.cursorCol);
+    Plat().console().SetCursor(session.run.cursorRow, session.run.cursorCol);
     DoorInput({.echoFg = kChatEchoFg});
-  } while (session.lastInput != kEsc);
+  } while (session.run.lastInput != kEsc);
 
-  session.lastInput.clear();
+  session.run.lastInput.clear();
   DoorNewLine(2);
   DoorWrite("Sysop CHAT ended at " + ClockHoursMinutes(), {.newLine = true});
 
@@ -85,12 +85,12 @@ void DoorChat() {
   // forward in time.
   int chatMinutes = MinuteOfDay() - startMinute;
   if (chatMinutes < 0) chatMinutes += kMinutesPerDay;
-  session.timeAdjust = static_cast<std::int16_t>(session.timeAdjust - chatMinutes);
+  session.bbs.timeAdjust = static_cast<std::int16_t>(session.bbs.timeAdjust - chatMinutes);
   DoorStatusLine();
 
-  session.chatActive = 0;
-  session.displayOn = savedDisplay;
-  if (session.displayOn == 0) {
+  session.run.chatActive = 0;
+  session.bbs.displayOn = savedDisplay;
+  if (session.bbs.displayOn == 0) {
     LocalConsole& console = Plat().console();
     console.SetColour(7, 0);
     console.SetScrollRegion(1, 25);
@@ -113,10 +113,10 @@ void DoorShell() {
   console.Clear();
   // The door's output scrolls above the status bar again (the whole screen when the
   // sysop has the local display off), as before the shell.
-  console.SetScrollRegion(1, session.displayOn == -1 ? 23 : 25);
+  console.SetScrollRegion(1, session.bbs.displayOn == -1 ? 23 : 25);
   console.Repaint();
 
-  session.lastActivitySecs = DoorSecondsOfDay();
+  session.run.lastActivitySecs = DoorSecondsOfDay();
 
   DoorClearScreen(0);
   DoorNewLine(2);

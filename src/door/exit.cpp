@@ -29,18 +29,18 @@ std::string CentringBlanks(std::size_t visibleLength) {
 }
 
 void SayGoodbye() {
-  const bool ansi = session.ansiDetected == -1;
+  const bool ansi = session.bbs.ansiDetected == -1;
   const std::string thanks = "Thank you for using ";
-  const std::string bbs = TrimBlanks(session.bbsName);
+  const std::string bbs = TrimBlanks(session.startup.bbsName);
   const std::string pleaseWait = "Please wait while ";
   const std::string reloads = " reloads.";
 
   DoorNewLine(1);
-  const std::string thanksLine = thanks + "^" + session.programName + "^";
+  const std::string thanksLine = thanks + "^" + session.game.programName + "^";
   if (ansi) {
     DoorWrite(thanksLine, {.fg = 14, .newLine = true, .centre = Centring::Centred, .markup = true});
   } else {
-    DoorWrite(CentringBlanks(thanks.size() + session.programName.size()) + thanksLine,
+    DoorWrite(CentringBlanks(thanks.size() + session.game.programName.size()) + thanksLine,
               {.fg = 14, .newLine = true, .markup = true});
   }
   DoorNewLine(1);
@@ -82,7 +82,7 @@ void DoorExit(const std::string& mode) {
     if (UpperAscii(mode) == "Y") SayGoodbye();
     WriteDropFileBack();
   }
-  if (session.localMode == 0) PortClose();
+  if (session.bbs.localMode == 0) PortClose();
   throw RunEnded{kOrderlyExitStatus};
 }
 

@@ -90,7 +90,7 @@ int SleepBeforeNextDeadline(std::int32_t start, std::int32_t limit, bool timed) 
   const TimeOfDay clock = Plat().clock().Now();
   const std::int32_t now = clock.hour * 3600 + clock.minute * 60 + clock.second;
   std::int32_t next = kStatusRefreshSecs - now % kStatusRefreshSecs;
-  next = std::min(next, DoorSecondsToTimeCheck(session.lastActivitySecs));
+  next = std::min(next, DoorSecondsToTimeCheck(session.run.lastActivitySecs));
   if (timed) next = std::min(next, std::max(0, limit + 1 - SecondsSince(start)));
   if (next <= 0) return 0;
   // A millisecond past the second's start: a clock that the sleep's own timer runs a hair
@@ -100,19 +100,19 @@ int SleepBeforeNextDeadline(std::int32_t start, std::int32_t limit, bool timed) 
 
 // The sysop's next key: first those a held send kept, in order, then the keyboard's.
 std::string NextSysopKey() {
-  if (session.heldSysopKeys.empty()) return Plat().keyboard().ReadKey();
-  std::string key = std::move(session.heldSysopKeys.front());
-  session.heldSysopKeys.pop_front();
+  if (session.run.heldSysopKeys.empty()) return Plat().keyboard().ReadKey();
+  std::string key = std::move(session.run.heldSysopKeys.front());
+  session.run.heldSysopKeys.pop_front();
   return key;
 }
 
 // One key from the caller, "" for none.
 std::string ReadRemoteKey() {
-  if (session.localMode != 0) return "";
+  if (session.bbs.localMode != 0) return "";
   const int b = PortReadKey();
   if (b == 0) return "";
   // The FOSSIL driver's own use of "*" keeps it from the game.
-  if (session.useFossil != 0 && b == '*') return "";
+  if (session.bbs.useFossil != 0 && b == '*') return "";
   return std::string(1, static_cast<char>(b));
 }
 
@@ -123,32 +123,32 @@ class LineEditor {
 
   // The column where typing begins: right after the prompt.
   void Begin() {
-    startCol_ = session.cursorCol;
+    startCol_ = session.run.cursorCol;
     lineStartCol_ = startCol_;
   }
 
   void Backspace() {
-    if (!session.lastInput.empty()) {
-      session.lastInput.pop_back();
+    if (!session.run.lastInput.empty()) {
+      session.run.lastInput.pop_back();
       // Without echo nothing was shown, so nothing is rubbed out.
       if (echo_ == 1) RubOut();
     }
-    if (session.lastInput.empty() && wrapped_.count > 0) ReopenLine();
+    if (session.run.lastInput.empty() && wrapped_.count > 0) ReopenLine();
   }
 
   // True when the key completes the input.
   bool Type(const std::string& key) {
-    session.lastActivitySecs = DoorSecondsOfDay();
+    session.run.lastActivitySecs = DoorSecondsOfDay();
     const bool fieldFull = maxLen_ > 0 && TypedLength() >= static_cast<std::size_t>(maxLen_);
     // With the wrapped-line store full, a full screen line is the end of the field.
-    const bool storeFull = echo_ == 1 && wrapped_.Full() && session.cursorCol >= kLastCol;
+    const bool storeFull = echo_ == 1 && wrapped_.Full() && session.run.cursorCol >= kLastCol;
     if ((fieldFull && autoReturn_ == 0) || storeFull) {
       DoorWrite("", {.fg = echoFg_, .bg = echoBg_, .bell = true});
       return false;
     }
     if (echo_ == 1) DoorWrite(key, {.fg = echoFg_, .bg = echoBg_});
-    session.lastInput += key;
-    if (echo_ == 1 && session.cursorCol >= kLastCol && !wrapped_.Full()) Wrap();
+    session.run.lastInput += key;
+    if (echo_ == 1 && session.run.cursorCol >= kLastCol && !wrapped_.Full()) Wrap();
     return maxLen_ > 0 && TypedLength() >= static_cast<std::size_t>(maxLen_) && autoReturn_ == 1;
   }
 
@@ -159,22 +159,22 @@ class LineEditor {
   }
 
   void Complete() {
-    if (session.skipInputNewLine == 1) {
-      session.skipInputNewLine = 0;
+    if (session.run.skipInputNewLine == 1) {
+      session.run.skipInputNewLine = 0;
     } else {
       DoorNewLine(1);
     }
-    if (wrapped_.count > 0) session.lastInput = wrapped_.Joined() + session.lastInput;
+    if (wrapped_.count > 0) session.run.lastInput = wrapped_.Joined() + session.run.lastInput;
     wrapped_.count = 0;
   }
 
  private:
-  std::size_t TypedLength() const { return session.lastInput.size() + wrapped_.Length(); }
+  std::size_t TypedLength() const { return session.run.lastInput.size() + wrapped_.Length(); }
 
   void RubOut() {
-    int row = session.cursorRow;
-    int col = session.cursorCol;
-    if (session.displayOn == -1) {
+    int row = session.run.cursorRow;
+    int col = session.run.cursorCol;
+    if (session.bbs.displayOn == -1) {
       DoorLocalBackspace(row, col);
     } else {
       // The runtime cursor steps back all the same, or the next echo lands one column off.
@@ -185,35 +185,37 @@ class LineEditor {
         col = kLastCol;
       }
     }
-    session.cursorRow = static_cast<std::int16_t>(row);
-    session.cursorCol = static_cast<std::int16_t>(col);
-    if (session.localMode == 0) PortSendText("\b \b");
-    if (session.displayOn == -1) Plat().console().SetCursor(session.cursorRow, session.cursorCol);
+    session.run.cursorRow = static_cast<std::int16_t>(row);
+    session.run.cursorCol = static_cast<std::int16_t>(col);
+    if (session.bbs.localMode == 0) PortSendText("\b \b");
+    if (session.bbs.displayOn == -1)
+      Plat().console().SetCursor(session.run.cursorRow, session.run.cursorCol);
   }
 
   void ReopenLine() {
     const bool first = wrapped_.count == 1;
     std::string& line = wrapped_.lines[wrapped_.count - 1];
-    session.lastInput = line;
+    session.run.lastInput = line;
     line.clear();
     --wrapped_.count;
     lineStartCol_ = first ? startCol_ : 1;
-    const int col = static_cast<int>(session.lastInput.size()) + lineStartCol_;
-    session.cursorCol = static_cast<std::int16_t>(col > kLastCol ? kLastCol : col);
-    session.cursorRow = static_cast<std::int16_t>(session.cursorRow - 1);
-    DoorWrite("", {.row = session.cursorRow, .col = session.cursorCol});
+    const int col = static_cast<int>(session.run.lastInput.size()) + lineStartCol_;
+    session.run.cursorCol = static_cast<std::int16_t>(col > kLastCol ? kLastCol : col);
+    session.run.cursorRow = static_cast<std::int16_t>(session.run.cursorRow - 1);
+    DoorWrite("", {.row = session.run.cursorRow, .col = session.run.cursorCol});
   }
 
   // Moves the last word of a full line to the start of the next one.
   void Wrap() {
-    std::string& text = session.lastInput;
+    std::string& text = session.run.lastInput;
     const auto space = text.rfind(' ');
     if (space == std::string::npos) return;  // one long word stays in the last column
     const std::string cut = text.substr(space + 1);
     wrapped_.lines[wrapped_.count++] = text.substr(0, space + 1);
     const int afterSpace = lineStartCol_ + static_cast<int>(space) + 1;
-    session.cursorCol = static_cast<std::int16_t>(afterSpace > kLastCol ? kLastCol : afterSpace);
-    const int room = kLastCol - session.cursorCol + 1;
+    session.run.cursorCol =
+        static_cast<std::int16_t>(afterSpace > kLastCol ? kLastCol : afterSpace);
+    const int room = kLastCol - session.run.cursorCol + 1;
     const std::size_t blanks = std::min<std::size_t>(cut.size(), static_cast<std::size_t>(room));
     DoorWrite(std::string(blanks, ' '), {.fg = echoFg_, .bg = echoBg_, .newLine = true});
     DoorWrite(cut, {.fg = echoFg_, .bg = echoBg_});
@@ -237,9 +239,9 @@ void DoorInput(const InputOptions& options) {
   const int autoReturn = options.autoReturn ? 1 : 0;
   const int echo = options.echo ? 1 : 0;
   Plat().console().ShowCursor(true);
-  session.lastInput.clear();
+  session.run.lastInput.clear();
   const std::int32_t start = DoorSecondsOfDay();
-  session.lastActivitySecs = start;
+  session.run.lastActivitySecs = start;
   LineEditor editor(maxLen, echoFg, echoBg, autoReturn, echo);
 
   DoorWrite(options.prompt, {.fg = options.promptFg,
@@ -257,7 +259,7 @@ void DoorInput(const InputOptions& options) {
   for (;;) {
     // Every pass is an event point: a local run makes no port call that would be one.
     PollDoorEvents();
-    DoorCheckTime(session.lastActivitySecs);
+    DoorCheckTime(session.run.lastActivitySecs);
 
     if (DoorSecondsOfDay() % kStatusRefreshSecs == 0) {
       if (!refreshed) {
@@ -299,21 +301,21 @@ void DoorInput(const InputOptions& options) {
 
     // Sysop keys come from the local keyboard alone: nothing the caller sends reaches them.
     if (!local.empty()) {
-      session.lastActivitySecs = DoorSecondsOfDay();
+      session.run.lastActivitySecs = DoorSecondsOfDay();
       DoorKeyCode(local);
       if (DoorSysopKey()) return;
     }
 
     if (timeoutSecs != 0 && SecondsSince(start) > limit) {
-      session.lastInput = "-1";
+      session.run.lastInput = "-1";
       return;
     }
 
     // A byte of the caller's that is no key (a NUL, the LF after CR) leaves the line's other
     // bytes waiting: they are taken in a block as keys are, not a pass apiece.
-    const bool callerWaiting = remote.empty() && local.empty() && session.localMode == 0 &&
-                               session.heldSysopKeys.empty() && PortBytesWaiting();
-    if (remote.empty() && local.empty() && session.heldSysopKeys.empty() && !callerWaiting) {
+    const bool callerWaiting = remote.empty() && local.empty() && session.bbs.localMode == 0 &&
+                               session.run.heldSysopKeys.empty() && PortBytesWaiting();
+    if (remote.empty() && local.empty() && session.run.heldSysopKeys.empty() && !callerWaiting) {
       Plat().WaitForInput(SleepBeforeNextDeadline(start, limit, timeoutSecs != 0));
     } else if (local.empty()) {
       // What else the caller has sent is taken in this pass, key after key as before; the
@@ -322,7 +324,7 @@ void DoorInput(const InputOptions& options) {
       const MirrorsHeld held;
       for (int taken = 1; taken < kMostCallerKeysAPass; ++taken) {
         // An echo the line held back may have kept keys of the sysop's: they go first.
-        if (!session.heldSysopKeys.empty()) break;
+        if (!session.run.heldSysopKeys.empty()) break;
         std::string more = ReadRemoteKey();
         if (more.empty()) {
           if (PortBytesWaiting()) continue;
@@ -345,7 +347,7 @@ void DoorInput(const InputOptions& options) {
 void DoorKeyCode(const std::string& key) {
   const unsigned low = key.empty() ? 0U : static_cast<unsigned char>(key[0]);
   const unsigned high = key.size() < 2 ? 0U : static_cast<unsigned char>(key[1]);
-  session.keyCode = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+  session.run.keyCode = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
 }
 
 void DoorFlushInput(int which) {

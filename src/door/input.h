@@ -22,7 +22,7 @@ struct InputOptions {
   bool echo = true;
 };
 
-// Result in session.lastInput: the typed text, "-1" when timeoutSecs ran out,
+// Result in session.run.lastInput: the typed text, "-1" when timeoutSecs ran out,
 // or ESC when the sysop ended a chat line.
 void DoorInput(const InputOptions& options = {});
 

@@ -151,16 +151,16 @@ std::int16_t ClampTo(int value, int low, int high) {
 }
 
 bool LocalShown() {
-  return session.displayOn == -1;
+  return session.bbs.displayOn == -1;
 }
 
 // While the local display is off the sysop's screen is left alone, but what the caller is
 // shown still goes into the session's copy.
 ScreenModel& HiddenScreen() {
-  return session.hiddenScreen;
+  return session.run.hiddenScreen;
 }
 bool CallerOnLine() {
-  return session.localMode == 0;
+  return session.bbs.localMode == 0;
 }
 
 // Glyphs that the console would take as teletype controls or the start of a sequence
@@ -208,8 +208,8 @@ void DoorWrite(std::string text, const WriteOptions& options) {
                                                              : 0;
   const int markup = options.markup ? 1 : 0;
   PollDoorEvents();
-  int cursorRow = session.cursorRow;
-  int cursorCol = session.cursorCol;
+  int cursorRow = session.run.cursorRow;
+  int cursorCol = session.run.cursorCol;
   if (row != 0) cursorRow = row;
   if (col != 0) cursorCol = col;
   ChangeCase(text, caseMode);
@@ -226,11 +226,11 @@ void DoorWrite(std::string text, const WriteOptions& options) {
     const int room = kLastCol - length;
     cursorCol = room < 2 ? 1 : room / 2;
   }
-  session.cursorRow = static_cast<std::int16_t>(cursorRow);
-  session.cursorCol = static_cast<std::int16_t>(cursorCol);
+  session.run.cursorRow = static_cast<std::int16_t>(cursorRow);
+  session.run.cursorCol = static_cast<std::int16_t>(cursorCol);
 
   std::string out;
-  if (session.ansiDetected == -1) {
+  if (session.bbs.ansiDetected == -1) {
     out = std::string(kEsc) + "[" + std::to_string(cursorRow) + ";" + std::to_string(cursorCol) +
           "f" + (ColourInEffect() ? coloured : plain) + std::string(kReset);
   } else {
@@ -250,7 +250,7 @@ void DoorWrite(std::string text, const WriteOptions& options) {
     PortSendText(out);
   }
 
-  session.cursorCol = ClampTo(cursorCol + length, 1, kLastCol);
+  session.run.cursorCol = ClampTo(cursorCol + length, 1, kLastCol);
   if (newLine != 0) DoorNewLine(1);
   if (LocalShown()) Plat().console().SetColour(15, 0);
 }
@@ -270,7 +270,7 @@ void DoorStripMarkup(std::string& text, int start) {
 void DoorNewLine(int count) {
   PollDoorEvents();
   if (count < 1) return;
-  int row = session.cursorRow;
+  int row = session.run.cursorRow;
   for (int i = 0; i < count; ++i) {
     if (CallerOnLine()) PortSendText(kCrLf);
     if (LocalShown()) {
@@ -284,14 +284,14 @@ void DoorNewLine(int count) {
     if (CallerOnLine()) PortSendText(kCrLf);
     row = kLastDoorRow;
   }
-  session.cursorRow = static_cast<std::int16_t>(row);
-  session.cursorCol = 1;
+  session.run.cursorRow = static_cast<std::int16_t>(row);
+  session.run.cursorCol = 1;
 }
 
 int DoorClearScreen(int bg) {
   PollDoorEvents();
-  session.cursorRow = 1;
-  session.cursorCol = 1;
+  session.run.cursorRow = 1;
+  session.run.cursorCol = 1;
   if (bg >= 8 && bg <= 15) {
     bg -= 8;
   } else if (bg >= 16 && bg <= 23) {
@@ -302,7 +302,7 @@ int DoorClearScreen(int bg) {
     bg = 0;
   }
   const std::string clear = ColourSequence(15, bg, false) + std::string(kEsc) + "[2J";
-  const bool ansi = session.ansiDetected == -1;
+  const bool ansi = session.bbs.ansiDetected == -1;
   if (CallerOnLine()) PortSendText(ansi ? clear : std::string("\f"));
   if (LocalShown()) {
     LocalConsole& console = Plat().console();
@@ -323,8 +323,8 @@ void DoorClearToEol(int row, int col, int bg) {
   if (row < 1 || row > kLastDoorRow || col < 1 || col > kLastCol) return;
   PollDoorEvents();
   const std::string erase = ColourSequence(15, bg, false) + std::string(kEsc) + "[0K";
-  const std::int16_t keptRow = session.cursorRow;
-  const std::int16_t keptCol = session.cursorCol;
+  const std::int16_t keptRow = session.run.cursorRow;
+  const std::int16_t keptCol = session.run.cursorCol;
   if (LocalShown()) {
     // No line end after the erase: on the local screen it would scroll the door's rows
     // when the erased row is the last one.
@@ -339,11 +339,11 @@ void DoorClearToEol(int row, int col, int bg) {
     DoorWrite("", {.bg = bg, .row = row, .col = col});
     PortSendText(erase);
     // Positioning the caller's cursor for the erase does not move the runtime's cursor.
-    session.cursorRow = keptRow;
-    session.cursorCol = keptCol;
+    session.run.cursorRow = keptRow;
+    session.run.cursorCol = keptCol;
   }
   DoorWrite("", {.bg = bg});
-  if (LocalShown()) Plat().console().SetCursor(session.cursorRow, session.cursorCol);
+  if (LocalShown()) Plat().console().SetCursor(session.run.cursorRow, session.run.cursorCol);
 }
 
 void DoorHideLocalScreen() {

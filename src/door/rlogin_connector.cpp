@@ -125,12 +125,12 @@ std::string TakeKeys(bool serveSysopKeys) {
     if (local[0] != '\0') {
       keys += local;
     } else if (serveSysopKeys) {
-      session.lastActivitySecs = DoorSecondsOfDay();
+      session.run.lastActivitySecs = DoorSecondsOfDay();
       DoorKeyCode(local);
       DoorSysopKey();
     }
   }
-  if (!keys.empty()) session.lastActivitySecs = DoorSecondsOfDay();
+  if (!keys.empty()) session.run.lastActivitySecs = DoorSecondsOfDay();
   return keys;
 }
 
@@ -186,7 +186,7 @@ std::string AwaitAcceptance(PeerLink& peer, const std::string& target, std::stri
 int RelaySleepMs(std::int64_t nextStatusMs) {
   const std::int64_t toStatus = nextStatusMs - Plat().clock().MonotonicMs();
   const std::int64_t toCheck =
-      std::max<std::int64_t>(DoorSecondsToTimeCheck(session.lastActivitySecs), 1) * 1000;
+      std::max<std::int64_t>(DoorSecondsToTimeCheck(session.run.lastActivitySecs), 1) * 1000;
   return static_cast<int>(std::clamp<std::int64_t>(std::min(toStatus, toCheck), 0, toCheck));
 }
 
@@ -203,7 +203,7 @@ int RelaySleepMs(std::int64_t nextStatusMs) {
       DoorStatusLine();
       nextStatusMs = clock.MonotonicMs() + kStatusRefreshMs;
     }
-    DoorCheckTime(session.lastActivitySecs);
+    DoorCheckTime(session.run.lastActivitySecs);
 
     bool closed = false;
     std::string problem;
@@ -241,7 +241,7 @@ void DoorPlayOnServer(const std::string& target) {
     NotAvailable(ServerFailure::Setup,
                  "RLOGIN=" + target + ": the door server is named by HOST:PORT");
   }
-  const std::string name = HandshakeCallerName(session.userName);
+  const std::string name = HandshakeCallerName(session.bbs.userName);
   if (name.empty()) NotAvailable(ServerFailure::Setup, "the drop file gives no caller name");
   BoardIdentity board = ReadBoardIdentity();
 
@@ -252,7 +252,7 @@ void DoorPlayOnServer(const std::string& target) {
                  "the door server at " + target + " cannot be reached: " + problem);
   }
   std::string handshake = BuildRloginHandshake(board.secret, RloginServerUser(board.tag, name),
-                                               RloginTerminal(session.connectSpeedText));
+                                               RloginTerminal(session.bbs.connectSpeedText));
   const bool sent = peer->Send(handshake, problem);
   std::fill(handshake.begin(), handshake.end(), '\0');
   std::fill(board.secret.begin(), board.secret.end(), '\0');

@@ -400,25 +400,25 @@ std::optional<int> AdmitRloginCaller(const std::string& boardsPath, NodeClaim& c
   const BoardEntry& board = *caller.board;
   // A socket caller of that board, as a DOOR32.SYS would describe one, but from the handshake
   // and the board's line: nothing is read and nothing written back.
-  session.rloginCaller = 1;
-  session.rloginUtf8 = board.charset == BoardCharset::Utf8 ? 1 : 0;
-  session.dropFileKind = DropFileKind::Door32Sys;
-  session.callerCommType = 2;
-  session.callerHandle = fd;
-  session.commPort = 1;
-  session.useFossil = 1;
-  session.displayOn = -1;
-  session.graphicsOn = -1;
-  session.userName = caller.player;
-  session.aliasName = caller.player;
-  session.bbsName = board.name;
+  session.startup.rloginCaller = 1;
+  session.startup.rloginUtf8 = board.charset == BoardCharset::Utf8 ? 1 : 0;
+  session.bbs.dropFileKind = DropFileKind::Door32Sys;
+  session.bbs.callerCommType = 2;
+  session.bbs.callerHandle = fd;
+  session.bbs.commPort = 1;
+  session.bbs.useFossil = 1;
+  session.bbs.displayOn = -1;
+  session.bbs.graphicsOn = -1;
+  session.bbs.userName = caller.player;
+  session.bbs.aliasName = caller.player;
+  session.startup.bbsName = board.name;
   session.dropFields = Door32Fields{.dropBbsName = board.name, .graphicsText = {}};
-  session.nodeNumber = static_cast<std::int16_t>(claim.node());
-  session.minutesLeftAtStart = static_cast<std::int16_t>(board.minutes);
-  session.timeAllowed = static_cast<std::int16_t>(board.minutes);
-  session.timesOn = 1;
-  session.connectSpeedText = "RLOGIN";
-  session.portSpeedText = "RLOGIN";
+  session.bbs.nodeNumber = static_cast<std::int16_t>(claim.node());
+  session.bbs.minutesLeftAtStart = static_cast<std::int16_t>(board.minutes);
+  session.bbs.timeAllowed = static_cast<std::int16_t>(board.minutes);
+  session.bbs.timesOn = 1;
+  session.bbs.connectSpeedText = "RLOGIN";
+  session.bbs.portSpeedText = "RLOGIN";
   journal.Line(LOG_INFO, "rlogin from " + peer + ": " + Printable(caller.player) + " on node " +
                              std::to_string(claim.node()) +
                              (caller.swapped ? " (client-user and server-user swapped)" : ""));

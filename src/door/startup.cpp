@@ -97,35 +97,35 @@ std::int16_t MinuteOfDay(const std::string& hhmm) {
 void ReadIrq(const std::string& upperLine) {
   if (upperLine.find_first_of("/*") == std::string::npos) return;
   if (upperLine.find("%IRQ%") != std::string::npos) {
-    session.irq = ToInt16(NumericValue(Plat().GetEnv("IRQ").value_or("")), kStartupPlace);
+    session.startup.irq = ToInt16(NumericValue(Plat().GetEnv("IRQ").value_or("")), kStartupPlace);
     return;
   }
   const std::size_t slash = upperLine.find('/');
   const std::string_view line(upperLine);
-  session.irq = ToInt16(
+  session.startup.irq = ToInt16(
       NumericValue(slash == std::string::npos ? line.substr(0, 2) : line.substr(slash + 1, 2)),
       kStartupPlace);
 }
 
 void FillLocalRun() {
-  session.userName = "SysOp";
-  session.firstName = "SysOp";
-  session.minutesLeftAtStart = 999;
-  session.timesOn = 1;
-  session.bbsName = "Local";
-  session.commPort = 1;
-  session.isSysop = 1;
-  session.localMode = 1;
-  session.nodeNumber = 1;
-  session.displayOn = -1;
-  session.logonTimeText = ClockHhMm();
-  session.logonMinute = ClockTextMinutes(session.logonTimeText);
+  session.bbs.userName = "SysOp";
+  session.bbs.firstName = "SysOp";
+  session.bbs.minutesLeftAtStart = 999;
+  session.bbs.timesOn = 1;
+  session.startup.bbsName = "Local";
+  session.bbs.commPort = 1;
+  session.bbs.isSysop = 1;
+  session.bbs.localMode = 1;
+  session.bbs.nodeNumber = 1;
+  session.bbs.displayOn = -1;
+  session.bbs.logonTimeText = ClockHhMm();
+  session.bbs.logonMinute = ClockTextMinutes(session.bbs.logonTimeText);
   const std::string today = DateText();  // mm-dd-yyyy
-  session.lastCallDate = today.substr(0, 2) + today.substr(3, 2) + today.substr(8, 2);
-  session.connectSpeedText = "LOCAL";
-  session.portSpeedText = "LOCAL";
-  session.ansiDetected = -1;
-  session.graphicsOn = -1;
+  session.bbs.lastCallDate = today.substr(0, 2) + today.substr(3, 2) + today.substr(8, 2);
+  session.bbs.connectSpeedText = "LOCAL";
+  session.bbs.portSpeedText = "LOCAL";
+  session.bbs.ansiDetected = -1;
+  session.bbs.graphicsOn = -1;
 }
 
 [[noreturn]] void FailNoConfigFile() {
@@ -148,8 +148,8 @@ void FillLocalRun() {
   LocalConsole& local = Plat().console();
   local.Bell();
   local.NewLine();
-  std::string report = "door configuration file " + session.configFileName +
-                       " names the drop file \"" + session.dropFilePath + "\":";
+  std::string report = "door configuration file " + session.startup.configFileName +
+                       " names the drop file \"" + session.startup.dropFilePath + "\":";
   for (const char* line : kConfigErrorLines) {
     local.Print(line);
     local.NewLine();
@@ -194,16 +194,16 @@ std::string ExpandReferences(const std::string& path) {
 }
 
 void ReadConfigFile(DropConfig& config) {
-  config.lines =
-      ReadDropLines(session.configFileName, kConfigLinesRead, false, kStartupPlace, config.present);
+  config.lines = ReadDropLines(session.startup.configFileName, kConfigLinesRead, false,
+                               kStartupPlace, config.present);
   if (config.present < kConfigLinesRequired) {
     RaiseFault(fault::kInputPastEnd, kStartupPlace, "door configuration file too short");
   }
-  session.dropFilePath = ExpandReferences(TrimBlanks(config.lines[0]));
-  session.bbsName = TrimBlanks(config.lines[1]);
-  session.sysopFirstName = TrimBlanks(config.lines[2]);
-  session.sysopLastName = TrimBlanks(config.lines[3]);
-  session.sysopName = session.sysopFirstName + " " + session.sysopLastName;
+  session.startup.dropFilePath = ExpandReferences(TrimBlanks(config.lines[0]));
+  session.startup.bbsName = TrimBlanks(config.lines[1]);
+  session.bbs.sysopFirstName = TrimBlanks(config.lines[2]);
+  session.bbs.sysopLastName = TrimBlanks(config.lines[3]);
+  session.bbs.sysopName = session.bbs.sysopFirstName + " " + session.bbs.sysopLastName;
 }
 
 // The caller's terminal is UTF-8: the word UTF8 on the command line, or the environment
@@ -239,8 +239,8 @@ bool CallerWantsUtf8() {
 void ChooseCallerLine() {
   const std::optional<std::string> target = CallerConnectTarget();
   const std::optional<int> handle = CallerSocketHandle();
-  const bool door32 = session.dropFileKind == DropFileKind::Door32Sys;
-  if (target || handle || door32) session.useFossil = 1;
+  const bool door32 = session.bbs.dropFileKind == DropFileKind::Door32Sys;
+  if (target || handle || door32) session.bbs.useFossil = 1;
   if (target) {
     std::string problem;
     if (!Plat().ConnectCallerSocket(*target, problem)) FailConnect(*target, problem);
@@ -250,14 +250,14 @@ void ChooseCallerLine() {
     FailCallerLine("No line for the remote caller: SOCKET=" + std::to_string(*handle) +
                    " names no open socket");
   }
-  session.callerTelnet = session.useFossil == 1 && Plat().CallerLineIsSocket() ? 1 : 0;
-  session.callerUtf8 = CallerWantsUtf8() ? 1 : 0;
+  session.startup.callerTelnet = session.bbs.useFossil == 1 && Plat().CallerLineIsSocket() ? 1 : 0;
+  session.startup.callerUtf8 = CallerWantsUtf8() ? 1 : 0;
   // A door server's caller: rlogin is a raw 8-bit line, in the character set of the board.
-  if (session.rloginCaller != 0) {
-    session.callerTelnet = 0;
-    session.callerUtf8 = session.rloginUtf8;
+  if (session.startup.rloginCaller != 0) {
+    session.startup.callerTelnet = 0;
+    session.startup.callerUtf8 = session.startup.rloginUtf8;
   }
-  session.callerInput.Reset();
+  session.run.callerInput.Reset();
 }
 
 // A port the drop file names that cannot be opened leaves no caller to serve: said with the
@@ -265,7 +265,7 @@ void ChooseCallerLine() {
 [[noreturn]] void FailLineOpen() {
   std::string problem = Plat().line().OpenProblem();
   if (problem.empty()) problem = "the line cannot be opened";
-  FailCallerLine("Cannot open the caller's line COM" + std::to_string(session.commPort) + ": " +
+  FailCallerLine("Cannot open the caller's line COM" + std::to_string(session.bbs.commPort) + ": " +
                  problem);
 }
 
@@ -273,16 +273,16 @@ void ChooseCallerLine() {
 // socket named on the command line: nobody would see the visit.
 [[noreturn]] void FailNoLine() {
   FailCallerLine("No line for the remote caller: the drop file names port " +
-                 std::to_string(session.commPort) + " at connect speed " +
-                 session.connectSpeedText +
+                 std::to_string(session.bbs.commPort) + " at connect speed " +
+                 session.bbs.connectSpeedText +
                  "; run the door with /FD, SOCKET= or CONNECT=, or name a port from 1 to 15");
 }
 
 void OpenCallerLine() {
   Plat().line().SetHeldSendWait(DoorWhileLineHeld);
-  if (session.useFossil == 1) {
-    PortOpen(DoorLinePort(), session.portStatus, 1, session.irq);
-    if (session.portStatus != kFossilAnswer) {
+  if (session.bbs.useFossil == 1) {
+    PortOpen(DoorLinePort(), session.startup.portStatus, 1, session.startup.irq);
+    if (session.startup.portStatus != kFossilAnswer) {
       ReportToStandardError(kFossilText);
       DoorClearScreen(0);
       DoorWrite(kFossilText,
@@ -290,10 +290,10 @@ void OpenCallerLine() {
       DoorDelay(5);
     }
   } else {
-    if (session.commPort == 0) FailNoLine();
-    std::int16_t interruptLine = session.irq;
-    PortOpen(session.commPort, interruptLine, 0, session.irq);
-    if (session.commPort != 0 && !Plat().line().IsOpen()) FailLineOpen();
+    if (session.bbs.commPort == 0) FailNoLine();
+    std::int16_t interruptLine = session.startup.irq;
+    PortOpen(session.bbs.commPort, interruptLine, 0, session.startup.irq);
+    if (session.bbs.commPort != 0 && !Plat().line().IsOpen()) FailLineOpen();
   }
   ArmCarrierNotification();
 }
@@ -306,66 +306,67 @@ void DoorStartup() {
   bool localRun = false;
   bool rloginRun = false;
 
-  Guarded(true, {"door configuration file", &session.configFileName}, [&] {
-    session.timeAdjust = 0;
-    session.crlfText = "\r\n";
-    session.escText = "\x1b";
-    session.spaceText = " ";
-    session.doorStartMinute = MinuteOfDay(ClockHhMm());
-    session.lastActivitySecs = DoorSecondsOfDay();
-    session.carrierLost = 0;
-    session.cursorRow = 1;
-    session.cursorCol = 1;
+  Guarded(true, {"door configuration file", &session.startup.configFileName}, [&] {
+    session.bbs.timeAdjust = 0;
+    session.startup.crlfText = "\r\n";
+    session.startup.escText = "\x1b";
+    session.startup.spaceText = " ";
+    session.startup.doorStartMinute = MinuteOfDay(ClockHhMm());
+    session.run.lastActivitySecs = DoorSecondsOfDay();
+    session.run.carrierLost = 0;
+    session.run.cursorRow = 1;
+    session.run.cursorCol = 1;
     // The door server admitted this caller from the handshake and the board's line.
-    if (session.rloginCaller != 0) {
-      session.logonTimeText = ClockHhMm();
-      session.logonMinute = ClockTextMinutes(session.logonTimeText);
+    if (session.startup.rloginCaller != 0) {
+      session.bbs.logonTimeText = ClockHhMm();
+      session.bbs.logonMinute = ClockTextMinutes(session.bbs.logonTimeText);
       rloginRun = true;
       return;
     }
 
     // The name rules look at the line in upper case; the file name is opened as written.
-    const std::string& raw = session.commandLine;
+    const std::string& raw = session.startup.commandLine;
     const std::size_t first = raw.find_first_not_of(" \t");
     const std::string line = first == std::string::npos ? std::string() : raw.substr(first);
     ReadIrq(UpperAscii(line));
-    if (CommandLineHasWord("/FD")) session.useFossil = 1;
+    if (CommandLineHasWord("/FD")) session.bbs.useFossil = 1;
     const std::size_t blank = line.find(' ');
-    session.configFileName = blank == std::string::npos ? line : line.substr(0, blank + 1);
+    session.startup.configFileName = blank == std::string::npos ? line : line.substr(0, blank + 1);
 
     if (CommandLineHasWord("LOCAL")) {
       FillLocalRun();
       localRun = true;
       return;
     }
-    session.configFileName = TrimBlanks(session.configFileName);
-    if (session.configFileName.empty()) FailNoConfigFile();
+    session.startup.configFileName = TrimBlanks(session.startup.configFileName);
+    if (session.startup.configFileName.empty()) FailNoConfigFile();
     ReadConfigFile(config);
-    format = DropFormatForPath(session.dropFilePath);
+    format = DropFormatForPath(session.startup.dropFilePath);
     if (format == nullptr) FailUnknownDropFile();
   });
 
   if (!localRun && !rloginRun) {
-    Guarded(false, {"drop file", &session.dropFilePath}, [&] { format->read(*format, config); });
+    Guarded(false, {"drop file", &session.startup.dropFilePath},
+            [&] { format->read(*format, config); });
   }
 
   Guarded(true, {"", nullptr}, [&] {
-    if (session.firstName.empty()) {
-      const std::size_t blank = session.userName.find(' ');
-      if (blank != std::string::npos) session.firstName = session.userName.substr(0, blank);
+    if (session.bbs.firstName.empty()) {
+      const std::size_t blank = session.bbs.userName.find(' ');
+      if (blank != std::string::npos) session.bbs.firstName = session.bbs.userName.substr(0, blank);
     }
-    session.localMode = session.connectSpeedText == "LOCAL" ? 1 : 0;
+    session.bbs.localMode = session.bbs.connectSpeedText == "LOCAL" ? 1 : 0;
     // A drop file cannot make the caller's own streams the sysop's console: a session it
     // calls local is served there as any caller is.
     // On the standard streams or a socket the caller is remote, whatever the drop file says.
-    if (!localRun && StreamsMayBeCallers()) session.localMode = 0;
-    if (session.localMode == 0) ChooseCallerLine();
-    Plat().AttachLocalScreen(session.useFossil == 1 && session.localMode == 0);
+    if (!localRun && StreamsMayBeCallers()) session.bbs.localMode = 0;
+    if (session.bbs.localMode == 0) ChooseCallerLine();
+    Plat().AttachLocalScreen(session.bbs.useFossil == 1 && session.bbs.localMode == 0);
     DoorStatusLine();
     const ScreenModel& screen = Plat().console().model();
-    session.cursorRow = static_cast<std::int16_t>(screen.CursorRow());
-    session.cursorCol = static_cast<std::int16_t>(screen.CursorCol());
-    if (session.localMode == 1) {
+    session.run.cursorRow = static_cast<std::int16_t>(screen.CursorRow());
+    session.run.cursorCol = static_cast<std::int16_t>(screen.CursorCol());
+    if (session.bbs.localMode == 1) {
       // No line to watch, but SIGTERM and a hung-up sysop terminal still end the run.
       ArmCarrierNotification();
       return;
@@ -374,7 +375,7 @@ void DoorStartup() {
   });
 
   // RLOGIN=: the visit is played on a door server, the board's caller relayed to it.
-  if (const std::optional<std::string> server = RloginWordOf(session.commandLine)) {
+  if (const std::optional<std::string> server = RloginWordOf(session.startup.commandLine)) {
     DoorPlayOnServer(*server);
   }
 }

@@ -37,8 +37,8 @@ constexpr std::string_view kToggleHelp =
 constexpr int kPrinterMarkCol = 12, kPageMarkCol = 24, kAlarmMarkCol = 47;
 
 bool PcboardKind() {
-  return session.dropFileKind == DropFileKind::PcboardSys ||
-         session.dropFileKind == DropFileKind::UsersSys;
+  return session.bbs.dropFileKind == DropFileKind::PcboardSys ||
+         session.bbs.dropFileKind == DropFileKind::UsersSys;
 }
 
 LocalConsole& Local() {
@@ -96,7 +96,7 @@ void BeginBar() {
   local.SetColour(kBarFg, kBarBg);
   for (int row = kBarTop; row <= kBarBottom; ++row) PrintAt(row, 1, std::string(kCols, ' '));
   local.SetColour(kNodeFg, kNodeBg);
-  const int node = session.nodeNumber;
+  const int node = session.bbs.nodeNumber;
   PrintAt(kBarTop, 1, std::to_string(node) + (node < 10 ? " " : ""));
   local.SetColour(kBarFg, kBarBg);
 }
@@ -105,7 +105,7 @@ void EndBar() {
   LocalConsole& local = Local();
   local.SetScrollRegion(1, kLastDoorRow);
   local.SetColour(15, 0);
-  local.SetCursor(session.cursorRow, session.cursorCol);
+  local.SetCursor(session.run.cursorRow, session.run.cursorCol);
   local.ShowCursor(true);
 }
 
@@ -113,12 +113,12 @@ void DrawCallerData() {
   BeginBar();
   LocalConsole& local = Local();
 
-  std::string caller = "(" + session.connectSpeedText;
-  if (session.localMode == 0 && session.errorCorrecting != 0) caller += "E";
-  caller += ") " + session.userName;
+  std::string caller = "(" + session.bbs.connectSpeedText;
+  if (session.bbs.localMode == 0 && session.bbs.errorCorrecting != 0) caller += "E";
+  caller += ") " + session.bbs.userName;
   PrintAt(kBarTop, local.model().CursorCol(), caller);
 
-  const std::string program = session.programName + session.programVersion;
+  const std::string program = session.game.programName + session.game.programVersion;
   int col = (79 - static_cast<int>(program.size())) / 2;
   if (79 < static_cast<int>(program.size())) col = 1;
   // A long caller text pushes the program name along instead of being overwritten.
@@ -126,22 +126,23 @@ void DrawCallerData() {
   if (next > col) col = next + 1;
   if (col <= kCols) PrintAt(kBarTop, col, program);
 
-  PrintMinutes(kBarTop, session.minutesUsed);
+  PrintMinutes(kBarTop, session.bbs.minutesUsed);
   if (PcboardKind()) {
     local.SetColour(kFlagFg, kBarBg);
-    PrintAt(kBarTop, 74, session.sysopFlagText);
+    PrintAt(kBarTop, 74, session.bbs.sysopFlagText);
     local.SetColour(kBarFg, kBarBg);
   }
-  PrintAt(kBarTop, 75, session.logonTimeText);
+  PrintAt(kBarTop, 75, session.bbs.logonTimeText);
 
-  PrintAt(kBarBottom, 1, session.ansiDetected == -1 ? "G" : "A");
-  PrintAt(kBarBottom, 3, "(" + session.lastCallDate + ")  ");
-  PrintAt(kBarBottom, 15, "Sec(0)=" + std::to_string(session.securityLevel));
+  PrintAt(kBarBottom, 1, session.bbs.ansiDetected == -1 ? "G" : "A");
+  PrintAt(kBarBottom, 3, "(" + session.bbs.lastCallDate + ")  ");
+  PrintAt(kBarBottom, 15, "Sec(0)=" + std::to_string(session.bbs.securityLevel));
   PrintAt(kBarBottom, 27,
-          "Times On=" + TimesOnText(session.timesOn) + "  Up:Dn=" +
-              std::to_string(session.totalUploads) + ":" + std::to_string(session.totalDownloads));
+          "Times On=" + TimesOnText(session.bbs.timesOn) +
+              "  Up:Dn=" + std::to_string(session.bbs.totalUploads) + ":" +
+              std::to_string(session.bbs.totalDownloads));
   PrintAt(kBarBottom, 60, "HOME=Help");
-  PrintMinutes(kBarBottom, session.minutesLeft);
+  PrintMinutes(kBarBottom, session.bbs.minutesLeft);
   PrintAt(kBarBottom, 75, TimeText().substr(0, 5));
   EndBar();
 }
@@ -162,9 +163,9 @@ void DrawKeyHelp() {
   PrintFlowing(arrows);
   PrintFlowing(kToggleHelp);
   const auto mark = [](int on) { return on == -1 ? "Y" : "N"; };
-  PrintAt(kBarBottom, kPrinterMarkCol, mark(session.printerOn));
-  PrintAt(kBarBottom, kPageMarkCol, mark(session.pageBellOn));
-  PrintAt(kBarBottom, kAlarmMarkCol, mark(session.callerAlarmOn));
+  PrintAt(kBarBottom, kPrinterMarkCol, mark(session.bbs.printerOn));
+  PrintAt(kBarBottom, kPageMarkCol, mark(session.bbs.pageBellOn));
+  PrintAt(kBarBottom, kAlarmMarkCol, mark(session.bbs.callerAlarmOn));
   EndBar();
 }
 
@@ -177,32 +178,32 @@ std::int16_t ToInt16(int value) {
 void DoorComputeTimes() {
   const TimeOfDay now = Plat().clock().Now();
   int nowMinute = now.hour * 60 + now.minute;
-  if (nowMinute < session.doorStartMinute) nowMinute += kMinutesPerDay;
-  const int inDoor = nowMinute - session.doorStartMinute;
-  int used = nowMinute - session.logonMinute;
+  if (nowMinute < session.startup.doorStartMinute) nowMinute += kMinutesPerDay;
+  const int inDoor = nowMinute - session.startup.doorStartMinute;
+  int used = nowMinute - session.bbs.logonMinute;
   if (used < 0) used += kMinutesPerDay;
-  const int left = session.minutesLeftAtStart - session.timeAdjust - inDoor;
+  const int left = session.bbs.minutesLeftAtStart - session.bbs.timeAdjust - inDoor;
 
-  session.nowMinute = ToInt16(nowMinute);
-  session.minutesInDoor = ToInt16(inDoor);
-  session.minutesUsed = ToInt16(used);
-  session.minutesLeft = ToInt16(left > 0 ? left : 0);
+  session.bbs.nowMinute = ToInt16(nowMinute);
+  session.bbs.minutesInDoor = ToInt16(inDoor);
+  session.bbs.minutesUsed = ToInt16(used);
+  session.bbs.minutesLeft = ToInt16(left > 0 ? left : 0);
 }
 
 int DoorStatusLine() {
   DoorComputeTimes();
-  if (session.displayOn == -1) DrawCallerData();
-  session.statusHelpShown = 0;
-  return session.minutesLeft;
+  if (session.bbs.displayOn == -1) DrawCallerData();
+  session.run.statusHelpShown = 0;
+  return session.bbs.minutesLeft;
 }
 
 void DoorStatusHelp() {
-  if (session.statusHelpShown == 0) {
-    session.statusHelpShown = 1;
-    if (session.displayOn == -1) DrawKeyHelp();
+  if (session.run.statusHelpShown == 0) {
+    session.run.statusHelpShown = 1;
+    if (session.bbs.displayOn == -1) DrawKeyHelp();
   } else {
-    session.statusHelpShown = 0;
-    if (session.displayOn == -1) DoorStatusLine();
+    session.run.statusHelpShown = 0;
+    if (session.bbs.displayOn == -1) DoorStatusLine();
   }
 }
 

@@ -18,8 +18,8 @@ namespace {
 constexpr int kTimeStep = 5;  // minutes per Up or Down arrow
 
 bool PcboardKind() {
-  return session.dropFileKind == DropFileKind::PcboardSys ||
-         session.dropFileKind == DropFileKind::UsersSys;
+  return session.bbs.dropFileKind == DropFileKind::PcboardSys ||
+         session.bbs.dropFileKind == DropFileKind::UsersSys;
 }
 
 void Toggle(std::int16_t& flag) {
@@ -28,33 +28,33 @@ void Toggle(std::int16_t& flag) {
 
 // The help is drawn afresh so that the sysop sees the toggle's new setting.
 void ShowKeyHelp() {
-  session.statusHelpShown = 0;
+  session.run.statusHelpShown = 0;
   DoorStatusHelp();
 }
 
 void ToggleSysopFlag(const char* letter) {
-  if (PcboardKind()) session.sysopFlagText = session.sysopFlagText == letter ? " " : letter;
-  if (session.displayOn == -1) DoorStatusLine();
+  if (PcboardKind()) session.bbs.sysopFlagText = session.bbs.sysopFlagText == letter ? " " : letter;
+  if (session.bbs.displayOn == -1) DoorStatusLine();
 }
 
 // Each returns true when the key ends the input that is being read.
 bool AddTime() {
-  session.timeAdjust = static_cast<std::int16_t>(session.timeAdjust - kTimeStep);
+  session.bbs.timeAdjust = static_cast<std::int16_t>(session.bbs.timeAdjust - kTimeStep);
   DoorStatusLine();
   return false;
 }
 bool SubtractTime() {
-  session.timeAdjust = static_cast<std::int16_t>(session.timeAdjust + kTimeStep);
+  session.bbs.timeAdjust = static_cast<std::int16_t>(session.bbs.timeAdjust + kTimeStep);
   DoorStatusLine();
   return false;
 }
 bool RaiseLevel() {
-  ++session.securityLevel;
+  ++session.bbs.securityLevel;
   DoorStatusLine();
   return false;
 }
 bool LowerLevel() {
-  --session.securityLevel;
+  --session.bbs.securityLevel;
   DoorStatusLine();
   return false;
 }
@@ -63,17 +63,17 @@ bool ToggleHelp() {
   return false;
 }
 bool TogglePrinter() {
-  Toggle(session.printerOn);
+  Toggle(session.bbs.printerOn);
   ShowKeyHelp();
   return false;
 }
 bool TogglePageBell() {
-  Toggle(session.pageBellOn);
+  Toggle(session.bbs.pageBellOn);
   ShowKeyHelp();
   return false;
 }
 bool ToggleCallerAlarm() {
-  Toggle(session.callerAlarmOn);
+  Toggle(session.bbs.callerAlarmOn);
   ShowKeyHelp();
   return false;
 }
@@ -89,7 +89,7 @@ bool LocalDisplay() {
   return false;
 }
 bool Chat() {
-  if (session.chatActive != 1) DoorChat();
+  if (session.run.chatActive != 1) DoorChat();
   return false;
 }
 bool FlagX() {
@@ -101,8 +101,8 @@ bool FlagN() {
   return false;
 }
 bool EndChatLine() {
-  if (session.chatActive != 1) return false;
-  session.lastInput = std::string(1, '\x1b');
+  if (session.run.chatActive != 1) return false;
+  session.run.lastInput = std::string(1, '\x1b');
   return true;
 }
 
@@ -121,7 +121,7 @@ constexpr SysopKey kSysopKeys[] = {
 }  // namespace
 
 bool DoorSysopKey() {
-  const auto code = static_cast<std::uint16_t>(session.keyCode);
+  const auto code = static_cast<std::uint16_t>(session.run.keyCode);
   for (const SysopKey& k : kSysopKeys) {
     if (k.code == code) return k.effect();
   }
@@ -130,16 +130,16 @@ bool DoorSysopKey() {
 
 void DoorToggleLocalDisplay() {
   LocalConsole& local = Plat().console();
-  if (session.displayOn != 0) {
+  if (session.bbs.displayOn != 0) {
     DoorHideLocalScreen();
-    session.displayOn = 0;
+    session.bbs.displayOn = 0;
     local.SetScrollRegion(1, 25);
     local.SetColour(7, 0);
     local.SetCursor(1, 1);
     local.Clear();
     return;
   }
-  session.displayOn = -1;
+  session.bbs.displayOn = -1;
   local.SetColour(0, 7);
   for (int row = 24; row <= 25; ++row) {
     local.SetCursor(row, 1);

@@ -24,7 +24,7 @@ inline constexpr std::uint16_t kAltN = 0x3100;
 inline constexpr std::uint16_t kEsc = 27;
 }  // namespace key
 
-// Applies the effect of session.keyCode. Returns true when the key ends the
+// Applies the effect of session.run.keyCode. Returns true when the key ends the
 // current input (Esc during a chat).
 bool DoorSysopKey();
 void DoorToggleLocalDisplay();

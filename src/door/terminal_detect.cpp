@@ -40,8 +40,8 @@ bool ReadUntil(std::int64_t until, int& read, Done done) {
 }  // namespace
 
 void DoorDetectTerminal() {
-  if (session.localMode != 0) {
-    session.ansiDetected = -1;
+  if (session.bbs.localMode != 0) {
+    session.bbs.ansiDetected = -1;
     return;
   }
   Clock& clock = Plat().clock();
@@ -51,7 +51,7 @@ void DoorDetectTerminal() {
     const std::int64_t until = clock.MonotonicMs() + kAnswerWaitMs;
     int read = 0;
     if (ReadUntil(until, read, [](int b) { return b == '['; })) {
-      session.ansiDetected = -1;
+      session.bbs.ansiDetected = -1;
       // The rest of the answer may still be on its way: it is taken up to its final
       // letter, within the attempt's time, and what else waits is discarded.
       (void)ReadUntil(until, read, EndsSequence);

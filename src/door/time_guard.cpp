@@ -42,7 +42,7 @@ bool InRefreshWindow(std::int32_t idle) {
 }
 
 [[noreturn]] void TimeOutIdleCaller() {
-  const int limit = session.idleTimeoutSecs;
+  const int limit = session.run.idleTimeoutSecs;
   DoorNewLine(2);
   DoorWrite("Keyboard timeout after " + std::to_string(limit / 60) + "." +
                 std::to_string(limit % 60 * 100 / 60) + " minutes . . .",
@@ -69,28 +69,30 @@ std::int32_t IdleSeconds(std::int32_t lastActivity) {
 }
 
 std::int32_t IdleLimitSecs() {
-  return session.idleTimeoutSecs < kShortestIdleLimit ? kDefaultIdleLimit : session.idleTimeoutSecs;
+  return session.run.idleTimeoutSecs < kShortestIdleLimit ? kDefaultIdleLimit
+                                                          : session.run.idleTimeoutSecs;
 }
 
 void CheckLimits(std::int32_t idle) {
-  if (session.idleTimeoutSecs < kShortestIdleLimit) session.idleTimeoutSecs = kDefaultIdleLimit;
-  if (idle > session.idleTimeoutSecs) TimeOutIdleCaller();
-  if (session.minutesLeft < kLeastMinutesLeft) EndUsedUpTime();
+  if (session.run.idleTimeoutSecs < kShortestIdleLimit)
+    session.run.idleTimeoutSecs = kDefaultIdleLimit;
+  if (idle > session.run.idleTimeoutSecs) TimeOutIdleCaller();
+  if (session.bbs.minutesLeft < kLeastMinutesLeft) EndUsedUpTime();
 }
 
 // True when the visit is to end at DoorInput's next pass: the sysop's dump is queued, or
 // the idle limit or the caller's time has run out.
 bool HeldVisitEnding() {
-  for (const std::string& key : session.heldSysopKeys) {
+  for (const std::string& key : session.run.heldSysopKeys) {
     // A PC key string: character 0, then the scan code (the high byte of the key's code).
     if (key.size() == 2 && key[0] == '\0' &&
         static_cast<unsigned char>(key[1]) == (key::kF8 >> 8)) {
       return true;
     }
   }
-  if (IdleSeconds(session.lastActivitySecs) > IdleLimitSecs()) return true;
+  if (IdleSeconds(session.run.lastActivitySecs) > IdleLimitSecs()) return true;
   DoorComputeTimes();
-  return session.minutesLeft < kLeastMinutesLeft;
+  return session.bbs.minutesLeft < kLeastMinutesLeft;
 }
 
 // The line is closed and opened again, but a terminal line keeps the door's raw settings
@@ -100,8 +102,8 @@ void RefreshLine() {
   DisarmCarrierNotification();
   Plat().line().CloseForReopen();
   DoorDelay(2);
-  PortOpen(DoorLinePort(), session.portStatus, session.useFossil, session.irq);
-  if (session.useFossil != 0 && session.portStatus != kFossilAnswered) {
+  PortOpen(DoorLinePort(), session.startup.portStatus, session.bbs.useFossil, session.startup.irq);
+  if (session.bbs.useFossil != 0 && session.startup.portStatus != kFossilAnswered) {
     DoorClearScreen(0);
     DoorWrite("Fossil driver not initialized!",
               {.fg = 12, .blink = true, .row = 10, .newLine = true, .centre = Centring::Centred});
@@ -109,7 +111,7 @@ void RefreshLine() {
   }
   if (PortCarrierLost() != 0) DoorCarrierLost();
   ArmCarrierNotification();
-  session.localMode = 0;
+  session.bbs.localMode = 0;
 }
 
 }  // namespace
@@ -119,7 +121,7 @@ std::int32_t DoorSecondsOfDay() {
 }
 
 int DoorLinePort() {
-  return session.useFossil != 0 && session.commPort < 1 ? 1 : session.commPort;
+  return session.bbs.useFossil != 0 && session.bbs.commPort < 1 ? 1 : session.bbs.commPort;
 }
 
 namespace {
@@ -129,8 +131,8 @@ namespace {
 void QueueSysopKeys() {
   for (std::string key = Plat().keyboard().ReadKey(); !key.empty();
        key = Plat().keyboard().ReadKey()) {
-    session.lastActivitySecs = DoorSecondsOfDay();
-    session.heldSysopKeys.push_back(std::move(key));
+    session.run.lastActivitySecs = DoorSecondsOfDay();
+    session.run.heldSysopKeys.push_back(std::move(key));
   }
 }
 
@@ -149,8 +151,8 @@ HeldSend DoorWhileLineHeld(int boundMs) {
   Clock& clock = Plat().clock();
   // One sleep to the next thing that falls due (the status refresh, the idle limit); room on
   // the line, a sysop's key, the monitor, a hang-up or a signal end it early.
-  const std::int64_t statusDue = session.heldStatusMs + kHeldStatusRefreshSecs * 1000LL;
-  const std::int32_t idleLeft = IdleLimitSecs() + 1 - IdleSeconds(session.lastActivitySecs);
+  const std::int64_t statusDue = session.run.heldStatusMs + kHeldStatusRefreshSecs * 1000LL;
+  const std::int32_t idleLeft = IdleLimitSecs() + 1 - IdleSeconds(session.run.lastActivitySecs);
   const std::int64_t idleDue = clock.MonotonicMs() + std::max<std::int32_t>(idleLeft, 1) * 1000LL;
   const std::int64_t sleep = std::min(statusDue, idleDue) - clock.MonotonicMs();
   Plat().WaitForLineRoom(static_cast<int>(std::clamp<std::int64_t>(sleep, 1, kHeldLongestMs)));
@@ -158,8 +160,8 @@ HeldSend DoorWhileLineHeld(int boundMs) {
   // event point; the carrier-loss exit sends nothing to the caller.
   PollDoorEvents();
   // The status bar's minute counts are what the time limit looks at.
-  if (clock.MonotonicMs() - session.heldStatusMs >= kHeldStatusRefreshSecs * 1000LL) {
-    session.heldStatusMs = clock.MonotonicMs();
+  if (clock.MonotonicMs() - session.run.heldStatusMs >= kHeldStatusRefreshSecs * 1000LL) {
+    session.run.heldStatusMs = clock.MonotonicMs();
     DoorStatusLine();
   }
   QueueSysopKeys();
@@ -170,9 +172,10 @@ void DoorCheckTime(std::int32_t lastActivity) {
   const std::int32_t idle = IdleSeconds(lastActivity);
   CheckLimits(idle);
 
-  if (session.displayOn == -1) Plat().console().SetCursor(session.cursorRow, session.cursorCol);
+  if (session.bbs.displayOn == -1)
+    Plat().console().SetCursor(session.run.cursorRow, session.run.cursorCol);
 
-  const bool localRun = session.localMode != 0 && session.connectSpeedText == "LOCAL";
+  const bool localRun = session.bbs.localMode != 0 && session.bbs.connectSpeedText == "LOCAL";
   if (!localRun && InRefreshWindow(idle)) RefreshLine();
 }
 
@@ -181,10 +184,11 @@ std::int32_t DoorSecondsToTimeCheck(std::int32_t lastActivity) {
   if (lastActivity < 1) lastActivity = now;
   std::int32_t idle = now - lastActivity;
   if (idle < 0) idle += kSecondsPerDay;
-  const std::int32_t limit =
-      session.idleTimeoutSecs < kShortestIdleLimit ? kDefaultIdleLimit : session.idleTimeoutSecs;
+  const std::int32_t limit = session.run.idleTimeoutSecs < kShortestIdleLimit
+                                 ? kDefaultIdleLimit
+                                 : session.run.idleTimeoutSecs;
   std::int32_t next = idle > limit ? 0 : limit + 1 - idle;
-  const bool localRun = session.localMode != 0 && session.connectSpeedText == "LOCAL";
+  const bool localRun = session.bbs.localMode != 0 && session.bbs.connectSpeedText == "LOCAL";
   if (!localRun) {
     for (const RefreshWindow& w : kRefreshWindows) {
       if (idle >= w.from && idle <= w.to) return 0;
@@ -200,13 +204,13 @@ void ArmCarrierNotification() {
 
 void DoorCarrierLost() {
   // Handled once: the exit below may itself stumble over the dead line.
-  if (session.carrierLost != 0) throw RunEnded{0};
-  session.carrierLost = 1;
+  if (session.run.carrierLost != 0) throw RunEnded{0};
+  session.run.carrierLost = 1;
   DisarmCarrierNotification();
 
   // The caller is gone; only the sysop is told.
   LocalConsole& console = Plat().console();
-  if (session.displayOn == -1) {
+  if (session.bbs.displayOn == -1) {
     console.SetColour(15, 0);
     console.Clear();
   }
@@ -214,7 +218,7 @@ void DoorCarrierLost() {
   console.SetCursor(10, 20);
   console.Print("Carrier lost ...");
   console.SetColour(11, 0);
-  console.Print(" Loading " + session.bbsName);
+  console.Print(" Loading " + session.startup.bbsName);
   console.NewLine();
   DoorExit("N");
 }

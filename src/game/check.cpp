@@ -182,11 +182,11 @@ void AddStartupEnd(Report& report, const Fault* fault) {
     return;
   }
   std::string text;
-  for (std::string line : session.checkReports) {
+  for (std::string line : session.check.reports) {
     if (line.rfind(kReportPrefix, 0) == 0) line.erase(0, kReportPrefix.size());
     text += (text.empty() ? "" : "; ") + line;
   }
-  report.problems.push_back({session.checkLoggedCode, text});
+  report.problems.push_back({session.check.loggedCode, text});
 }
 
 struct KindText {
@@ -221,13 +221,13 @@ const KindText* KindTextOf(DropFileKind kind) {
 std::string LayoutText() {
   std::string text;
   const auto add = [&](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
-  const DropFileKind kind = session.dropFileKind;
+  const DropFileKind kind = session.bbs.dropFileKind;
   if (kind == DropFileKind::DoorSys || kind == DropFileKind::TriBbsSys ||
       kind == DropFileKind::CallInfoBbs || kind == DropFileKind::DorInfoDef ||
       kind == DropFileKind::Door32Sys || kind == DropFileKind::SfDoorsDat) {
     try {
       int present = 0;
-      ReadDropLines(session.dropFilePath, kMostDropLines, false, 0, present);
+      ReadDropLines(session.startup.dropFilePath, kMostDropLines, false, 0, present);
       add(std::to_string(present) + " lines");
     } catch (const Fault&) {
     }
@@ -253,8 +253,8 @@ std::string LayoutText() {
     }
   }
   if (kind == DropFileKind::Door32Sys) {
-    add("comm type " + std::to_string(session.callerCommType) + ", handle " +
-        std::to_string(session.callerHandle));
+    add("comm type " + std::to_string(session.bbs.callerCommType) + ", handle " +
+        std::to_string(session.bbs.callerHandle));
   }
   return text;
 }
@@ -276,13 +276,13 @@ std::string StreamText(int fd) {
 }
 
 std::string LineText(const CheckPlatform& platform) {
-  if (session.localMode == 1) {
+  if (session.bbs.localMode == 1) {
     return CommandLineSaysLocal()
                ? "none: a local game on this terminal"
                : "none: the drop file says the session is local, so the door runs on this "
                  "terminal as the sysop's";
   }
-  if (session.useFossil == 1) {
+  if (session.bbs.useFossil == 1) {
     if (platform.connectTarget()) {
       return "a socket the door connects to at start-up: " + *platform.connectTarget() +
              " (not tried by the check: a board may take only its first connection)";
@@ -423,7 +423,7 @@ void CheckErrorLog(Report& report) {
 // A drop file that calls the session local hands the sysop's keys to whoever is on the
 // standard streams when they are a terminal and nothing makes them the caller's.
 void CheckLocalOnTerminal(Report& report) {
-  if (CommandLineSaysLocal() || session.connectSpeedText != "LOCAL") return;
+  if (CommandLineSaysLocal() || session.bbs.connectSpeedText != "LOCAL") return;
   const int fd = ::isatty(STDIN_FILENO) != 0 ? STDIN_FILENO : STDOUT_FILENO;
   if (::isatty(fd) == 0) return;
   const std::string terminal = StreamText(fd);
@@ -441,26 +441,27 @@ void CheckLocalOnTerminal(Report& report) {
 }
 
 void PrintStartup(const CheckPlatform& platform, bool started) {
-  if (!CommandLineSaysLocal() && !session.configFileName.empty()) {
-    Say("door configuration file " + session.configFileName +
-        (session.dropFilePath.empty() ? ": not read" : ": read"));
-    if (!session.dropFilePath.empty()) {
-      Say("  drop file: " + session.dropFilePath);
-      Say("  BBS: " + Quoted(session.bbsName) + ", sysop " + Quoted(session.sysopName));
+  if (!CommandLineSaysLocal() && !session.startup.configFileName.empty()) {
+    Say("door configuration file " + session.startup.configFileName +
+        (session.startup.dropFilePath.empty() ? ": not read" : ": read"));
+    if (!session.startup.dropFilePath.empty()) {
+      Say("  drop file: " + session.startup.dropFilePath);
+      Say("  BBS: " + Quoted(session.startup.bbsName) + ", sysop " + Quoted(session.bbs.sysopName));
     }
   }
-  const KindText* kind = KindTextOf(session.dropFileKind);
+  const KindText* kind = KindTextOf(session.bbs.dropFileKind);
   if (kind != nullptr) {
-    const std::string found = ResolveDropPath(session.dropFilePath);
+    const std::string found = ResolveDropPath(session.startup.dropFilePath);
     Say("drop file: " + std::string(kind->name) + ", recognised because " + kind->how +
-        (found != session.dropFilePath ? "; found as " + found : ""));
+        (found != session.startup.dropFilePath ? "; found as " + found : ""));
     const std::string layout = LayoutText();
     if (!layout.empty()) Say("  layout: " + layout);
   }
-  if (session.userName.empty()) return;
-  Say("  caller: " + Quoted(session.userName) + " (node " + std::to_string(session.nodeNumber) +
-      ", security level " + std::to_string(session.securityLevel) + ")");
-  Say("  time left: " + std::to_string(session.minutesLeftAtStart) + " minutes");
+  if (session.bbs.userName.empty()) return;
+  Say("  caller: " + Quoted(session.bbs.userName) + " (node " +
+      std::to_string(session.bbs.nodeNumber) + ", security level " +
+      std::to_string(session.bbs.securityLevel) + ")");
+  Say("  time left: " + std::to_string(session.bbs.minutesLeftAtStart) + " minutes");
   Say("  line: " + (started ? LineText(platform) : std::string("none: start-up ends before it")));
 }
 
@@ -468,8 +469,8 @@ void PrintStartup(const CheckPlatform& platform, bool started) {
 
 int RunDoorCheck(const std::string& commandTail) {
   ResetSession();
-  session.checkOnly = true;
-  session.commandLine = commandTail;
+  session.check.only = true;
+  session.startup.commandLine = commandTail;
   CheckPlatform platform;
   InstallPlatform(&platform);
   Report report;
@@ -492,9 +493,9 @@ int RunDoorCheck(const std::string& commandTail) {
   }
   PrintStartup(platform, started);
   if (started) CheckLocalOnTerminal(report);
-  if (started && session.minutesLeftAtStart <= 0) {
+  if (started && session.bbs.minutesLeftAtStart <= 0) {
     report.warnings.push_back("the drop file leaves the caller " +
-                              std::to_string(session.minutesLeftAtStart) +
+                              std::to_string(session.bbs.minutesLeftAtStart) +
                               " minutes: the visit would end at once, time used up");
   }
   CheckSetupAndData(report);

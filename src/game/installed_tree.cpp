@@ -75,7 +75,7 @@ void RefuseInstalledTree() {
   const std::optional<std::string> tree = TreeHolding(here, InstalledTrees());
   if (!tree) return;
   // Whether standard error is the caller's line is judged from the command line alone here.
-  if (CommandLineHasWord("/FD")) session.useFossil = 1;
+  if (CommandLineHasWord("/FD")) session.bbs.useFossil = 1;
   ReportFault(InstalledTreeText(here, *tree));
   throw RunEnded{kRefusedStatus};
 }

@@ -87,7 +87,7 @@ enum class BetAnswer { Accepted, Refresh };
 BetAnswer ReadBet(GameState& game) {
   for (;;) {
     DoorInput({.maxLen = 10, .promptFg = 13, .row = kBetRow, .col = kBetCol});
-    const std::string answer = session.lastInput;
+    const std::string answer = session.run.lastInput;
     if (answer.empty()) continue;
     const std::string command = UpperAscii(TrimBlanks(answer));
     if (command == "Q") {

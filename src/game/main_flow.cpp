@@ -50,14 +50,14 @@ std::string UpperTrimmed(const std::string& s) {
 
 // The terminal must speak ANSI; a caller whose BBS says "no colour" is asked.
 void AnsiGate(GameState&) {
-  if (session.ansiDetected == 0) {
+  if (session.bbs.ansiDetected == 0) {
     DoorClearScreen(0);
     ShowMessage(GameMessage::NeedsAnsi);
     ShowMessage(GameMessage::ReturningToBbs);
     DoorDelay(3);
     DoorExit("Y");
   }
-  if (session.graphicsOn != 0) return;
+  if (session.bbs.graphicsOn != 0) return;
   DoorClearScreen(0);
   for (const QuestionLine& line : kGraphicsQuestion) {
     DoorWrite(std::string(line.text), {.fg = 7, .row = line.row, .col = 1, .newLine = true});
@@ -65,13 +65,13 @@ void AnsiGate(GameState&) {
   std::string answer;
   do {
     DoorInput({.maxLen = 1, .echoFg = 7, .autoReturn = true, .promptFg = 13, .row = 9, .col = 24});
-    answer = UpperTrimmed(session.lastInput);
+    answer = UpperTrimmed(session.run.lastInput);
   } while (answer != "Y" && answer != "N");
   if (answer == "N") {
     DoorClearScreen(0);
     DoorExit("Y");
   }
-  session.graphicsAnswer = -1;
+  session.game.graphicsAnswer = -1;
 }
 
 void BuildDataPaths(GameState& game) {
@@ -114,7 +114,7 @@ MenuAnswer MainMenu(GameState& game) {
                  .promptFg = 13,
                  .row = 17,
                  .col = 51});
-      const std::string key = UpperTrimmed(session.lastInput);
+      const std::string key = UpperTrimmed(session.run.lastInput);
       if (key == "P") {
         if (!game.playedThisSession) {
           CheckPlayedToday(game);
@@ -152,10 +152,10 @@ MenuAnswer MainMenu(GameState& game) {
 }
 
 [[noreturn]] void RunVisit(GameState& game, const std::string& commandTail) {
-  session.commandLine = commandTail;
+  session.startup.commandLine = commandTail;
   RefuseInstalledTree();
-  session.programName = std::string(kProgramName);
-  session.programVersion = std::string(kProgramVersion);
+  session.game.programName = std::string(kProgramName);
+  session.game.programVersion = std::string(kProgramVersion);
   DoorStartup();
   DoorDetectTerminal();
   AnsiGate(game);
@@ -206,7 +206,7 @@ void RunExitSequence(GameState& game) {
   DoorClearScreen(0);
   WriteBulletins(game);
   // The goodbye is in the BBS's own setting: the caller's answer held for the game only.
-  session.graphicsAnswer = 0;
+  session.game.graphicsAnswer = 0;
   DoorExit("Y");
 }
 
@@ -217,10 +217,10 @@ int RunCherrytumbler(const std::string& commandTail) {
       RunVisit(game, commandTail);
     } catch (const Fault& fault) {
       // The game's error handler: the BBS's graphics setting alone, then the trap.
-      session.graphicsAnswer = 0;
+      session.game.graphicsAnswer = 0;
       DoorErrorTrap(fault.code, fault.location, fault.what());
     } catch (const std::exception& e) {
-      session.graphicsAnswer = 0;
+      session.game.graphicsAnswer = 0;
       DoorErrorTrap(ErrorCodeFor(e), 0, e.what());
     }
   } catch (const RunEnded& ended) {

@@ -55,7 +55,8 @@ void CheckPlayedToday(GameState& game) {
   // caller's game now, or may have ended one since this run read the ledger: the claim
   // answers the first, the caller's record read again the second. A refused run never
   // starts a game, so it never saves its own older figures over that game's.
-  auto claim = std::make_shared<CallerClaim>(ClaimCallersGame(game.playersPath, session.userName));
+  auto claim =
+      std::make_shared<CallerClaim>(ClaimCallersGame(game.playersPath, session.bbs.userName));
   if (!claim->held()) {
     game.player.playedToday = true;
     return;

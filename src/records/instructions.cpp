@@ -158,7 +158,7 @@ void PayoffTablePage() {
 void ShowInstructions() {
   HowToPlayPage();
   DoorPressEnterOrExit();
-  if (UpperAscii(session.lastInput) == "E") return;
+  if (UpperAscii(session.run.lastInput) == "E") return;
   PayoffTablePage();
   DoorPressEnterOrExit();
 }

@@ -27,7 +27,7 @@ std::string KeyOf(std::string_view name) {
 }
 
 std::string CallerKey() {
-  return KeyOf(session.userName);
+  return KeyOf(session.bbs.userName);
 }
 
 // PLAYERS.DAT's claim file is PLAYERS.LCK in the same directory.
@@ -95,7 +95,7 @@ PlayerRecord ReadPlayerRecord(const std::string& playersPath) {
   }
   if (found) return player;
   player.isNewPlayer = true;
-  player.name = session.userName;
+  player.name = session.bbs.userName;
   player.bank = kStartingBank;
   player.totalWinnings = 0;
   player.totalLosses = 0;

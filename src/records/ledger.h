@@ -21,7 +21,7 @@ struct PlayerRecord {
   double totalLosses = 0;
 };
 
-// The record of the caller (session.userName), or a new player's with the starting bank.
+// The record of the caller (session.bbs.userName), or a new player's with the starting bank.
 PlayerRecord ReadPlayerRecord(const std::string& playersPath);
 // True for a player of the ledger whose last game was today.
 bool PlayedToday(const PlayerRecord& player);

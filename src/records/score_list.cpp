@@ -239,7 +239,7 @@ void ShowScoreList(ListKind kind) {
       ShowEntry(page[k], row++, first > 0);
       if (row > kLastRow && first + k + 1 < count) {
         DoorPressEnterOrExit();
-        if (UpperAscii(TrimBlanks(session.lastInput)) == "E") return;
+        if (UpperAscii(TrimBlanks(session.run.lastInput)) == "E") return;
         row = kFirstRow;
       }
     }

@@ -49,26 +49,28 @@ TEST(BoardFiles, PcboardSysAloneIsReadAndWrittenBackAlone) {
   } cases[] = {
       // Icy Board: the port as the binary byte 1, "Local" whatever the caller.
       {"icyboard_pcboard/PCBOARD.SYS",
-       {FIELD(commPort, "1"), FIELD(nodeNumber, "1"), FIELD(connectSpeedText, "LOCAL"),
-        FIELD(portSpeedText, "57600"), FIELD(userRecordNumber, "3"), FIELD(firstName, "Carla"),
-        FIELD(userName, "Carla Caller"), FIELD(minutesLeftAtStart, "60"),
-        FIELD(logonTimeText, "14:05"), FIELD(graphicsOn, "-1"), FIELD(displayOn, "-1"),
-        DROP(PcboardFields, usersFilePath, ""), FIELD(city, ""), FIELD(securityLevel, "0"),
-        FIELD(lastCallDate, ""), FIELD(expirationDate, "")}},
+       {FIELD(bbs.commPort, "1"), FIELD(bbs.nodeNumber, "1"), FIELD(bbs.connectSpeedText, "LOCAL"),
+        FIELD(bbs.portSpeedText, "57600"), FIELD(bbs.userRecordNumber, "3"),
+        FIELD(bbs.firstName, "Carla"), FIELD(bbs.userName, "Carla Caller"),
+        FIELD(bbs.minutesLeftAtStart, "60"), FIELD(bbs.logonTimeText, "14:05"),
+        FIELD(bbs.graphicsOn, "-1"), FIELD(bbs.displayOn, "-1"),
+        DROP(PcboardFields, usersFilePath, ""), FIELD(bbs.city, ""), FIELD(bbs.securityLevel, "0"),
+        FIELD(bbs.lastCallDate, ""), FIELD(bbs.expirationDate, "")}},
       // WWIV: the port as the digit 1, "3840" and a NUL as the connect speed, node 0.
       {"wwiv_pcboard/PCBOARD.SYS",
-       {FIELD(commPort, "1"), FIELD(nodeNumber, "0"), FIELD(connectSpeedText, "3840"),
-        FIELD(portSpeedText, "38400"), FIELD(userRecordNumber, "2"), FIELD(isSysop, "0"),
-        FIELD(firstName, "BERT"), FIELD(userName, "BERT"), FIELD(minutesLeftAtStart, "60"),
-        FIELD(timeAllowed, "60"), FIELD(downloadBytesAllowed, "1048576"), FIELD(city, ""),
-        FIELD(timesOn, "0"), DROP(PcboardFields, usersFilePath, "")}},
+       {FIELD(bbs.commPort, "1"), FIELD(bbs.nodeNumber, "0"), FIELD(bbs.connectSpeedText, "3840"),
+        FIELD(bbs.portSpeedText, "38400"), FIELD(bbs.userRecordNumber, "2"),
+        FIELD(bbs.isSysop, "0"), FIELD(bbs.firstName, "BERT"), FIELD(bbs.userName, "BERT"),
+        FIELD(bbs.minutesLeftAtStart, "60"), FIELD(bbs.timeAllowed, "60"),
+        FIELD(bbs.downloadBytesAllowed, "1048576"), FIELD(bbs.city, ""), FIELD(bbs.timesOn, "0"),
+        DROP(PcboardFields, usersFilePath, "")}},
       // Synchronet: the port as the digit 1, the connection's name as the connect speed.
       {"synchronet_pcboard/PCBOARD.SYS",
-       {FIELD(commPort, "1"), FIELD(nodeNumber, "2"), FIELD(connectSpeedText, "TELNE"),
-        FIELD(portSpeedText, "11520"), FIELD(userRecordNumber, "5"), FIELD(firstName, "Dave"),
-        FIELD(userName, "Dave Synchro"), FIELD(minutesLeftAtStart, "87"),
-        DROP(PcboardFields, nodeChatText, "A"), FIELD(city, ""),
-        DROP(PcboardFields, usersFilePath, "")}},
+       {FIELD(bbs.commPort, "1"), FIELD(bbs.nodeNumber, "2"), FIELD(bbs.connectSpeedText, "TELNE"),
+        FIELD(bbs.portSpeedText, "11520"), FIELD(bbs.userRecordNumber, "5"),
+        FIELD(bbs.firstName, "Dave"), FIELD(bbs.userName, "Dave Synchro"),
+        FIELD(bbs.minutesLeftAtStart, "87"), DROP(PcboardFields, nodeChatText, "A"),
+        FIELD(bbs.city, ""), DROP(PcboardFields, usersFilePath, "")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -76,11 +78,11 @@ TEST(BoardFiles, PcboardSysAloneIsReadAndWrittenBackAlone) {
     ResetPcboardRecords();
     const std::string original = Fixture(c.file);
     visit.WriteFile("PCBOARD.SYS", original);
-    session.dropFilePath = (visit.dir / "PCBOARD.SYS").string();
+    session.startup.dropFilePath = (visit.dir / "PCBOARD.SYS").string();
     EXPECT_EQ(visit.RunCode(ReadPcboardSys), -1);
     test::ExpectFields(c.fields);
 
-    session.minutesLeft = 12;
+    session.bbs.minutesLeft = 12;
     EXPECT_EQ(WriteBackDropFile(), WriteBackResult::Written);
     const std::string written = visit.ReadFile("PCBOARD.SYS");
     ASSERT_EQ(written.size(), original.size());
@@ -101,19 +103,19 @@ TEST(BoardFiles, UsersSysBesideAPcboardSysAloneIsReadWithIt) {
   std::ostringstream usersSys;
   usersSys << in.rdbuf();
   visit.WriteFile("USERS.SYS", usersSys.str());
-  session.dropFilePath = (visit.dir / "USERS.SYS").string();
+  session.startup.dropFilePath = (visit.dir / "USERS.SYS").string();
   EXPECT_EQ(visit.RunCode(ReadUsersSys), -1);
   test::ExpectFields({
-      FIELD(connectSpeedText, "TELNE"),
-      FIELD(commPort, "1"),
-      FIELD(nodeNumber, "2"),
-      FIELD(minutesLeftAtStart, "87"),
-      FIELD(userName, "JOHN Q PUBLIC"),
-      FIELD(securityLevel, "20"),
-      FIELD(lastCallDate, ""),
+      FIELD(bbs.connectSpeedText, "TELNE"),
+      FIELD(bbs.commPort, "1"),
+      FIELD(bbs.nodeNumber, "2"),
+      FIELD(bbs.minutesLeftAtStart, "87"),
+      FIELD(bbs.userName, "JOHN Q PUBLIC"),
+      FIELD(bbs.securityLevel, "20"),
+      FIELD(bbs.lastCallDate, ""),
       DROP(PcboardFields, usersFilePath, ""),
   });
-  session.minutesLeft = 9;
+  session.bbs.minutesLeft = 9;
   EXPECT_EQ(WriteBackDropFile(), WriteBackResult::Written);
   EXPECT_EQ(visit.ReadFile("PCBOARD.SYS").size(), pcboardSys.size());
   EXPECT_EQ(FilesIn(visit),
@@ -127,29 +129,29 @@ TEST(BoardFiles, WwivCallInfoGivesItsPortAsABareNumber) {
   Visit visit;
   const std::string original = Fixture("wwiv_callinfo/CALLINFO.BBS");
   visit.WriteFile("CALLINFO.BBS", original);
-  session.dropFilePath = (visit.dir / "CALLINFO.BBS").string();
+  session.startup.dropFilePath = (visit.dir / "CALLINFO.BBS").string();
   EXPECT_EQ(visit.RunCode(ReadCallInfoBbs), -1);
   test::ExpectFields({
-      FIELD(userName, "Bert Tester"),
-      FIELD(connectSpeedText, "9600"),  // code 3
-      FIELD(securityLevel, "10"),
-      FIELD(minutesLeftAtStart, "59"),
-      FIELD(graphicsOn, "-1"),
-      FIELD(userRecordNumber, "2"),
-      FIELD(homePhone, "520-555-0199"),
-      FIELD(lastCallDate, "12-20-26"),
-      FIELD(timesOn, "17"),
-      FIELD(pageLength, "25"),
+      FIELD(bbs.userName, "Bert Tester"),
+      FIELD(bbs.connectSpeedText, "9600"),  // code 3
+      FIELD(bbs.securityLevel, "10"),
+      FIELD(bbs.minutesLeftAtStart, "59"),
+      FIELD(bbs.graphicsOn, "-1"),
+      FIELD(bbs.userRecordNumber, "2"),
+      FIELD(bbs.homePhone, "520-555-0199"),
+      FIELD(bbs.lastCallDate, "12-20-26"),
+      FIELD(bbs.timesOn, "17"),
+      FIELD(bbs.pageLength, "25"),
       DROP(CallInfoFields, callInfoText28, "REMOTE"),
-      FIELD(commPortText, "1"),
-      FIELD(commPort, "1"),
-      FIELD(localMode, "0"),
-      FIELD(birthDate, "02/03/81"),
-      FIELD(portSpeedText, "38400"),
-      FIELD(nodeNumber, "1"),
+      FIELD(bbs.commPortText, "1"),
+      FIELD(bbs.commPort, "1"),
+      FIELD(bbs.localMode, "0"),
+      FIELD(bbs.birthDate, "02/03/81"),
+      FIELD(bbs.portSpeedText, "38400"),
+      FIELD(bbs.nodeNumber, "1"),
   });
   // Written back with the port as it came.
-  session.minutesLeft = 30;
+  session.bbs.minutesLeft = 30;
   EXPECT_EQ(WriteBackDropFile(), WriteBackResult::Written);
   std::istringstream lines(visit.ReadFile("CALLINFO.BBS"));
   std::vector<std::string> written;
@@ -180,10 +182,10 @@ TEST(BoardFiles, CallInfoPortForms) {
                std::string("\r\n");
     }
     visit.WriteFile("CALLINFO.BBS", bytes);
-    session.dropFilePath = (visit.dir / "CALLINFO.BBS").string();
+    session.startup.dropFilePath = (visit.dir / "CALLINFO.BBS").string();
     EXPECT_EQ(visit.RunCode(ReadCallInfoBbs), -1);
-    EXPECT_EQ(session.commPort, c.port);
-    EXPECT_EQ(session.localMode, c.local);
+    EXPECT_EQ(session.bbs.commPort, c.port);
+    EXPECT_EQ(session.bbs.localMode, c.local);
   }
 }
 
@@ -207,54 +209,54 @@ TEST(BoardFiles, IcyBoardDoorSysIsReadWithItsMissingLineAndWrittenBackWithout) {
   visit.fake.clockImpl.Set({2026, 12, 24}, 14, 10);
   const std::string original = Fixture("icyboard_doorsys/DOOR.SYS");
   visit.WriteFile("DOOR.SYS", original);
-  session.dropFilePath = (visit.dir / "DOOR.SYS").string();
+  session.startup.dropFilePath = (visit.dir / "DOOR.SYS").string();
   EXPECT_EQ(visit.RunCode(ReadDoorSys), -1);
   test::ExpectFields({
-      FIELD(commPort, "1"),
-      FIELD(connectSpeedText, "57600"),
+      FIELD(bbs.commPort, "1"),
+      FIELD(bbs.connectSpeedText, "57600"),
       DROP(DoorSysFields, dataBits, "8"),
-      FIELD(nodeNumber, "1"),
-      FIELD(portSpeedText, ""),
-      FIELD(displayOn, "-1"),
-      FIELD(printerOn, "0"),
-      FIELD(userName, "Carla Caller"),
-      FIELD(city, "Tucson, AZ"),
-      FIELD(homePhone, "520-555-0101"),
-      FIELD(dataPhone, "520-555-0102"),
-      FIELD(password, "SECRET"),
-      FIELD(securityLevel, "10"),
-      FIELD(timesOn, "42"),
-      FIELD(lastCallDate, "12-20-26"),
+      FIELD(bbs.nodeNumber, "1"),
+      FIELD(bbs.portSpeedText, ""),
+      FIELD(bbs.displayOn, "-1"),
+      FIELD(bbs.printerOn, "0"),
+      FIELD(bbs.userName, "Carla Caller"),
+      FIELD(bbs.city, "Tucson, AZ"),
+      FIELD(bbs.homePhone, "520-555-0101"),
+      FIELD(bbs.dataPhone, "520-555-0102"),
+      FIELD(bbs.password, "SECRET"),
+      FIELD(bbs.securityLevel, "10"),
+      FIELD(bbs.timesOn, "42"),
+      FIELD(bbs.lastCallDate, "12-20-26"),
       DROP(DoorSysFields, secondsLeftText, "3600"),
-      FIELD(minutesLeftAtStart, "60"),
+      FIELD(bbs.minutesLeftAtStart, "60"),
       DROP(DoorSysFields, graphicsText, "GR"),
-      FIELD(graphicsOn, "-1"),
-      FIELD(pageLength, "24"),
-      FIELD(expertModeText, "N"),
-      FIELD(expirationDate, "01/01/99"),
-      FIELD(userRecordNumber, "3"),
-      FIELD(isSysop, "0"),
-      FIELD(defaultProtocol, "Z"),
-      FIELD(totalUploads, "2"),
-      FIELD(totalDownloads, "5"),
-      FIELD(dailyDownloadKLimit, "999999"),
-      FIELD(birthDate, "01/02/80"),
+      FIELD(bbs.graphicsOn, "-1"),
+      FIELD(bbs.pageLength, "24"),
+      FIELD(bbs.expertModeText, "N"),
+      FIELD(bbs.expirationDate, "01/01/99"),
+      FIELD(bbs.userRecordNumber, "3"),
+      FIELD(bbs.isSysop, "0"),
+      FIELD(bbs.defaultProtocol, "Z"),
+      FIELD(bbs.totalUploads, "2"),
+      FIELD(bbs.totalDownloads, "5"),
+      FIELD(bbs.dailyDownloadKLimit, "999999"),
+      FIELD(bbs.birthDate, "01/02/80"),
       DROP(DoorSysFields, mainDirPath, "C:\\HOME"),
       DROP(DoorSysFields, genDirPath, "C:\\MSGS"),
       DROP(DoorSysFields, dropSysopName, "Sam Sysop"),
-      FIELD(aliasName, "carla"),
-      FIELD(errorCorrecting, "1"),
+      FIELD(bbs.aliasName, "carla"),
+      FIELD(bbs.errorCorrecting, "1"),
       DROP(DoorSysFields, defaultColour, "7"),
-      FIELD(logonTimeText, "14:05"),
+      FIELD(bbs.logonTimeText, "14:05"),
       DROP(DoorSysFields, lastCallTimeText, "13:00"),
       DROP(DoorSysFields, dailyFilesLimit, "32768"),
-      FIELD(uploadKTotal, "12"),
-      FIELD(downloadKTotal, "34"),
+      FIELD(bbs.uploadKTotal, "12"),
+      FIELD(bbs.downloadKTotal, "34"),
       DROP(DoorSysFields, doorsOpened, "3"),
-      FIELD(messagesLeft, "7"),
+      FIELD(bbs.messagesLeft, "7"),
   });
 
-  session.minutesLeft = 25;
+  session.bbs.minutesLeft = 25;
   EXPECT_EQ(WriteBackDropFile(), WriteBackResult::Written);
   const std::vector<std::string> before = LinesOf(original);
   const std::vector<std::string> after = LinesOf(visit.ReadFile("DOOR.SYS"));
@@ -292,9 +294,9 @@ TEST(BoardFiles, DoorSysLine5IsOnlyMissingInThe51LineLayout) {
       bytes += text + "\r\n";
     }
     visit.WriteFile("DOOR.SYS", bytes);
-    session.dropFilePath = (visit.dir / "DOOR.SYS").string();
+    session.startup.dropFilePath = (visit.dir / "DOOR.SYS").string();
     EXPECT_EQ(visit.RunCode(ReadDoorSys), -1);
-    EXPECT_EQ(session.userName, c.userName);
+    EXPECT_EQ(session.bbs.userName, c.userName);
   }
 }
 
@@ -305,36 +307,36 @@ TEST(BoardFiles, IcyBoardTriBbsSysIsReadWithoutItsBirthDateAndWrittenBackSo) {
   Visit visit;
   const std::string original = Fixture("icyboard_tribbs/TRIBBS.SYS");
   visit.WriteFile("TRIBBS.SYS", original);
-  session.dropFilePath = (visit.dir / "TRIBBS.SYS").string();
-  session.sysopFirstName = "Conf";
+  session.startup.dropFilePath = (visit.dir / "TRIBBS.SYS").string();
+  session.bbs.sysopFirstName = "Conf";
   EXPECT_EQ(visit.RunCode(ReadTriBbsSys), -1);
   test::ExpectFields({
-      FIELD(userRecordNumber, "3"),
-      FIELD(userName, "Carla Caller"),
-      FIELD(firstName, "Carla"),
-      FIELD(password, "SECRET"),
-      FIELD(securityLevel, "10"),
-      FIELD(expertModeText, "N"),
-      FIELD(ansiDetected, "-1"),
-      FIELD(minutesLeftAtStart, "60"),
-      FIELD(homePhone, "520-555-0101"),
-      FIELD(city, "Tucson, AZ"),
-      FIELD(birthDate, ""),
-      FIELD(nodeNumber, "1"),
-      FIELD(commPort, "1"),
-      FIELD(connectSpeedText, "57600"),
-      FIELD(portSpeedText, "57600"),
+      FIELD(bbs.userRecordNumber, "3"),
+      FIELD(bbs.userName, "Carla Caller"),
+      FIELD(bbs.firstName, "Carla"),
+      FIELD(bbs.password, "SECRET"),
+      FIELD(bbs.securityLevel, "10"),
+      FIELD(bbs.expertModeText, "N"),
+      FIELD(bbs.ansiDetected, "-1"),
+      FIELD(bbs.minutesLeftAtStart, "60"),
+      FIELD(bbs.homePhone, "520-555-0101"),
+      FIELD(bbs.city, "Tucson, AZ"),
+      FIELD(bbs.birthDate, ""),
+      FIELD(bbs.nodeNumber, "1"),
+      FIELD(bbs.commPort, "1"),
+      FIELD(bbs.connectSpeedText, "57600"),
+      FIELD(bbs.portSpeedText, "57600"),
       DROP(TriBbsFields, tribbsText15, "Y"),
-      FIELD(errorCorrecting, "-1"),
+      FIELD(bbs.errorCorrecting, "-1"),
       DROP(TriBbsFields, dropBbsName, "Icy Shadow BBS"),
-      FIELD(sysopName, "Sam Sysop"),
-      FIELD(sysopFirstName, "Sam"),
-      FIELD(sysopLastName, "Sysop"),
-      FIELD(aliasName, "carla"),
+      FIELD(bbs.sysopName, "Sam Sysop"),
+      FIELD(bbs.sysopFirstName, "Sam"),
+      FIELD(bbs.sysopLastName, "Sysop"),
+      FIELD(bbs.aliasName, "carla"),
       DROP(TriBbsFields, tribbsExtraLines, ""),
   });
 
-  session.minutesLeft = 41;
+  session.bbs.minutesLeft = 41;
   EXPECT_EQ(WriteBackDropFile(), WriteBackResult::Written);
   const std::vector<std::string> before = LinesOf(original);
   const std::vector<std::string> after = LinesOf(visit.ReadFile("TRIBBS.SYS"));
@@ -374,12 +376,12 @@ TEST(BoardFiles, TriBbsSysBirthDateLineIsOnlyMissingWhereAPortCannotBe) {
     SCOPED_TRACE(c.name);
     Visit visit;
     visit.WriteFile("TRIBBS.SYS", c.bytes);
-    session.dropFilePath = (visit.dir / "TRIBBS.SYS").string();
+    session.startup.dropFilePath = (visit.dir / "TRIBBS.SYS").string();
     try {
       visit.RunCode(ReadTriBbsSys);
       EXPECT_FALSE(c.overflow);
-      EXPECT_EQ(session.nodeNumber, c.node);
-      EXPECT_EQ(session.commPort, c.port);
+      EXPECT_EQ(session.bbs.nodeNumber, c.node);
+      EXPECT_EQ(session.bbs.commPort, c.port);
     } catch (const Fault& f) {
       EXPECT_TRUE(c.overflow);
       EXPECT_EQ(f.code, fault::kOverflow);

@@ -21,88 +21,88 @@ namespace {
 // Reads the lines as a CALLINFO.BBS in the visit's directory.
 void ReadCallInfoLines(test::Visit& visit, const std::vector<std::string>& lines) {
   visit.WriteFile("CALLINFO.BBS", Join(lines));
-  session.dropFilePath = (visit.dir / "CALLINFO.BBS").string();
+  session.startup.dropFilePath = (visit.dir / "CALLINFO.BBS").string();
   ReadCallInfoBbs();
 }
 
 TEST(CallInfoTest, FullFileFillsEveryField) {
   test::Visit visit;
-  session.dropFilePath = kDrop + "callinfo/CALLINFO.BBS";
+  session.startup.dropFilePath = kDrop + "callinfo/CALLINFO.BBS";
   ReadCallInfoBbs();
-  EXPECT_EQ(session.dropFileKind, DropFileKind::CallInfoBbs);
+  EXPECT_EQ(session.bbs.dropFileKind, DropFileKind::CallInfoBbs);
   test::ExpectFields({
-      FIELD(userName, "Jim Harrer"),
-      FIELD(connectSpeedText, "2400"),  // code 0 is 2400, not local
-      FIELD(city, "Bakersfield, CA"),
-      FIELD(securityLevel, "1000"),
-      FIELD(minutesLeftAtStart, "120"),
+      FIELD(bbs.userName, "Jim Harrer"),
+      FIELD(bbs.connectSpeedText, "2400"),  // code 0 is 2400, not local
+      FIELD(bbs.city, "Bakersfield, CA"),
+      FIELD(bbs.securityLevel, "1000"),
+      FIELD(bbs.minutesLeftAtStart, "120"),
       DROP(CallInfoFields, graphicsText, "COLOR"),
-      FIELD(graphicsOn, "-1"),
-      FIELD(password, "WCATIS#1"),
-      FIELD(userRecordNumber, "1"),
-      FIELD(isSysop, "1"),
-      FIELD(minutesUsed, "7"),
+      FIELD(bbs.graphicsOn, "-1"),
+      FIELD(bbs.password, "WCATIS#1"),
+      FIELD(bbs.userRecordNumber, "1"),
+      FIELD(bbs.isSysop, "1"),
+      FIELD(bbs.minutesUsed, "7"),
       DROP(CallInfoFields, callInfoText10, "12:44"),
       DROP(CallInfoFields, logonStampText, "12:44 05/08/89"),
-      FIELD(logonTimeText, "12:44"),
-      FIELD(logonMinute, "764"),
+      FIELD(bbs.logonTimeText, "12:44"),
+      FIELD(bbs.logonMinute, "764"),
       DROP(CallInfoFields, conferencesText, "ABCDEFGHIJKLMNOYZ"),
-      FIELD(filesDownloadedToday, "2"),
-      FIELD(dailyDownloadKLimit, "100"),
-      FIELD(dailyDownloadK, "15"),
+      FIELD(bbs.filesDownloadedToday, "2"),
+      FIELD(bbs.dailyDownloadKLimit, "100"),
+      FIELD(bbs.dailyDownloadK, "15"),
       DROP(CallInfoFields, callInfoNumber16, "10"),
-      FIELD(homePhone, "555-555-5555"),
+      FIELD(bbs.homePhone, "555-555-5555"),
       DROP(CallInfoFields, lastCallText, "05/08/89 12:44"),
-      FIELD(lastCallDate, "05-08-89"),
-      FIELD(expertModeText, "NOVICE"),
-      FIELD(defaultProtocol, "All"),
-      FIELD(lastScanDate, "04/24/89"),
-      FIELD(timesOn, "190"),
-      FIELD(pageLength, "23"),
+      FIELD(bbs.lastCallDate, "05-08-89"),
+      FIELD(bbs.expertModeText, "NOVICE"),
+      FIELD(bbs.defaultProtocol, "All"),
+      FIELD(bbs.lastScanDate, "04/24/89"),
+      FIELD(bbs.timesOn, "190"),
+      FIELD(bbs.pageLength, "23"),
       DROP(CallInfoFields, callInfoText24, "808"),
-      FIELD(totalUploads, "4"),
-      FIELD(totalDownloads, "2"),
+      FIELD(bbs.totalUploads, "4"),
+      FIELD(bbs.totalDownloads, "2"),
       DROP(CallInfoFields, callInfoText27, "8"),
       DROP(CallInfoFields, callInfoText28, "REMOTE"),
-      FIELD(commPortText, "COM2"),
-      FIELD(commPort, "2"),
-      FIELD(birthDate, "06/26/58"),
-      FIELD(portSpeedText, "38400"),
+      FIELD(bbs.commPortText, "COM2"),
+      FIELD(bbs.commPort, "2"),
+      FIELD(bbs.birthDate, "06/26/58"),
+      FIELD(bbs.portSpeedText, "38400"),
       DROP(CallInfoFields, callInfoText32, "FALSE"),
       DROP(CallInfoFields, connectText, "MNP/ARQ"),
-      FIELD(errorCorrecting, "-1"),
+      FIELD(bbs.errorCorrecting, "-1"),
       DROP(CallInfoFields, callInfoText34, "05/08/89 13:44"),
-      FIELD(nodeNumber, "4"),
+      FIELD(bbs.nodeNumber, "4"),
       DROP(CallInfoFields, callInfoText36, "0"),
-      FIELD(displayOn, "-1"),
-      FIELD(localMode, "0"),
+      FIELD(bbs.displayOn, "-1"),
+      FIELD(bbs.localMode, "0"),
   });
 }
 
 TEST(CallInfoTest, ThirtyLineLocalFile) {
   test::Visit visit;
-  session.dropFilePath = kDrop + "callinfo30/CALLINFO.BBS";
+  session.startup.dropFilePath = kDrop + "callinfo30/CALLINFO.BBS";
   ReadCallInfoBbs();
   test::ExpectFields({
-      FIELD(connectSpeedText, "LOCAL"),  // code 5
-      FIELD(localMode, "1"),
+      FIELD(bbs.connectSpeedText, "LOCAL"),  // code 5
+      FIELD(bbs.localMode, "1"),
       DROP(CallInfoFields, graphicsText, "Color"),
-      FIELD(graphicsOn, "0"),  // only "COLOR" exactly
-      FIELD(commPort, "0"),
-      FIELD(nodeNumber, "1"),
-      FIELD(portSpeedText, ""),
+      FIELD(bbs.graphicsOn, "0"),  // only "COLOR" exactly
+      FIELD(bbs.commPort, "0"),
+      FIELD(bbs.nodeNumber, "1"),
+      FIELD(bbs.portSpeedText, ""),
       DROP(CallInfoFields, connectText, ""),
-      FIELD(errorCorrecting, "0"),
+      FIELD(bbs.errorCorrecting, "0"),
       DROP(CallInfoFields, callInfoText36, ""),
-      FIELD(displayOn, "-1"),
+      FIELD(bbs.displayOn, "-1"),
   });
 }
 
 TEST(CallInfoTest, ThirtyOneLinesGiveThePortSpeedAndNodeOne) {
   test::Visit visit;
   ReadCallInfoLines(visit, FixtureLines("callinfo/CALLINFO.BBS", 31));
-  EXPECT_EQ(session.portSpeedText, "38400");
-  EXPECT_EQ(session.nodeNumber, 1);
+  EXPECT_EQ(session.bbs.portSpeedText, "38400");
+  EXPECT_EQ(session.bbs.nodeNumber, 1);
   EXPECT_EQ(std::get<CallInfoFields>(session.dropFields).callInfoText32, "");
 }
 
@@ -121,8 +121,8 @@ TEST(CallInfoTest, RateCodesOfLineTwo) {
     auto lines = FixtureLines("callinfo/CALLINFO.BBS", 36);
     lines[1] = c.code;
     ReadCallInfoLines(visit, lines);
-    EXPECT_EQ(session.connectSpeedText, c.speed) << c.code;
-    EXPECT_EQ(session.localMode, c.local) << c.code;
+    EXPECT_EQ(session.bbs.connectSpeedText, c.speed) << c.code;
+    EXPECT_EQ(session.bbs.localMode, c.local) << c.code;
   }
 }
 
@@ -143,8 +143,8 @@ TEST(CallInfoTest, LastCallDateAndLocalMarkers) {
     auto lines = FixtureLines("callinfo/CALLINFO.BBS", 36);
     lines[c.line - 1] = c.text;
     ReadCallInfoLines(visit, lines);
-    EXPECT_EQ(session.lastCallDate, c.date) << c.text;
-    EXPECT_EQ(session.connectSpeedText, c.speed) << c.text;
+    EXPECT_EQ(session.bbs.lastCallDate, c.date) << c.text;
+    EXPECT_EQ(session.bbs.connectSpeedText, c.speed) << c.text;
   }
 }
 
@@ -153,63 +153,63 @@ TEST(CallInfoTest, NodeBelowOneBecomesOne) {
   auto lines = FixtureLines("callinfo/CALLINFO.BBS", 36);
   lines[34] = "-3";
   ReadCallInfoLines(visit, lines);
-  EXPECT_EQ(session.nodeNumber, 1);
+  EXPECT_EQ(session.bbs.nodeNumber, 1);
 }
 
 TEST(DorInfoTest, NodeOneFileFillsEveryField) {
   test::Visit visit;
   visit.fake.clockImpl.Set({1996, 3, 17}, 21, 7, 0);
-  session.dropFilePath = kDrop + "dorinfo/DORINFO1.DEF";
+  session.startup.dropFilePath = kDrop + "dorinfo/DORINFO1.DEF";
   ReadDorInfoDef();
-  EXPECT_EQ(session.dropFileKind, DropFileKind::DorInfoDef);
+  EXPECT_EQ(session.bbs.dropFileKind, DropFileKind::DorInfoDef);
   test::ExpectFields({
       DROP(DorInfoFields, dropBbsName, "CHERRY BBS"),
       DROP(DorInfoFields, dropSysopFirstName, "JANE"),
       DROP(DorInfoFields, dropSysopLastName, "SYSOP"),
-      FIELD(commPortText, "COM2"),
+      FIELD(bbs.commPortText, "COM2"),
       DROP(DorInfoFields, baudLineText, "2400 BAUD,N,8,1"),
-      FIELD(connectSpeedText, "2400"),
-      FIELD(commPort, "2"),
-      FIELD(localMode, "0"),
-      FIELD(isSysop, "0"),
+      FIELD(bbs.connectSpeedText, "2400"),
+      FIELD(bbs.commPort, "2"),
+      FIELD(bbs.localMode, "0"),
+      FIELD(bbs.isSysop, "0"),
       DROP(DorInfoFields, recordLockingText, "0"),
-      FIELD(firstName, "JOHN"),
-      FIELD(lastName, "DOE"),
-      FIELD(userName, "JOHN DOE"),
-      FIELD(city, "SPRINGFIELD, IL"),
+      FIELD(bbs.firstName, "JOHN"),
+      FIELD(bbs.lastName, "DOE"),
+      FIELD(bbs.userName, "JOHN DOE"),
+      FIELD(bbs.city, "SPRINGFIELD, IL"),
       DROP(DorInfoFields, graphicsText, "1"),
-      FIELD(graphicsOn, "-1"),
-      FIELD(securityLevel, "110"),
-      FIELD(minutesLeftAtStart, "45"),
+      FIELD(bbs.graphicsOn, "-1"),
+      FIELD(bbs.securityLevel, "110"),
+      FIELD(bbs.minutesLeftAtStart, "45"),
       DROP(DorInfoFields, dorInfoText13, "-1"),
-      FIELD(nodeNumber, "1"),
-      FIELD(displayOn, "-1"),
-      FIELD(portSpeedText, "2400"),
-      FIELD(logonTimeText, "21:07"),
-      FIELD(logonMinute, "1267"),
-      FIELD(timesOn, "1"),
-      FIELD(lastCallDate, "01-01-80"),
+      FIELD(bbs.nodeNumber, "1"),
+      FIELD(bbs.displayOn, "-1"),
+      FIELD(bbs.portSpeedText, "2400"),
+      FIELD(bbs.logonTimeText, "21:07"),
+      FIELD(bbs.logonMinute, "1267"),
+      FIELD(bbs.timesOn, "1"),
+      FIELD(bbs.lastCallDate, "01-01-80"),
   });
 }
 
 TEST(DorInfoTest, TwelveLineLocalFileWithHexNodeLetter) {
   test::Visit visit;
-  session.dropFilePath = kDrop + "dorinfo/DORINFOA.DEF";
+  session.startup.dropFilePath = kDrop + "dorinfo/DORINFOA.DEF";
   ReadDorInfoDef();
   test::ExpectFields({
-      FIELD(commPortText, "COM0"),
-      FIELD(commPort, "0"),
-      FIELD(localMode, "1"),
-      FIELD(isSysop, "1"),  // a local run is the sysop's
-      FIELD(connectSpeedText, "LOCAL"),
-      FIELD(portSpeedText, "LOCAL"),
+      FIELD(bbs.commPortText, "COM0"),
+      FIELD(bbs.commPort, "0"),
+      FIELD(bbs.localMode, "1"),
+      FIELD(bbs.isSysop, "1"),  // a local run is the sysop's
+      FIELD(bbs.connectSpeedText, "LOCAL"),
+      FIELD(bbs.portSpeedText, "LOCAL"),
       DROP(DorInfoFields, baudLineText, "0 BAUD,N,8,1"),
-      FIELD(userName, "john doe"),
-      FIELD(graphicsOn, "0"),
-      FIELD(securityLevel, "255"),
-      FIELD(minutesLeftAtStart, "999"),
+      FIELD(bbs.userName, "john doe"),
+      FIELD(bbs.graphicsOn, "0"),
+      FIELD(bbs.securityLevel, "255"),
+      FIELD(bbs.minutesLeftAtStart, "999"),
       DROP(DorInfoFields, dorInfoText13, ""),
-      FIELD(nodeNumber, "10"),
+      FIELD(bbs.nodeNumber, "10"),
   });
 }
 
@@ -225,21 +225,21 @@ TEST(DorInfoTest, NodeComesFromTheNameOfTheFile) {
   for (const auto& c : cases) {
     test::Visit visit;
     visit.WriteFile(c.name, "BBS\r\nA\r\nB\r\nCOM1\r\n9600 BAUD,N,8,1\r\n");
-    session.dropFilePath = (visit.dir / c.name).string();
+    session.startup.dropFilePath = (visit.dir / c.name).string();
     ReadDorInfoDef();
-    EXPECT_EQ(session.nodeNumber, c.node) << c.name;
+    EXPECT_EQ(session.bbs.nodeNumber, c.node) << c.name;
   }
 }
 
 TEST(DorInfoTest, ABaudLineWithoutABlankLeavesTheSpeedAlone) {
   test::Visit visit;
   visit.WriteFile("DORINFO2.DEF", "BBS\r\nA\r\nB\r\nCOM1\r\n38400\r\n");
-  session.dropFilePath = (visit.dir / "DORINFO2.DEF").string();
+  session.startup.dropFilePath = (visit.dir / "DORINFO2.DEF").string();
   ReadDorInfoDef();
   EXPECT_EQ(std::get<DorInfoFields>(session.dropFields).baudLineText, "38400");
-  EXPECT_EQ(session.connectSpeedText, "");
-  EXPECT_EQ(session.portSpeedText, "");
-  EXPECT_EQ(session.nodeNumber, 2);
+  EXPECT_EQ(session.bbs.connectSpeedText, "");
+  EXPECT_EQ(session.bbs.portSpeedText, "");
+  EXPECT_EQ(session.bbs.nodeNumber, 2);
 }
 
 TEST(CallInfoDorInfoTest, DamagedFilesEndInFieldsOrTheOverflowFault) {
@@ -261,7 +261,7 @@ TEST(CallInfoDorInfoTest, DamagedFilesEndInFieldsOrTheOverflowFault) {
     visit.WriteFile(
         "DORINFO1.DEF",
         "B\r\nA\r\nB\r\nCOM1\r\n9600 B\r\n\r\nX\r\nY\r\nZ\r\n1\r\n1\r\n" + thirty + "\r\n");
-    session.dropFilePath = (visit.dir / "DORINFO1.DEF").string();
+    session.startup.dropFilePath = (visit.dir / "DORINFO1.DEF").string();
     try {
       ReadDorInfoDef();
       ADD_FAILURE() << "no fault";
@@ -284,9 +284,9 @@ TEST(CallInfoDorInfoTest, DamagedFilesEndInFieldsOrTheOverflowFault) {
     visit.WriteFile("CALLINFO.BBS", bytes);
     visit.WriteFile("DORINFO1.DEF", bytes);
     try {
-      session.dropFilePath = (visit.dir / "CALLINFO.BBS").string();
+      session.startup.dropFilePath = (visit.dir / "CALLINFO.BBS").string();
       ReadCallInfoBbs();
-      session.dropFilePath = (visit.dir / "DORINFO1.DEF").string();
+      session.startup.dropFilePath = (visit.dir / "DORINFO1.DEF").string();
       ReadDorInfoDef();
     } catch (const Fault& f) {
       EXPECT_EQ(f.code, fault::kOverflow);

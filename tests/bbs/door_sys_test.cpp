@@ -25,128 +25,128 @@ std::string Lines(std::initializer_list<std::string> lines) {
 
 TEST(DoorSysTest, FullFileFillsEveryField) {
   test::Visit visit;
-  session.dropFilePath = kDrop + "doorsys/DOOR.SYS";
+  session.startup.dropFilePath = kDrop + "doorsys/DOOR.SYS";
   ReadDoorSys();
-  EXPECT_EQ(session.dropFileKind, DropFileKind::DoorSys);
+  EXPECT_EQ(session.bbs.dropFileKind, DropFileKind::DoorSys);
   test::ExpectFields({
-      FIELD(commPortText, "COM2:"),
-      FIELD(commPort, "2"),
+      FIELD(bbs.commPortText, "COM2:"),
+      FIELD(bbs.commPort, "2"),
       DROP(DoorSysFields, doorSysSpeedText, "19200"),
-      FIELD(connectSpeedText, "19200"),
+      FIELD(bbs.connectSpeedText, "19200"),
       DROP(DoorSysFields, dataBits, "8"),
-      FIELD(nodeNumber, "3"),
-      FIELD(portSpeedText, "38400"),
-      FIELD(displayOn, "-1"),
-      FIELD(printerOn, "0"),
-      FIELD(pageBellOn, "-1"),
-      FIELD(callerAlarmOn, "-1"),
-      FIELD(userName, "John Doe"),
-      FIELD(city, "Springfield, IL"),
-      FIELD(homePhone, "217-555-1212"),
-      FIELD(dataPhone, "217-555-3434"),
-      FIELD(password, "SECRET"),
-      FIELD(securityLevel, "110"),
-      FIELD(timesOn, "42"),
-      FIELD(lastCallDate, "03-15-94"),
+      FIELD(bbs.nodeNumber, "3"),
+      FIELD(bbs.portSpeedText, "38400"),
+      FIELD(bbs.displayOn, "-1"),
+      FIELD(bbs.printerOn, "0"),
+      FIELD(bbs.pageBellOn, "-1"),
+      FIELD(bbs.callerAlarmOn, "-1"),
+      FIELD(bbs.userName, "John Doe"),
+      FIELD(bbs.city, "Springfield, IL"),
+      FIELD(bbs.homePhone, "217-555-1212"),
+      FIELD(bbs.dataPhone, "217-555-3434"),
+      FIELD(bbs.password, "SECRET"),
+      FIELD(bbs.securityLevel, "110"),
+      FIELD(bbs.timesOn, "42"),
+      FIELD(bbs.lastCallDate, "03-15-94"),
       DROP(DoorSysFields, secondsLeftText, "3600"),
-      FIELD(minutesLeftAtStart, "60"),
+      FIELD(bbs.minutesLeftAtStart, "60"),
       DROP(DoorSysFields, graphicsText, "GR"),
-      FIELD(graphicsOn, "-1"),
-      FIELD(pageLength, "24"),
-      FIELD(expertModeText, "N"),
+      FIELD(bbs.graphicsOn, "-1"),
+      FIELD(bbs.pageLength, "24"),
+      FIELD(bbs.expertModeText, "N"),
       DROP(DoorSysFields, conferencesText, "1,2,3"),
       DROP(DoorSysFields, conferenceText, "2"),
-      FIELD(expirationDate, "12/31/99"),
-      FIELD(userRecordNumber, "17"),
-      FIELD(isSysop, "0"),
-      FIELD(defaultProtocol, "Z"),
-      FIELD(totalUploads, "12"),
-      FIELD(totalDownloads, "34"),
-      FIELD(dailyDownloadK, "150"),
-      FIELD(dailyDownloadKLimit, "1024"),
-      FIELD(birthDate, "07/04/70"),
+      FIELD(bbs.expirationDate, "12/31/99"),
+      FIELD(bbs.userRecordNumber, "17"),
+      FIELD(bbs.isSysop, "0"),
+      FIELD(bbs.defaultProtocol, "Z"),
+      FIELD(bbs.totalUploads, "12"),
+      FIELD(bbs.totalDownloads, "34"),
+      FIELD(bbs.dailyDownloadK, "150"),
+      FIELD(bbs.dailyDownloadKLimit, "1024"),
+      FIELD(bbs.birthDate, "07/04/70"),
       DROP(DoorSysFields, mainDirPath, "C:\\PCB\\MAIN"),
       DROP(DoorSysFields, genDirPath, "C:\\PCB\\GEN"),
       DROP(DoorSysFields, dropSysopName, "Jane Sysop"),
-      FIELD(aliasName, "Johnny"),
+      FIELD(bbs.aliasName, "Johnny"),
       DROP(DoorSysFields, eventTimeText, "02:00"),
-      FIELD(errorCorrecting, "1"),
+      FIELD(bbs.errorCorrecting, "1"),
       DROP(DoorSysFields, doorSysText39, "Y"),
       DROP(DoorSysFields, recordLockingText, "N"),
       DROP(DoorSysFields, defaultColour, "7"),
       DROP(DoorSysFields, timeCredits, "5"),
-      FIELD(lastScanDate, "03/10/94"),
-      FIELD(logonTimeText, "14:20"),
-      FIELD(logonMinute, "860"),
+      FIELD(bbs.lastScanDate, "03/10/94"),
+      FIELD(bbs.logonTimeText, "14:20"),
+      FIELD(bbs.logonMinute, "860"),
       DROP(DoorSysFields, lastCallTimeText, "09:05"),
       DROP(DoorSysFields, dailyFilesLimit, "10"),
-      FIELD(filesDownloadedToday, "2"),
-      FIELD(uploadKTotal, "500"),
-      FIELD(downloadKTotal, "700"),
-      FIELD(commentText, "Likes cherries"),
+      FIELD(bbs.filesDownloadedToday, "2"),
+      FIELD(bbs.uploadKTotal, "500"),
+      FIELD(bbs.downloadKTotal, "700"),
+      FIELD(bbs.commentText, "Likes cherries"),
       DROP(DoorSysFields, doorsOpened, "3"),
-      FIELD(messagesLeft, "9"),
-      FIELD(localMode, "0"),
+      FIELD(bbs.messagesLeft, "9"),
+      FIELD(bbs.localMode, "0"),
   });
 }
 
 TEST(DoorSysTest, ShortFormLeavesTheRestEmptyAndTakesTheLogonTimeFromTheClock) {
   test::Visit visit;
   visit.fake.clockImpl.Set({1996, 3, 17}, 9, 41, 30);
-  session.dropFilePath = kDrop + "doorsys_short/DOOR.SYS";
+  session.startup.dropFilePath = kDrop + "doorsys_short/DOOR.SYS";
   ReadDoorSys();
   test::ExpectFields({
-      FIELD(commPortText, "COM1"),
-      FIELD(commPort, "1"),
-      FIELD(connectSpeedText, "2400"),
-      FIELD(displayOn, "0"),  // "y": only "Y" turns it on
+      FIELD(bbs.commPortText, "COM1"),
+      FIELD(bbs.commPort, "1"),
+      FIELD(bbs.connectSpeedText, "2400"),
+      FIELD(bbs.displayOn, "0"),  // "y": only "Y" turns it on
       DROP(DoorSysFields, graphicsText, "GR"),
-      FIELD(graphicsOn, "-1"),  // "gr" is upper-cased first
-      FIELD(userRecordNumber, "1"),
-      FIELD(isSysop, "1"),
-      FIELD(lastCallDate, "12-01-93"),
-      FIELD(dailyDownloadKLimit, "512"),
-      FIELD(birthDate, ""),
-      FIELD(aliasName, ""),
-      FIELD(errorCorrecting, "0"),
+      FIELD(bbs.graphicsOn, "-1"),  // "gr" is upper-cased first
+      FIELD(bbs.userRecordNumber, "1"),
+      FIELD(bbs.isSysop, "1"),
+      FIELD(bbs.lastCallDate, "12-01-93"),
+      FIELD(bbs.dailyDownloadKLimit, "512"),
+      FIELD(bbs.birthDate, ""),
+      FIELD(bbs.aliasName, ""),
+      FIELD(bbs.errorCorrecting, "0"),
       DROP(DoorSysFields, defaultColour, "0"),
-      FIELD(messagesLeft, "0"),
-      FIELD(logonTimeText, "09:41"),
-      FIELD(logonMinute, "581"),
-      FIELD(localMode, "0"),
+      FIELD(bbs.messagesLeft, "0"),
+      FIELD(bbs.logonTimeText, "09:41"),
+      FIELD(bbs.logonMinute, "581"),
+      FIELD(bbs.localMode, "0"),
   });
 }
 
 TEST(DoorSysTest, LinuxVariantLowerCaseNameBareLfTwelveHourClock) {
   test::Visit visit;
   // The configuration names DOOR.SYS; the BBS wrote door.sys.
-  session.dropFilePath = kDrop + "doorsys_lf/DOOR.SYS";
+  session.startup.dropFilePath = kDrop + "doorsys_lf/DOOR.SYS";
   ReadDoorSys();
   test::ExpectFields({
-      FIELD(commPort, "1"),
-      FIELD(userName, "john doe"),
-      FIELD(lastCallDate, "03-15-94"),
-      FIELD(logonTimeText, "02:15 PM"),
-      FIELD(logonMinute, "855"),
+      FIELD(bbs.commPort, "1"),
+      FIELD(bbs.userName, "john doe"),
+      FIELD(bbs.lastCallDate, "03-15-94"),
+      FIELD(bbs.logonTimeText, "02:15 PM"),
+      FIELD(bbs.logonMinute, "855"),
       DROP(DoorSysFields, lastCallTimeText, "11:05 AM"),
-      FIELD(messagesLeft, "9"),
+      FIELD(bbs.messagesLeft, "9"),
   });
 }
 
 TEST(DoorSysTest, PaddedShortFormWithMixedEndsAndCtrlZ) {
   test::Visit visit;
-  session.dropFilePath = kDrop + "doorsys_padded/DOOR.SYS";
+  session.startup.dropFilePath = kDrop + "doorsys_padded/DOOR.SYS";
   ReadDoorSys();
   test::ExpectFields({
-      FIELD(commPortText, "COM0:"),
-      FIELD(commPort, "0"),
-      FIELD(localMode, "1"),
-      FIELD(connectSpeedText, "LOCAL"),
+      FIELD(bbs.commPortText, "COM0:"),
+      FIELD(bbs.commPort, "0"),
+      FIELD(bbs.localMode, "1"),
+      FIELD(bbs.connectSpeedText, "LOCAL"),
       DROP(DoorSysFields, doorSysSpeedText, "2400"),
-      FIELD(userName, "Mary Major"),
-      FIELD(dailyDownloadKLimit, "512"),
-      FIELD(logonTimeText, "10:00"),
-      FIELD(logonMinute, "600"),
+      FIELD(bbs.userName, "Mary Major"),
+      FIELD(bbs.dailyDownloadKLimit, "512"),
+      FIELD(bbs.logonTimeText, "10:00"),
+      FIELD(bbs.logonMinute, "600"),
   });
 }
 
@@ -166,48 +166,48 @@ TEST(DoorSysTest, PortLineDecidesBetweenCallerAndLocal) {
   for (const auto& c : cases) {
     test::Visit visit;
     visit.WriteFile("DOOR.SYS", Lines({c.line1, "9600"}));
-    session.dropFilePath = (visit.dir / "DOOR.SYS").string();
+    session.startup.dropFilePath = (visit.dir / "DOOR.SYS").string();
     ReadDoorSys();
-    EXPECT_EQ(session.commPortText, c.portText) << c.line1;
-    EXPECT_EQ(session.commPort, c.port) << c.line1;
-    EXPECT_EQ(session.connectSpeedText, c.speed) << c.line1;
-    EXPECT_EQ(session.localMode, c.port == 0 ? 1 : 0) << c.line1;
+    EXPECT_EQ(session.bbs.commPortText, c.portText) << c.line1;
+    EXPECT_EQ(session.bbs.commPort, c.port) << c.line1;
+    EXPECT_EQ(session.bbs.connectSpeedText, c.speed) << c.line1;
+    EXPECT_EQ(session.bbs.localMode, c.port == 0 ? 1 : 0) << c.line1;
   }
 }
 
 TEST(DoorSysTest, UserInfoDatOverridesItsDoorSys) {
   test::Visit visit;
-  session.dropFilePath = kDrop + "userinfo/DOOR.SYS";
+  session.startup.dropFilePath = kDrop + "userinfo/DOOR.SYS";
   ReadDoorSys();
-  session.dropFilePath = kDrop + "userinfo/USERINFO.DAT";
+  session.startup.dropFilePath = kDrop + "userinfo/USERINFO.DAT";
   ReadUserInfoDat();
-  EXPECT_EQ(session.dropFileKind, DropFileKind::UserInfoDat);
+  EXPECT_EQ(session.bbs.dropFileKind, DropFileKind::UserInfoDat);
   test::ExpectFields({
-      FIELD(userName, "Jim Harrer"),
-      FIELD(connectSpeedText, "14400"),
+      FIELD(bbs.userName, "Jim Harrer"),
+      FIELD(bbs.connectSpeedText, "14400"),
       DROP(UserInfoFields, callInfoText27, "8"),
       DROP(UserInfoFields, doorSysText39, "Y"),
-      FIELD(errorCorrecting, "1"),
+      FIELD(bbs.errorCorrecting, "1"),
       DROP(UserInfoFields, logonStampText, "14:22 02/22/91"),
-      FIELD(logonTimeText, "14:22"),
-      FIELD(logonMinute, "862"),
+      FIELD(bbs.logonTimeText, "14:22"),
+      FIELD(bbs.logonMinute, "862"),
       DROP(UserInfoFields, callInfoText10, "14:28 02/22/91"),
-      FIELD(minutesLeftAtStart, "52"),
+      FIELD(bbs.minutesLeftAtStart, "52"),
       DROP(UserInfoFields, userInfoText9, "N"),
       DROP(UserInfoFields, userInfoNumber10, "0"),
       DROP(UserInfoFields, userInfoNumber11, "2"),
       DROP(UserInfoFields, userInfoText12, "NEWUSER"),
       DROP(UserInfoFields, userInfoNumber13, "60"),
       DROP(UserInfoFields, callInfoText36, "1"),
-      FIELD(aliasName, "THEBOSS"),
+      FIELD(bbs.aliasName, "THEBOSS"),
       DROP(UserInfoFields, userInfoText16, "N"),
       DROP(UserInfoFields, userInfoNumber17, "4"),
       DROP(UserInfoFields, userInfoNumber18, "120"),
-      FIELD(lastScanDate, "02/20/91"),
+      FIELD(bbs.lastScanDate, "02/20/91"),
       // From the DOOR.SYS, which USERINFO.DAT does not give.
-      FIELD(city, "Springfield, IL"),
-      FIELD(securityLevel, "110"),
-      FIELD(commPort, "2"),
+      FIELD(bbs.city, "Springfield, IL"),
+      FIELD(bbs.securityLevel, "110"),
+      FIELD(bbs.commPort, "2"),
   });
 }
 
@@ -229,7 +229,7 @@ TEST(DoorSysTest, NumbersTooLargeForTheirFieldAreOverflowAtTheReadersPlace) {
   for (const auto& c : cases) {
     test::Visit visit;
     visit.WriteFile("FILE", c.bytes);
-    session.dropFilePath = (visit.dir / "FILE").string();
+    session.startup.dropFilePath = (visit.dir / "FILE").string();
     try {
       c.userInfo ? ReadUserInfoDat() : ReadDoorSys();
       ADD_FAILURE() << "no fault: " << c.name;
@@ -242,33 +242,33 @@ TEST(DoorSysTest, NumbersTooLargeForTheirFieldAreOverflowAtTheReadersPlace) {
 
 TEST(DoorSysTest, EmptyTruncatedAndHugeFilesReadWithoutHarm) {
   test::Visit visit;
-  session.dropFilePath = (visit.dir / "DOOR.SYS").string();
+  session.startup.dropFilePath = (visit.dir / "DOOR.SYS").string();
 
   visit.WriteFile("DOOR.SYS", "");
   ReadDoorSys();
-  EXPECT_EQ(session.localMode, 1);
-  EXPECT_EQ(session.logonTimeText, "10:00");
+  EXPECT_EQ(session.bbs.localMode, 1);
+  EXPECT_EQ(session.bbs.logonTimeText, "10:00");
 
   ResetSession();
-  session.dropFilePath = (visit.dir / "DOOR.SYS").string();
+  session.startup.dropFilePath = (visit.dir / "DOOR.SYS").string();
   visit.WriteFile("DOOR.SYS", "COM3:\r\n2400\r\n8\r\n2\r\n2400\r\nY\r\nN\r\nN\r\nN\r\nBob Sm");
   ReadDoorSys();
-  EXPECT_EQ(session.commPort, 3);
-  EXPECT_EQ(session.userName, "Bob Sm");
-  EXPECT_EQ(session.city, "");
+  EXPECT_EQ(session.bbs.commPort, 3);
+  EXPECT_EQ(session.bbs.userName, "Bob Sm");
+  EXPECT_EQ(session.bbs.city, "");
 
   ResetSession();
-  session.dropFilePath = (visit.dir / "DOOR.SYS").string();
+  session.startup.dropFilePath = (visit.dir / "DOOR.SYS").string();
   const std::string longName(32767, 'N');
   visit.WriteFile("DOOR.SYS",
                   Lines({"COM1:", "9600", "8", "1", "9600", "Y", "N", "N", "N", longName, "City"}));
   ReadDoorSys();
-  EXPECT_EQ(session.userName, longName);
-  EXPECT_EQ(session.city, "City");
+  EXPECT_EQ(session.bbs.userName, longName);
+  EXPECT_EQ(session.bbs.city, "City");
 
   // One byte more is no name a BBS writes: a clear fault, not a megabyte held.
   ResetSession();
-  session.dropFilePath = (visit.dir / "DOOR.SYS").string();
+  session.startup.dropFilePath = (visit.dir / "DOOR.SYS").string();
   visit.WriteFile("DOOR.SYS", Lines({"COM1:", "9600", "8", "1", "9600", "Y", "N", "N", "N",
                                      longName + "N", "City"}));
   try {
@@ -297,9 +297,9 @@ TEST(DoorSysTest, AnyBytesEndInFieldsOrTheOverflowFault) {
     visit.WriteFile("DOOR.SYS", bytes);
     visit.WriteFile("USERINFO.DAT", bytes);
     try {
-      session.dropFilePath = (visit.dir / "DOOR.SYS").string();
+      session.startup.dropFilePath = (visit.dir / "DOOR.SYS").string();
       ReadDoorSys();
-      session.dropFilePath = (visit.dir / "USERINFO.DAT").string();
+      session.startup.dropFilePath = (visit.dir / "USERINFO.DAT").string();
       ReadUserInfoDat();
     } catch (const Fault& f) {
       EXPECT_EQ(f.code, fault::kOverflow);

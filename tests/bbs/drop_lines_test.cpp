@@ -352,7 +352,7 @@ TEST(DropLinesTest, ResolveDropPathFindsTheNameInAnyCase) {
 
 TEST(DropLinesTest, MissingDropFileShowsTheTextWaitsAndTraps) {
   test::Visit visit;
-  session.dropFilePath = (visit.dir / "DOOR.SYS").string();
+  session.startup.dropFilePath = (visit.dir / "DOOR.SYS").string();
   std::string shown;
   int bells = 0;
   int fg = -1;
@@ -378,7 +378,7 @@ TEST(DropLinesTest, MissingDropFileShowsTheTextWaitsAndTraps) {
 // The whole run is the check's wait and the trap's; a key may only shorten the first.
 std::int64_t FakeTimeOfMissingFile(bool pressKey) {
   test::Visit visit;
-  session.dropFilePath = (visit.dir / "SFDOORS.DAT").string();
+  session.startup.dropFilePath = (visit.dir / "SFDOORS.DAT").string();
   if (pressKey) visit.Sysop("x");
   const std::int64_t before = visit.fake.clockImpl.MonotonicMs();
   visit.RunCode([] { CheckDropFile(place::kSfDoorsDat); });
@@ -393,7 +393,7 @@ TEST(DropLinesTest, ALocalKeyCutsTheWaitShort) {
 TEST(DropLinesTest, AnExistingFileInAnotherCasePassesTheCheck) {
   test::Visit visit;
   visit.WriteFile("dorinfo1.def", "x\r\n");
-  session.dropFilePath = (visit.dir / "DORINFO1.DEF").string();
+  session.startup.dropFilePath = (visit.dir / "DORINFO1.DEF").string();
   EXPECT_EQ(visit.RunCode([] { CheckDropFile(place::kDorInfoDef); }), -1);
 }
 

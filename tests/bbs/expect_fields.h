@@ -13,9 +13,8 @@
 
 namespace ct::test {
 
-// A field of the session itself, or (a reader of) one of the drop file's pass-through.
-using FieldRef = std::variant<std::string DoorSession::*, std::int16_t DoorSession::*,
-                              std::int32_t DoorSession::*, std::string (*)()>;
+// A reader of a field of the session (its group and name) or of the drop file's pass-through.
+using FieldRef = std::string (*)();
 
 inline std::string AsText(const std::string& v) {
   return v;
@@ -33,15 +32,7 @@ struct FieldExpect {
 };
 
 inline std::string FieldText(const FieldRef& field) {
-  return std::visit(
-      [](auto member) {
-        if constexpr (std::is_same_v<decltype(member), std::string (*)()>) {
-          return member();
-        } else {
-          return AsText(session.*member);
-        }
-      },
-      field);
+  return field();
 }
 
 template <typename Table>
@@ -60,11 +51,11 @@ inline void ExpectFields(const std::vector<FieldExpect>& table) {
 
 }  // namespace ct::test
 
-// Shorthand for a row: FIELD(userName, "John Doe"); for a field of the drop file's
+// Shorthand for a row: FIELD(bbs.userName, "John Doe"); for a field of the drop file's
 // pass-through, DROP(SfDoorsFields, sfText17, "x") (the session must hold that format's).
-#define FIELD(field, value)                  \
-  ::ct::test::FieldExpect {                  \
-#field, &::ct::DoorSession::field, value \
+#define FIELD(field, value)                                                                 \
+  ::ct::test::FieldExpect {                                                                 \
+#field, +[]() -> std::string { return ::ct::test::AsText(::ct::session.field); }, value \
   }
 
 #define DROP(format, field, value)                                                     \

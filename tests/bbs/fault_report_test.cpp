@@ -64,8 +64,8 @@ TEST(ReportFault, NeverWritesOntoTheCallersSocket) {
   };
   for (const auto& c : cases) {
     session = DoorSession{};
-    session.commandLine = c.commandLine;
-    session.useFossil = c.commandLine.find("/FD") != std::string::npos ? 1 : 0;
+    session.startup.commandLine = c.commandLine;
+    session.bbs.useFossil = c.commandLine.find("/FD") != std::string::npos ? 1 : 0;
     ReportFault("cannot open door.cfg");
     std::fflush(stderr);
     EXPECT_EQ(err.Received(), c.written ? "cherrytumbler: cannot open door.cfg\n" : "")

@@ -31,7 +31,7 @@ struct PcboardVisit {
                         const std::string& dropName = "PCBOARD.SYS") {
     ResetPcboardRecords();
     test::Stage(visit, stage);
-    session.dropFilePath = (visit.dir / dropName).string();
+    session.startup.dropFilePath = (visit.dir / dropName).string();
   }
   test::Visit visit;
 };
@@ -39,54 +39,54 @@ struct PcboardVisit {
 TEST(PcboardSysTest, FillsTheSessionFromPcboardSysPcboardDatAndTheUsersRecord) {
   PcboardVisit pv;
   ReadPcboardSys();
-  EXPECT_EQ(session.dropFileKind, DropFileKind::PcboardSys);
+  EXPECT_EQ(session.bbs.dropFileKind, DropFileKind::PcboardSys);
   test::ExpectFields({
       // PCBOARD.SYS
-      FIELD(displayOn, "-1"),
-      FIELD(printerOn, "0"),
-      FIELD(pageBellOn, "-1"),
-      FIELD(callerAlarmOn, "0"),
-      FIELD(sysopFlagText, ""),
-      FIELD(errorCorrecting, "1"),
+      FIELD(bbs.displayOn, "-1"),
+      FIELD(bbs.printerOn, "0"),
+      FIELD(bbs.pageBellOn, "-1"),
+      FIELD(bbs.callerAlarmOn, "0"),
+      FIELD(bbs.sysopFlagText, ""),
+      FIELD(bbs.errorCorrecting, "1"),
       DROP(PcboardFields, graphicsText, "Y"),
-      FIELD(graphicsOn, "-1"),
+      FIELD(bbs.graphicsOn, "-1"),
       DROP(PcboardFields, nodeChatText, "A"),
-      FIELD(portSpeedText, "38400"),
-      FIELD(connectSpeedText, "14400"),
-      FIELD(userRecordNumber, "2"),
-      FIELD(isSysop, "0"),
-      FIELD(firstName, "JOHN"),
-      FIELD(password, "SECRET"),
-      FIELD(logonMinute, "600"),
-      FIELD(minutesUsed, "5"),
-      FIELD(logonTimeText, "10:00"),
-      FIELD(timeAllowed, "60"),
-      FIELD(downloadBytesAllowed, "40960"),
+      FIELD(bbs.portSpeedText, "38400"),
+      FIELD(bbs.connectSpeedText, "14400"),
+      FIELD(bbs.userRecordNumber, "2"),
+      FIELD(bbs.isSysop, "0"),
+      FIELD(bbs.firstName, "JOHN"),
+      FIELD(bbs.password, "SECRET"),
+      FIELD(bbs.logonMinute, "600"),
+      FIELD(bbs.minutesUsed, "5"),
+      FIELD(bbs.logonTimeText, "10:00"),
+      FIELD(bbs.timeAllowed, "60"),
+      FIELD(bbs.downloadBytesAllowed, "40960"),
       DROP(PcboardFields, conferenceText, std::string(1, '\0')),
       DROP(PcboardFields, languageText, ".FRE"),
-      FIELD(userName, "JOHN Q PUBLIC"),
-      FIELD(minutesLeftAtStart, "45"),
-      FIELD(nodeNumber, "3"),
-      FIELD(commPort, "2"),
+      FIELD(bbs.userName, "JOHN Q PUBLIC"),
+      FIELD(bbs.minutesLeftAtStart, "45"),
+      FIELD(bbs.nodeNumber, "3"),
+      FIELD(bbs.commPort, "2"),
       // PCBOARD.DAT
       DROP(PcboardFields, pcboardDatPath, (pv.visit.dir / "PCBOARD.DAT").string()),
       DROP(PcboardFields, usersFilePath, (pv.visit.dir / "USERS").string()),
       // USERS record 2
-      FIELD(city, "SPRINGFIELD, IL"),
-      FIELD(dataPhone, "217-555-1212"),
-      FIELD(homePhone, "217-555-3434"),
-      FIELD(lastCallDate, "03-15-94"),
-      FIELD(expertModeText, "Y"),
-      FIELD(defaultProtocol, "Z"),
-      FIELD(lastScanDate, "940301"),
-      FIELD(securityLevel, "20"),
-      FIELD(timesOn, "57"),
-      FIELD(pageLength, "23"),
-      FIELD(totalUploads, "12"),
-      FIELD(totalDownloads, "-2"),
-      FIELD(commentText, Padded("Likes slots", 30)),
-      FIELD(elapsedTimeOn, "17"),
-      FIELD(expirationDate, "961231"),
+      FIELD(bbs.city, "SPRINGFIELD, IL"),
+      FIELD(bbs.dataPhone, "217-555-1212"),
+      FIELD(bbs.homePhone, "217-555-3434"),
+      FIELD(bbs.lastCallDate, "03-15-94"),
+      FIELD(bbs.expertModeText, "Y"),
+      FIELD(bbs.defaultProtocol, "Z"),
+      FIELD(bbs.lastScanDate, "940301"),
+      FIELD(bbs.securityLevel, "20"),
+      FIELD(bbs.timesOn, "57"),
+      FIELD(bbs.pageLength, "23"),
+      FIELD(bbs.totalUploads, "12"),
+      FIELD(bbs.totalDownloads, "-2"),
+      FIELD(bbs.commentText, Padded("Likes slots", 30)),
+      FIELD(bbs.elapsedTimeOn, "17"),
+      FIELD(bbs.expirationDate, "961231"),
   });
   EXPECT_EQ(Kept().pcboardSys, pv.visit.ReadFile("PCBOARD.SYS"));
   EXPECT_EQ(Kept().usersRecord, pv.visit.ReadFile("USERS").substr(400, 400));
@@ -99,19 +99,19 @@ TEST(PcboardSysTest, LongerRecordWithNulPaddingAndACutSpeedWord) {
   PcboardVisit pv(stage);
   ReadPcboardSys();
   test::ExpectFields({
-      FIELD(sysopFlagText, ""),
-      FIELD(connectSpeedText, "TELNE"),
-      FIELD(firstName, "ANN"),
-      FIELD(password, "PW3"),
-      FIELD(userName, "ANN BAKER"),
+      FIELD(bbs.sysopFlagText, ""),
+      FIELD(bbs.connectSpeedText, "TELNE"),
+      FIELD(bbs.firstName, "ANN"),
+      FIELD(bbs.password, "PW3"),
+      FIELD(bbs.userName, "ANN BAKER"),
       DROP(PcboardFields, nodeChatText, std::string(1, '\0')),
-      FIELD(downloadBytesAllowed, "102400"),
-      FIELD(minutesLeftAtStart, "80"),
-      FIELD(nodeNumber, "12"),
-      FIELD(commPort, "1"),
-      FIELD(userRecordNumber, "3"),
-      FIELD(city, "DUBUQUE, IA"),
-      FIELD(securityLevel, "15"),
+      FIELD(bbs.downloadBytesAllowed, "102400"),
+      FIELD(bbs.minutesLeftAtStart, "80"),
+      FIELD(bbs.nodeNumber, "12"),
+      FIELD(bbs.commPort, "1"),
+      FIELD(bbs.userRecordNumber, "3"),
+      FIELD(bbs.city, "DUBUQUE, IA"),
+      FIELD(bbs.securityLevel, "15"),
   });
   // Record 1 is the first 128 bytes; the rest of the file is not the door's.
   EXPECT_EQ(Kept().pcboardSys, pv.visit.ReadFile("PCBOARD.SYS").substr(0, 128));
@@ -125,18 +125,18 @@ TEST(PcboardSysTest, ByteLevelEdgeCases) {
     test::FieldExpect expect;
   };
   const Case cases[] = {
-      {"Local is upper-cased", 18, "Local", FIELD(connectSpeedText, "LOCAL")},
-      {"the node byte is binary", 111, "2", FIELD(nodeNumber, "50")},
-      {"the port byte is a digit", 125, "2", FIELD(commPort, "2")},
-      {"or the binary port 1 to 8", 125, std::string(1, '\x03'), FIELD(commPort, "3")},
-      {"binary 8 is the last", 125, std::string(1, '\x08'), FIELD(commPort, "8")},
-      {"binary 9 is no port", 125, std::string(1, '\x09'), FIELD(commPort, "0")},
-      {"nor is binary 0", 125, std::string(1, '\0'), FIELD(commPort, "0")},
-      {"record 1 is the sysop", 23, std::string("\x01\x00", 2), FIELD(isSysop, "1")},
+      {"Local is upper-cased", 18, "Local", FIELD(bbs.connectSpeedText, "LOCAL")},
+      {"the node byte is binary", 111, "2", FIELD(bbs.nodeNumber, "50")},
+      {"the port byte is a digit", 125, "2", FIELD(bbs.commPort, "2")},
+      {"or the binary port 1 to 8", 125, std::string(1, '\x03'), FIELD(bbs.commPort, "3")},
+      {"binary 8 is the last", 125, std::string(1, '\x08'), FIELD(bbs.commPort, "8")},
+      {"binary 9 is no port", 125, std::string(1, '\x09'), FIELD(bbs.commPort, "0")},
+      {"nor is binary 0", 125, std::string(1, '\0'), FIELD(bbs.commPort, "0")},
+      {"record 1 is the sysop", 23, std::string("\x01\x00", 2), FIELD(bbs.isSysop, "1")},
       {"graphics other than Y", 11, "7", DROP(PcboardFields, graphicsText, "N")},
-      {"error correction off", 9, " 0", FIELD(errorCorrecting, "0")},
+      {"error correction off", 9, " 0", FIELD(bbs.errorCorrecting, "0")},
       {"download allowance in 32 bits", 63, std::string("\xff\x7f", 2),
-       FIELD(downloadBytesAllowed, "33553408")},
+       FIELD(bbs.downloadBytesAllowed, "33553408")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -151,7 +151,7 @@ TEST(PcboardSysTest, LastCallDateIsTurnedFromYymmddIntoMmDdYy) {
   PcboardVisit pv;
   test::Patch(pv.visit, "USERS", 400 + 87, "940315");
   ReadPcboardSys();
-  EXPECT_EQ(session.lastCallDate, "03-15-94");
+  EXPECT_EQ(session.bbs.lastCallDate, "03-15-94");
 }
 
 TEST(PcboardSysTest, SysopFlagFromPcboardDatLine78) {
@@ -171,7 +171,7 @@ TEST(PcboardSysTest, SysopFlagFromPcboardDatLine78) {
     PcboardVisit pv(stage);
     test::Patch(pv.visit, "PCBOARD.SYS", 8, c.flag);
     ReadPcboardSys();
-    EXPECT_EQ(session.sysopFlagText, c.expected);
+    EXPECT_EQ(session.bbs.sysopFlagText, c.expected);
   }
 }
 
@@ -192,7 +192,7 @@ TEST(PcboardSysTest, PcbdatNamesPcboardDatForBothKinds) {
       ReadUsersSys();
     }
     EXPECT_EQ(std::get<PcboardFields>(session.dropFields).pcboardDatPath, elsewhere);
-    EXPECT_EQ(session.lastCallDate, "03-15-94");  // the USERS record was found through it
+    EXPECT_EQ(session.bbs.lastCallDate, "03-15-94");  // the USERS record was found through it
   }
 }
 
@@ -217,10 +217,10 @@ TEST(PcboardSysTest, LowerCaseFileNamesAreFound) {
       ReadUsersSys();
       EXPECT_EQ(Kept().pcboardSysPath, (pv.visit.dir / "pcboard.sys").string());
       EXPECT_EQ(Kept().usersSysPath, (pv.visit.dir / "users.sys").string());
-      EXPECT_EQ(session.aliasName, "SLOTKING");
+      EXPECT_EQ(session.bbs.aliasName, "SLOTKING");
     }
     EXPECT_EQ(Kept().usersPath, (pv.visit.dir / "users").string());
-    EXPECT_EQ(session.city, "SPRINGFIELD, IL");
+    EXPECT_EQ(session.bbs.city, "SPRINGFIELD, IL");
   }
 }
 
@@ -232,15 +232,15 @@ TEST(PcboardSysTest, UsersRecordBeyondTheFileReadsBlankAndZero) {
     ReadPcboardSys();
     EXPECT_FALSE(Kept().usersRecordInFile);
     test::ExpectFields({
-        FIELD(city, ""),
-        FIELD(homePhone, ""),
-        FIELD(securityLevel, "0"),
-        FIELD(timesOn, "0"),
-        FIELD(totalDownloads, "0"),
-        FIELD(elapsedTimeOn, "0"),
-        FIELD(expertModeText, " "),
-        FIELD(lastScanDate, "      "),
-        FIELD(expirationDate, "      "),
+        FIELD(bbs.city, ""),
+        FIELD(bbs.homePhone, ""),
+        FIELD(bbs.securityLevel, "0"),
+        FIELD(bbs.timesOn, "0"),
+        FIELD(bbs.totalDownloads, "0"),
+        FIELD(bbs.elapsedTimeOn, "0"),
+        FIELD(bbs.expertModeText, " "),
+        FIELD(bbs.lastScanDate, "      "),
+        FIELD(bbs.expirationDate, "      "),
     });
   }
 }
@@ -339,50 +339,50 @@ TEST(UsersSysTest, ShortLayoutFillsTheSessionFromAllFourFiles) {
   PcboardStage stage;
   stage.usersSys = "users-258-1499.sys";
   PcboardVisit pv(stage, "USERS.SYS");
-  session.aliasName = "KEPT";
+  session.bbs.aliasName = "KEPT";
   ReadUsersSys();
-  EXPECT_EQ(session.dropFileKind, DropFileKind::UsersSys);
+  EXPECT_EQ(session.bbs.dropFileKind, DropFileKind::UsersSys);
   test::ExpectFields({
       // PCBOARD.SYS, the fields both readers take
-      FIELD(displayOn, "-1"),
-      FIELD(connectSpeedText, "14400"),
-      FIELD(firstName, "JOHN"),
-      FIELD(minutesLeftAtStart, "45"),
-      FIELD(nodeNumber, "3"),
-      FIELD(commPort, "2"),
-      FIELD(downloadBytesAllowed, "40960"),
+      FIELD(bbs.displayOn, "-1"),
+      FIELD(bbs.connectSpeedText, "14400"),
+      FIELD(bbs.firstName, "JOHN"),
+      FIELD(bbs.minutesLeftAtStart, "45"),
+      FIELD(bbs.nodeNumber, "3"),
+      FIELD(bbs.commPort, "2"),
+      FIELD(bbs.downloadBytesAllowed, "40960"),
       // ... and not the others
-      FIELD(minutesUsed, "0"),
+      FIELD(bbs.minutesUsed, "0"),
       DROP(PcboardFields, languageText, ""),
       DROP(PcboardFields, pcboardDatPath, (pv.visit.dir / "PCBOARD.DAT").string()),
       // USERS record: the dates
-      FIELD(lastCallDate, "03-15-94"),
-      FIELD(lastScanDate, "940301"),
-      FIELD(expirationDate, "961231"),
+      FIELD(bbs.lastCallDate, "03-15-94"),
+      FIELD(bbs.lastScanDate, "940301"),
+      FIELD(bbs.expirationDate, "961231"),
       // USERS.SYS
       DROP(PcboardFields, usersSysVersion, "1499"),
-      FIELD(userName, "JOHN Q PUBLIC"),
-      FIELD(city, "SPRINGFIELD, IL"),
-      FIELD(password, "SECRET"),
-      FIELD(dataPhone, "217-555-1212"),
-      FIELD(homePhone, "217-555-3434"),
-      FIELD(expertModeText, "Y"),
-      FIELD(defaultProtocol, "Z"),
-      FIELD(securityLevel, "20"),
-      FIELD(timesOn, "57"),
-      FIELD(pageLength, "23"),
-      FIELD(totalUploads, "12"),
-      FIELD(totalDownloads, "-2"),
+      FIELD(bbs.userName, "JOHN Q PUBLIC"),
+      FIELD(bbs.city, "SPRINGFIELD, IL"),
+      FIELD(bbs.password, "SECRET"),
+      FIELD(bbs.dataPhone, "217-555-1212"),
+      FIELD(bbs.homePhone, "217-555-3434"),
+      FIELD(bbs.expertModeText, "Y"),
+      FIELD(bbs.defaultProtocol, "Z"),
+      FIELD(bbs.securityLevel, "20"),
+      FIELD(bbs.timesOn, "57"),
+      FIELD(bbs.pageLength, "23"),
+      FIELD(bbs.totalUploads, "12"),
+      FIELD(bbs.totalDownloads, "-2"),
       DROP(PcboardFields, usersSysNumberA, "123456"),
-      FIELD(commentText, "Plays daily"),
-      FIELD(elapsedTimeOn, "17"),
+      FIELD(bbs.commentText, "Plays daily"),
+      FIELD(bbs.elapsedTimeOn, "17"),
       DROP(PcboardFields, userInfoNumber10, "4242"),
       DROP(PcboardFields, usersSysNumberE, "-5"),
       DROP(PcboardFields, usersSysNumberF, "70000"),
       DROP(PcboardFields, usersSysByteA, "81"),
       DROP(PcboardFields, usersSysNumberD, "99"),
-      FIELD(messagesLeft, "7"),
-      FIELD(aliasName, "KEPT"),
+      FIELD(bbs.messagesLeft, "7"),
+      FIELD(bbs.aliasName, "KEPT"),
   });
   EXPECT_EQ(Kept().usersSysLayout, kUsersSysShortSize);
   EXPECT_EQ(Kept().usersSys, pv.visit.ReadFile("USERS.SYS"));
@@ -407,12 +407,12 @@ TEST(UsersSysTest, VersionWordChoosesTheLayout) {
     PcboardStage stage;
     stage.usersSys = c.fixture;
     PcboardVisit pv(stage, "USERS.SYS");
-    session.aliasName = "KEPT";
+    session.bbs.aliasName = "KEPT";
     ReadUsersSys();
     EXPECT_EQ(Kept().usersSysLayout, c.layout);
     EXPECT_EQ(Kept().usersSys.size(), c.kept);
-    EXPECT_EQ(session.aliasName, c.alias);
-    EXPECT_EQ(session.messagesLeft, 7);
+    EXPECT_EQ(session.bbs.aliasName, c.alias);
+    EXPECT_EQ(session.bbs.messagesLeft, 7);
   }
 }
 
@@ -421,9 +421,9 @@ TEST(UsersSysTest, AliasFlagZeroMeansNoAlias) {
   stage.usersSys = "users-285-1500.sys";
   PcboardVisit pv(stage, "USERS.SYS");
   test::Patch(pv.visit, "USERS.SYS", 258, "0");
-  session.aliasName = "KEPT";
+  session.bbs.aliasName = "KEPT";
   ReadUsersSys();
-  EXPECT_EQ(session.aliasName, "");
+  EXPECT_EQ(session.bbs.aliasName, "");
 }
 
 TEST(UsersSysTest, ExpertByteOtherThanOneIsOff) {
@@ -432,7 +432,7 @@ TEST(UsersSysTest, ExpertByteOtherThanOneIsOff) {
   PcboardVisit pv(stage, "USERS.SYS");
   test::Patch(pv.visit, "USERS.SYS", 140, "Y");
   ReadUsersSys();
-  EXPECT_EQ(session.expertModeText, "N");
+  EXPECT_EQ(session.bbs.expertModeText, "N");
 }
 
 }  // namespace

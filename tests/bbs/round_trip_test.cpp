@@ -78,7 +78,7 @@ TEST(RoundTripTest, TextFixturesAreWrittenTheSameWayTwice) {
     const std::string bytes = FileBytes(kFixtures + f.file);
     ASSERT_FALSE(bytes.empty());
     // The parse must take the fixture, or there is no round trip to check.
-    ASSERT_FALSE(format.parse(bytes, RoundTripContext(), DoorSession{}).fault);
+    ASSERT_FALSE(format.parse(bytes, RoundTripContext(), BbsSaid{}).fault);
     EXPECT_EQ(test::DropRoundTrip(format, bytes, RoundTripContext()), "");
   }
 }
@@ -154,7 +154,7 @@ TEST(RoundTripTest, PcboardFixturesAreWrittenTheSameWayTwice) {
 // parse is handed.
 TEST(RoundTripTest, AParseTakesTheClockAndTheNameFromItsContext) {
   ResetSession();
-  session.userName = "Left Alone";
+  session.bbs.userName = "Left Alone";
   const DropContext context{"23:59", 23 * 60 + 59, "12-31-1999", "/bbs/node7/DORINFOC.DEF"};
   const ParsedDrop parsed =
       ParseDorInfoDef(FileBytes(kFixtures + "drop/dorinfo/DORINFO1.DEF"), context);
@@ -162,7 +162,7 @@ TEST(RoundTripTest, AParseTakesTheClockAndTheNameFromItsContext) {
   EXPECT_EQ(parsed.said.nodeNumber, 12);
   EXPECT_EQ(parsed.said.logonTimeText, "23:59");
   EXPECT_EQ(parsed.said.logonMinute, 23 * 60 + 59);
-  EXPECT_EQ(session.userName, "Left Alone");
+  EXPECT_EQ(session.bbs.userName, "Left Alone");
   const ParsedDrop sf = ParseSfDoorsDat(FileBytes(kFixtures + "drop/sfdoors/SFDOORS.DAT"), context);
   ASSERT_FALSE(sf.fault);
   EXPECT_EQ(sf.said.lastCallDate, "12-31-99");

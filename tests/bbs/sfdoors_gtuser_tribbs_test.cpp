@@ -21,56 +21,56 @@ namespace {
 void ReadAs(test::Visit& visit, const std::string& name, const std::string& bytes,
             void (*reader)()) {
   visit.WriteFile(name, bytes);
-  session.dropFilePath = (visit.dir / name).string();
+  session.startup.dropFilePath = (visit.dir / name).string();
   reader();
 }
 
 TEST(SfDoorsTest, FullFileFillsEveryField) {
   test::Visit visit;
-  session.dropFilePath = kDrop + "sfdoors/SFDOORS.DAT";
+  session.startup.dropFilePath = kDrop + "sfdoors/SFDOORS.DAT";
   ReadSfDoorsDat();
-  EXPECT_EQ(session.dropFileKind, DropFileKind::SfDoorsDat);
+  EXPECT_EQ(session.bbs.dropFileKind, DropFileKind::SfDoorsDat);
   test::ExpectFields({
-      FIELD(userRecordNumber, "17"),
-      FIELD(userName, "JOHN DOE"),
-      FIELD(password, "SECRET"),
-      FIELD(firstName, "JOHN"),
-      FIELD(connectSpeedText, "2400"),
-      FIELD(commPort, "2"),
-      FIELD(minutesLeftAtStart, "45"),
+      FIELD(bbs.userRecordNumber, "17"),
+      FIELD(bbs.userName, "JOHN DOE"),
+      FIELD(bbs.password, "SECRET"),
+      FIELD(bbs.firstName, "JOHN"),
+      FIELD(bbs.connectSpeedText, "2400"),
+      FIELD(bbs.commPort, "2"),
+      FIELD(bbs.minutesLeftAtStart, "45"),
       DROP(SfDoorsFields, sfNumber8, "12345"),
       DROP(SfDoorsFields, sfText9, "C:\\SF\\"),
       DROP(SfDoorsFields, sfAnsiText, "true"),
-      FIELD(ansiDetected, "-1"),  // "true" in lower case counts
-      FIELD(graphicsOn, "-1"),
-      FIELD(securityLevel, "110"),
-      FIELD(totalUploads, "12"),
-      FIELD(totalDownloads, "34"),
-      FIELD(timeAllowed, "60"),
+      FIELD(bbs.ansiDetected, "-1"),  // "true" in lower case counts
+      FIELD(bbs.graphicsOn, "-1"),
+      FIELD(bbs.securityLevel, "110"),
+      FIELD(bbs.totalUploads, "12"),
+      FIELD(bbs.totalDownloads, "34"),
+      FIELD(bbs.timeAllowed, "60"),
       DROP(SfDoorsFields, sfNumber15, "34200"),
-      FIELD(logonTimeText, "9:30"),
-      FIELD(logonMinute, "600"),  // from the clock; line 15 leaves it
+      FIELD(bbs.logonTimeText, "9:30"),
+      FIELD(bbs.logonMinute, "600"),  // from the clock; line 15 leaves it
       DROP(SfDoorsFields, sfNumber16, "0"),
       DROP(SfDoorsFields, sfText17, "FALSE"),
       DROP(SfDoorsFields, sfText18, "FALSE"),
       DROP(SfDoorsFields, sfText19, "FALSE"),
       DROP(SfDoorsFields, sfText20, "0"),
-      FIELD(errorCorrecting, "1"),
+      FIELD(bbs.errorCorrecting, "1"),
       DROP(SfDoorsFields, sfText22, "0"),
       DROP(SfDoorsFields, sfText23, "0"),
-      FIELD(nodeNumber, "3"),
+      FIELD(bbs.nodeNumber, "3"),
       DROP(SfDoorsFields, sfNumber25, "0"),
-      FIELD(filesDownloadedToday, "2"),
-      FIELD(dailyDownloadKLimit, "1000"),
-      FIELD(dailyDownloadK, "150"),
-      FIELD(uploadKTotal, "500"),
-      FIELD(downloadKTotal, "700"),
-      FIELD(homePhone, "217-555-1212"),
-      FIELD(city, "SPRINGFIELD, IL"),
+      FIELD(bbs.filesDownloadedToday, "2"),
+      FIELD(bbs.dailyDownloadKLimit, "1000"),
+      FIELD(bbs.dailyDownloadK, "150"),
+      FIELD(bbs.uploadKTotal, "500"),
+      FIELD(bbs.downloadKTotal, "700"),
+      FIELD(bbs.homePhone, "217-555-1212"),
+      FIELD(bbs.city, "SPRINGFIELD, IL"),
       DROP(SfDoorsFields, dorInfoText13, "X"),
-      FIELD(displayOn, "-1"),
-      FIELD(lastCallDate, "03-17-96"),
-      FIELD(timesOn, "1"),
+      FIELD(bbs.displayOn, "-1"),
+      FIELD(bbs.lastCallDate, "03-17-96"),
+      FIELD(bbs.timesOn, "1"),
   });
 }
 
@@ -93,9 +93,9 @@ TEST(SfDoorsTest, LogonSecondsAndTheLocalSpeed) {
     lines[9] = "FALSE";
     lines[32] = "";
     ReadAs(visit, "SFDOORS.DAT", Join(lines), ReadSfDoorsDat);
-    EXPECT_EQ(session.connectSpeedText, c.connect) << c.seconds;
-    EXPECT_EQ(session.logonTimeText, c.logon) << c.seconds;
-    EXPECT_EQ(session.ansiDetected, 0);
+    EXPECT_EQ(session.bbs.connectSpeedText, c.connect) << c.seconds;
+    EXPECT_EQ(session.bbs.logonTimeText, c.logon) << c.seconds;
+    EXPECT_EQ(session.bbs.ansiDetected, 0);
     // An empty line 33 is no line 33: nothing to keep, and the write-back writes 32 lines.
     EXPECT_EQ(std::get<SfDoorsFields>(session.dropFields).dorInfoText13, "");
   }
@@ -104,23 +104,23 @@ TEST(SfDoorsTest, LogonSecondsAndTheLocalSpeed) {
 TEST(GtUserTest, FixtureLineIsCutAtItsBlanks) {
   test::Visit visit;
   visit.fake.clockImpl.Set({1996, 3, 17}, 10, 10, 0);
-  session.dropFilePath = kDrop + "gtuser/GTUSER.BBS";
+  session.startup.dropFilePath = kDrop + "gtuser/GTUSER.BBS";
   ReadGtUserBbs();
-  EXPECT_EQ(session.dropFileKind, DropFileKind::GtUserBbs);
+  EXPECT_EQ(session.bbs.dropFileKind, DropFileKind::GtUserBbs);
   test::ExpectFields({
-      FIELD(securityLevel, "1"),
-      FIELD(firstName, "John"),
-      FIELD(lastName, "Smith"),
-      FIELD(userName, "John Smith"),
-      FIELD(isSysop, "1"),
-      FIELD(portSpeedText, "19200"),
-      FIELD(connectSpeedText, "2400"),
-      FIELD(graphicsOn, "-1"),
-      FIELD(lastCallDate, "03/15/94"),
-      FIELD(logonTimeText, "10:00"),
-      FIELD(logonMinute, "600"),
-      FIELD(minutesLeftAtStart, "35"),  // the smaller limit, 45, less 10 minutes on
-      FIELD(displayOn, "-1"),
+      FIELD(bbs.securityLevel, "1"),
+      FIELD(bbs.firstName, "John"),
+      FIELD(bbs.lastName, "Smith"),
+      FIELD(bbs.userName, "John Smith"),
+      FIELD(bbs.isSysop, "1"),
+      FIELD(bbs.portSpeedText, "19200"),
+      FIELD(bbs.connectSpeedText, "2400"),
+      FIELD(bbs.graphicsOn, "-1"),
+      FIELD(bbs.lastCallDate, "03/15/94"),
+      FIELD(bbs.logonTimeText, "10:00"),
+      FIELD(bbs.logonMinute, "600"),
+      FIELD(bbs.minutesLeftAtStart, "35"),  // the smaller limit, 45, less 10 minutes on
+      FIELD(bbs.displayOn, "-1"),
   });
 }
 
@@ -135,8 +135,8 @@ TEST(GtUserTest, SecurityLetters) {
     ReadAs(visit, "GTUSER.BBS",
            std::string(1, c.first) + " John Smith -- 2400 ANSI 03/15/94 60 45 10:00\r\n",
            ReadGtUserBbs);
-    EXPECT_EQ(session.securityLevel, c.level) << c.first;
-    EXPECT_EQ(session.isSysop, 0);
+    EXPECT_EQ(session.bbs.securityLevel, c.level) << c.first;
+    EXPECT_EQ(session.bbs.isSysop, 0);
   }
 }
 
@@ -164,67 +164,67 @@ TEST(GtUserTest, VariantsOfTheLine) {
     test::Visit visit;
     visit.fake.clockImpl.Set({1996, 3, 17}, c.hour, c.minute, 0);
     ReadAs(visit, "GTUSER.BBS", std::string(c.line) + "\r\n", ReadGtUserBbs);
-    EXPECT_EQ(session.userName, c.userName) << c.name;
-    EXPECT_EQ(session.connectSpeedText, c.connect) << c.name;
-    EXPECT_EQ(session.localMode, c.localMode) << c.name;
-    EXPECT_EQ(session.graphicsOn, c.graphics) << c.name;
-    EXPECT_EQ(session.minutesLeftAtStart, c.minutesLeft) << c.name;
+    EXPECT_EQ(session.bbs.userName, c.userName) << c.name;
+    EXPECT_EQ(session.bbs.connectSpeedText, c.connect) << c.name;
+    EXPECT_EQ(session.bbs.localMode, c.localMode) << c.name;
+    EXPECT_EQ(session.bbs.graphicsOn, c.graphics) << c.name;
+    EXPECT_EQ(session.bbs.minutesLeftAtStart, c.minutesLeft) << c.name;
   }
 }
 
 TEST(TriBbsTest, FullFileFillsEveryField) {
   test::Visit visit;
-  session.sysopFirstName = "Configured";
-  session.dropFilePath = kDrop + "tribbs/TRIBBS.SYS";
+  session.bbs.sysopFirstName = "Configured";
+  session.startup.dropFilePath = kDrop + "tribbs/TRIBBS.SYS";
   ReadTriBbsSys();
-  EXPECT_EQ(session.dropFileKind, DropFileKind::TriBbsSys);
+  EXPECT_EQ(session.bbs.dropFileKind, DropFileKind::TriBbsSys);
   test::ExpectFields({
-      FIELD(userRecordNumber, "1"),
-      FIELD(isSysop, "1"),
-      FIELD(userName, "John Doe "),  // the trailing blank is kept
-      FIELD(firstName, "John"),
-      FIELD(password, "SECRET"),
-      FIELD(securityLevel, "110"),
-      FIELD(expertModeText, "N"),
-      FIELD(ansiDetected, "-1"),
-      FIELD(minutesLeftAtStart, "60"),
-      FIELD(homePhone, "217-555-1212"),
-      FIELD(city, "Springfield, IL"),
-      FIELD(birthDate, "07/04/70"),
-      FIELD(nodeNumber, "2"),
-      FIELD(commPort, "1"),
-      FIELD(connectSpeedText, "LOCAL"),
-      FIELD(portSpeedText, "LOCAL"),
+      FIELD(bbs.userRecordNumber, "1"),
+      FIELD(bbs.isSysop, "1"),
+      FIELD(bbs.userName, "John Doe "),  // the trailing blank is kept
+      FIELD(bbs.firstName, "John"),
+      FIELD(bbs.password, "SECRET"),
+      FIELD(bbs.securityLevel, "110"),
+      FIELD(bbs.expertModeText, "N"),
+      FIELD(bbs.ansiDetected, "-1"),
+      FIELD(bbs.minutesLeftAtStart, "60"),
+      FIELD(bbs.homePhone, "217-555-1212"),
+      FIELD(bbs.city, "Springfield, IL"),
+      FIELD(bbs.birthDate, "07/04/70"),
+      FIELD(bbs.nodeNumber, "2"),
+      FIELD(bbs.commPort, "1"),
+      FIELD(bbs.connectSpeedText, "LOCAL"),
+      FIELD(bbs.portSpeedText, "LOCAL"),
       DROP(TriBbsFields, tribbsText15, "Z"),
-      FIELD(errorCorrecting, "-1"),
+      FIELD(bbs.errorCorrecting, "-1"),
       DROP(TriBbsFields, dropBbsName, "Cherry BBS"),
-      FIELD(sysopName, "Jane Sysop"),
-      FIELD(sysopFirstName, "Jane"),
-      FIELD(sysopLastName, "Sysop"),
-      FIELD(displayOn, "-1"),
-      FIELD(logonTimeText, "10:00"),
-      FIELD(logonMinute, "600"),
-      FIELD(timesOn, "1"),
-      FIELD(lastCallDate, "01-01-80"),
+      FIELD(bbs.sysopName, "Jane Sysop"),
+      FIELD(bbs.sysopFirstName, "Jane"),
+      FIELD(bbs.sysopLastName, "Sysop"),
+      FIELD(bbs.displayOn, "-1"),
+      FIELD(bbs.logonTimeText, "10:00"),
+      FIELD(bbs.logonMinute, "600"),
+      FIELD(bbs.timesOn, "1"),
+      FIELD(bbs.lastCallDate, "01-01-80"),
   });
 }
 
 TEST(TriBbsTest, LongerFilesSpeedsAndAOneWordSysop) {
   for (int extra : {0, 1, 2}) {
     test::Visit visit;
-    session.sysopFirstName = "Conf";
-    session.sysopLastName = "Igured";
+    session.bbs.sysopFirstName = "Conf";
+    session.bbs.sysopLastName = "Igured";
     auto lines = FixtureLines("tribbs/TRIBBS.SYS", 18);
     lines[12] = "14400";
     lines[13] = "0";
     lines[17] = " Jane ";
     for (int i = 0; i < extra; ++i) lines.push_back("extra line " + std::to_string(i));
     ReadAs(visit, "TRIBBS.SYS", Join(lines), ReadTriBbsSys);
-    EXPECT_EQ(session.connectSpeedText, "14400") << extra;
-    EXPECT_EQ(session.portSpeedText, "14400") << extra;
-    EXPECT_EQ(session.sysopName, "Jane") << extra;
-    EXPECT_EQ(session.sysopFirstName, "Conf") << extra;
-    EXPECT_EQ(session.sysopLastName, "Igured") << extra;
+    EXPECT_EQ(session.bbs.connectSpeedText, "14400") << extra;
+    EXPECT_EQ(session.bbs.portSpeedText, "14400") << extra;
+    EXPECT_EQ(session.bbs.sysopName, "Jane") << extra;
+    EXPECT_EQ(session.bbs.sysopFirstName, "Conf") << extra;
+    EXPECT_EQ(session.bbs.sysopLastName, "Igured") << extra;
   }
 }
 

@@ -34,21 +34,21 @@ using test::PcboardStage;
 
 // What a visit changes: time spent, the sysop's keys.
 void VisitChanges() {
-  session.minutesLeft = 35;
-  session.minutesUsed = 15;
-  session.securityLevel = 21;
-  session.printerOn = -1;
-  session.pageBellOn = 0;
-  session.callerAlarmOn = -1;
+  session.bbs.minutesLeft = 35;
+  session.bbs.minutesUsed = 15;
+  session.bbs.securityLevel = 21;
+  session.bbs.printerOn = -1;
+  session.bbs.pageBellOn = 0;
+  session.bbs.callerAlarmOn = -1;
 }
 
 void MinutesOnly() {
-  session.minutesLeft = 35;
+  session.bbs.minutesLeft = 35;
 }
 
 void LevelBelowZero() {
-  session.minutesLeft = 35;
-  session.securityLevel = -1;
+  session.bbs.minutesLeft = 35;
+  session.bbs.securityLevel = -1;
 }
 
 std::set<std::string> DirectoryNames(const fs::path& dir) {
@@ -85,7 +85,7 @@ TEST(WriteBackTest, TextDropFilesRoundTrip) {
     SCOPED_TRACE(c.fixture);
     test::Visit visit;
     visit.WriteFile(c.dropName, FileBytes(kWriteBackFixtures + c.fixture));
-    session.dropFilePath = (visit.dir / c.dropName).string();
+    session.startup.dropFilePath = (visit.dir / c.dropName).string();
     c.read();
     c.change();
     EXPECT_EQ(WriteBackDropFile(), WriteBackResult::Written);
@@ -100,9 +100,9 @@ TEST(WriteBackTest, UserInfoDatIsWrittenAndItsDoorSysLeftAlone) {
   const std::string doorSys = FileBytes(kWriteBackFixtures + "DOOR52.SYS");
   visit.WriteFile("DOOR.SYS", doorSys);
   visit.WriteFile("USERINFO.DAT", FileBytes(kWriteBackFixtures + "USERINFO.DAT"));
-  session.dropFilePath = (visit.dir / "DOOR.SYS").string();
+  session.startup.dropFilePath = (visit.dir / "DOOR.SYS").string();
   ReadDoorSys();
-  session.dropFilePath = (visit.dir / "USERINFO.DAT").string();
+  session.startup.dropFilePath = (visit.dir / "USERINFO.DAT").string();
   ReadUserInfoDat();
   VisitChanges();
   EXPECT_EQ(WriteBackDropFile(), WriteBackResult::Written);
@@ -143,11 +143,11 @@ TEST(WriteBackTest, PcboardKindsReplaceOnlyTheirFields) {
     stage.usersSys = c.usersSys;
     test::Stage(visit, stage);
     const bool usersSys = *c.usersSys != '\0';
-    session.dropFilePath = (visit.dir / (usersSys ? "USERS.SYS" : "PCBOARD.SYS")).string();
+    session.startup.dropFilePath = (visit.dir / (usersSys ? "USERS.SYS" : "PCBOARD.SYS")).string();
     usersSys ? ReadUsersSys() : ReadPcboardSys();
     VisitChanges();
-    session.timeAdjust = -5;
-    session.aliasName = "LUCKY";
+    session.bbs.timeAdjust = -5;
+    session.bbs.aliasName = "LUCKY";
     visit.fake.clockImpl.Set({1996, 3, 17}, 10, 20, 41);
     EXPECT_EQ(WriteBackDropFile(), WriteBackResult::Written);
     EXPECT_EQ(visit.ReadFile("PCBOARD.SYS"), FileBytes(kWriteBackFixtures + c.expectPcboardSys));
@@ -166,10 +166,10 @@ TEST(WriteBackTest, AliasGoesAtOffset259ForVersion1500Only) {
     PcboardStage stage;
     stage.usersSys = fixture;
     test::Stage(visit, stage);
-    session.dropFilePath = (visit.dir / "USERS.SYS").string();
+    session.startup.dropFilePath = (visit.dir / "USERS.SYS").string();
     ReadUsersSys();
     const std::string before = visit.ReadFile("USERS.SYS").substr(259, 26);
-    session.aliasName = "LUCKY";
+    session.bbs.aliasName = "LUCKY";
     WriteBackDropFile();
     const std::string after = visit.ReadFile("USERS.SYS").substr(259, 26);
     if (std::string(fixture) == "users-285-1500.sys") {
@@ -189,7 +189,7 @@ TEST(WriteBackTest, FilesNeverGrowPastWhatTheyHad) {
   pcboardSys.replace(23, 2, std::string("\x07\x00", 2));
   visit.WriteFile("PCBOARD.SYS", pcboardSys);
   const std::string users = visit.ReadFile("USERS");
-  session.dropFilePath = (visit.dir / "PCBOARD.SYS").string();
+  session.startup.dropFilePath = (visit.dir / "PCBOARD.SYS").string();
   ReadPcboardSys();
   VisitChanges();
   EXPECT_EQ(WriteBackDropFile(), WriteBackResult::Written);
@@ -205,9 +205,9 @@ TEST(WriteBackTest, ByteFieldsHoldTheirLimitsInsteadOfWrappingAround) {
     test::Visit visit;
     ResetPcboardRecords();
     test::Stage(visit, {});
-    session.dropFilePath = (visit.dir / "PCBOARD.SYS").string();
+    session.startup.dropFilePath = (visit.dir / "PCBOARD.SYS").string();
     ReadPcboardSys();
-    session.securityLevel = level;
+    session.bbs.securityLevel = level;
     WriteBackDropFile();
     EXPECT_EQ(static_cast<unsigned char>(visit.ReadFile("USERS")[400 + 107]), stored);
   }
@@ -238,8 +238,8 @@ TEST(WriteBackTest, KindsWithoutAWriter) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     test::Visit visit;
-    session.dropFilePath = (visit.dir / "GTUSER.BBS").string();
-    session.dropFileKind = static_cast<DropFileKind>(c.kind);
+    session.startup.dropFilePath = (visit.dir / "GTUSER.BBS").string();
+    session.bbs.dropFileKind = static_cast<DropFileKind>(c.kind);
     EXPECT_EQ(WriteBackDropFile(), c.result);
     EXPECT_FALSE(visit.Exists("GTUSER.BBS"));
   }
@@ -250,7 +250,7 @@ TEST(WriteBackTest, TextFileIsReplacedUnderTheNameThatWasRead) {
   visit.WriteFile("door.sys", FileBytes(kWriteBackFixtures + "DOOR52.SYS"));
   ::chmod((visit.dir / "door.sys").c_str(), 0640);
   // The configuration names it in upper case.
-  session.dropFilePath = (visit.dir / "DOOR.SYS").string();
+  session.startup.dropFilePath = (visit.dir / "DOOR.SYS").string();
   ReadDoorSys();
   VisitChanges();
   WriteBackDropFile();
@@ -265,7 +265,7 @@ TEST(WriteBackTest, LinkedDropFileKeepsItsLink) {
   test::Visit visit;
   visit.WriteFile("node1/real.sys", FileBytes(kWriteBackFixtures + "TRIBBS.SYS"));
   fs::create_symlink("node1/real.sys", visit.dir / "TRIBBS.SYS");
-  session.dropFilePath = (visit.dir / "TRIBBS.SYS").string();
+  session.startup.dropFilePath = (visit.dir / "TRIBBS.SYS").string();
   ReadTriBbsSys();
   VisitChanges();
   WriteBackDropFile();
@@ -278,7 +278,7 @@ TEST(WriteBackTest, LinkedDropFileKeepsItsLink) {
 TEST(WriteBackTest, FailedWriteIsAFaultAndLeavesNoTemporaryFile) {
   test::Visit visit;
   visit.WriteFile("DOOR.SYS", FileBytes(kWriteBackFixtures + "DOOR52.SYS"));
-  session.dropFilePath = (visit.dir / "DOOR.SYS").string();
+  session.startup.dropFilePath = (visit.dir / "DOOR.SYS").string();
   ReadDoorSys();
   // The drop file's name now belongs to a directory: the rename into place must fail.
   fs::remove(visit.dir / "DOOR.SYS");
@@ -292,7 +292,7 @@ TEST(WriteBackTest, FailedWriteIsAFaultAndLeavesNoTemporaryFile) {
   EXPECT_EQ(DirectoryNames(visit.dir), (std::set<std::string>{"DOOR.SYS", "SETUP.DAT", "data"}));
 
   // A directory that is gone.
-  session.dropFilePath = (visit.dir / "gone" / "DOOR.SYS").string();
+  session.startup.dropFilePath = (visit.dir / "gone" / "DOOR.SYS").string();
   try {
     WriteBackDropFile();
     ADD_FAILURE() << "no fault";
@@ -351,7 +351,7 @@ TEST(WriteBackTest, ALinkOfAnotherUserOrAFileThatIsNoRegularFileIsNeverWritten) 
     test::Visit visit;
     const fs::path node = visit.dir / "node1";
     visit.WriteFile("node1/TRIBBS.SYS", FileBytes(kWriteBackFixtures + "TRIBBS.SYS"));
-    session.dropFilePath = (node / "TRIBBS.SYS").string();
+    session.startup.dropFilePath = (node / "TRIBBS.SYS").string();
     ReadTriBbsSys();
     VisitChanges();
     fs::remove(node / "TRIBBS.SYS");
@@ -374,7 +374,7 @@ TEST(WriteBackTest, TheSysopsOwnLinkInASharedDirectoryIsStillWritten) {
   fs::create_directories(visit.dir / "shared");
   ::chmod((visit.dir / "shared").c_str(), 01777);
   fs::create_symlink("../bbs/real.sys", visit.dir / "shared" / "TRIBBS.SYS");
-  session.dropFilePath = (visit.dir / "shared" / "TRIBBS.SYS").string();
+  session.startup.dropFilePath = (visit.dir / "shared" / "TRIBBS.SYS").string();
   ReadTriBbsSys();
   VisitChanges();
   WriteBackDropFile();
@@ -390,7 +390,7 @@ TEST(WriteBackTest, ADropFileInADirectoryTheDoorMayNotWriteIsRewrittenInPlace) {
   test::Visit visit;
   const fs::path node = visit.dir / "node1";
   visit.WriteFile("node1/TRIBBS.SYS", FileBytes(kWriteBackFixtures + "TRIBBS.SYS"));
-  session.dropFilePath = (node / "TRIBBS.SYS").string();
+  session.startup.dropFilePath = (node / "TRIBBS.SYS").string();
   ReadTriBbsSys();
   VisitChanges();
   if (nobody) {

@@ -54,10 +54,10 @@ TEST(CallerKeys, SequencesTypeNothingInTheField) {
     SCOPED_TRACE(c.name);
     Visit v;
     StartCallerRun(v);
-    session.callerInput.Reset();
+    session.run.callerInput.Reset();
     v.Caller(c.bytes);
     EXPECT_EQ(v.RunCode(ReadBet), -1);
-    EXPECT_EQ(session.lastInput, c.typed);
+    EXPECT_EQ(session.run.lastInput, c.typed);
     EXPECT_EQ(v.CallerLine(1), std::string("Bet: ") + c.typed);
     EXPECT_EQ(v.LocalLine(1), std::string("Bet: ") + c.typed);
   }
@@ -68,13 +68,13 @@ TEST(CallerKeys, SequencesTypeNothingInTheField) {
 TEST(CallerKeys, TheCallersFunctionKeysAreNeverSysopKeys) {
   Visit v;
   StartCallerRun(v);
-  session.callerInput.Reset();
+  session.run.callerInput.Reset();
   v.Caller(
       "\x1b[19~\x1bOR\x1b[21~\x1bh"
       "2\r");
   EXPECT_EQ(v.RunCode(ReadBet), -1);
-  EXPECT_EQ(session.lastInput, "2");
-  EXPECT_EQ(session.carrierLost, 0);
+  EXPECT_EQ(session.run.lastInput, "2");
+  EXPECT_EQ(session.run.carrierLost, 0);
   EXPECT_TRUE(v.fake.lineImpl.open);
 }
 
@@ -82,10 +82,10 @@ TEST(CallerKeys, TheCallersFunctionKeysAreNeverSysopKeys) {
 TEST(CallerKeys, ALoneEscIsOverAfterAPause) {
   Visit v;
   StartCallerRun(v);
-  session.callerInput.Reset();
+  session.run.callerInput.Reset();
   v.Caller("\x1b").Idle(1).Caller("A1\r");
   EXPECT_EQ(v.RunCode(ReadBet), -1);
-  EXPECT_EQ(session.lastInput, "A1");
+  EXPECT_EQ(session.run.lastInput, "A1");
 }
 
 }  // namespace

@@ -48,16 +48,16 @@ TEST(DoorChat, TwelveMinutesOfChatAreGivenBack) {
   });
   v.Check([&] {
     ended = RowWith(v.callerScreen(), "Sysop CHAT ended at 10:17") > 0;
-    EXPECT_EQ(session.timeAdjust, -12);
-    EXPECT_EQ(session.minutesLeft, 60);  // 12 minutes in the door, 12 given back
-    EXPECT_EQ(session.chatActive, 0);
+    EXPECT_EQ(session.bbs.timeAdjust, -12);
+    EXPECT_EQ(session.bbs.minutesLeft, 60);  // 12 minutes in the door, 12 given back
+    EXPECT_EQ(session.run.chatActive, 0);
   });
   v.Sysop("\r").Caller("\r");
 
   EXPECT_EQ(v.RunCode(WaitForBet), -1);
   EXPECT_TRUE(opened);
   EXPECT_TRUE(ended);
-  EXPECT_EQ(session.timeAdjust, -12);
+  EXPECT_EQ(session.bbs.timeAdjust, -12);
   // The caller's screen is back as it was before the chat.
   EXPECT_EQ(RowWith(v.callerScreen(), "Hello"), 0);
   EXPECT_EQ(v.CallerLine(1), "Bet:");
@@ -70,12 +70,12 @@ TEST(DoorChat, ChatAcrossMidnightStillGivesTimeBack) {
   DoorComputeTimes();
   ScriptChat(v, 7);
   v.Check([] {
-    EXPECT_EQ(session.timeAdjust, -7);
-    EXPECT_EQ(session.minutesLeft, 60);
+    EXPECT_EQ(session.bbs.timeAdjust, -7);
+    EXPECT_EQ(session.bbs.minutesLeft, 60);
   });
   v.Sysop("\r").Caller("\r");
   EXPECT_EQ(v.RunCode(WaitForBet), -1);
-  EXPECT_EQ(session.timeAdjust, -7);
+  EXPECT_EQ(session.bbs.timeAdjust, -7);
 }
 
 TEST(DoorChat, SysopTextShowsInLightGreenOnBothSides) {
@@ -87,11 +87,11 @@ TEST(DoorChat, SysopTextShowsInLightGreenOnBothSides) {
     EXPECT_EQ(v.CallerLine(3), "Hi there");
     EXPECT_EQ(v.LocalLine(3), "Hi there");
     EXPECT_EQ(v.CallerCell(3, 1).fg(), 10);
-    EXPECT_EQ(session.chatActive, 1);
+    EXPECT_EQ(session.run.chatActive, 1);
   });
   v.Sysop(kEscKey).Sysop("\r").Caller("\r");
   EXPECT_EQ(v.RunCode(WaitForBet), -1);
-  EXPECT_EQ(session.chatActive, 0);
+  EXPECT_EQ(session.run.chatActive, 0);
 }
 
 TEST(DoorChat, F10DuringAChatDoesNothing) {
@@ -102,15 +102,15 @@ TEST(DoorChat, F10DuringAChatDoesNothing) {
   v.Sysop(kEscKey).Sysop("\r").Caller("\r");
   // A second chat would still be waiting for its Esc and the bet would never end.
   EXPECT_EQ(v.RunCode(WaitForBet), -1);
-  EXPECT_EQ(session.chatActive, 0);
-  EXPECT_EQ(session.lastInput, "");
+  EXPECT_EQ(session.run.chatActive, 0);
+  EXPECT_EQ(session.run.lastInput, "");
 }
 
 TEST(DoorChat, ShowsLocallyWithTheDisplayOffAndClearsAfterwards) {
   Visit v;
   StartCallerRun(v);
   // As F9 leaves the local screen: off, whole screen, cleared.
-  session.displayOn = 0;
+  session.bbs.displayOn = 0;
   v.fake.consoleImpl.SetScrollRegion(1, 25);
   v.fake.consoleImpl.Clear();
   bool shown = false, cleared = false;
@@ -122,13 +122,13 @@ TEST(DoorChat, ShowsLocallyWithTheDisplayOffAndClearsAfterwards) {
     cleared = true;
     for (int row = 1; row <= 25; ++row) cleared = cleared && v.LocalLine(row).empty();
     EXPECT_EQ(v.localScreen().ScrollBottom(), 25);
-    EXPECT_EQ(session.displayOn, 0);
+    EXPECT_EQ(session.bbs.displayOn, 0);
   });
   v.Sysop("\r").Caller("\r");
   EXPECT_EQ(v.RunCode(WaitForBet), -1);
   EXPECT_TRUE(shown);
   EXPECT_TRUE(cleared);
-  EXPECT_EQ(session.displayOn, 0);
+  EXPECT_EQ(session.bbs.displayOn, 0);
 }
 
 TEST(DoorChat, WithTheDisplayOffTheCallerStillGetsTheScreenBack) {
@@ -140,7 +140,7 @@ TEST(DoorChat, WithTheDisplayOffTheCallerStillGetsTheScreenBack) {
   SysopTypes(v, "back soon\r");
   v.Sysop(kEscKey).Sysop("\r").Caller("\r");
   EXPECT_EQ(v.RunCode(WaitForBet), -1);
-  EXPECT_EQ(session.displayOn, 0);
+  EXPECT_EQ(session.bbs.displayOn, 0);
   EXPECT_EQ(v.CallerRow(17).substr(27, 17), "Place Your Bet: $");
   EXPECT_EQ(v.CallerCell(17, 28).fg(), 11);
   EXPECT_EQ(v.LocalLine(17), "");  // the sysop's screen stays off
@@ -153,7 +153,7 @@ TEST(DoorChat, HalfTypedLineSurvivesTheChat) {
   SysopTypes(v, "wait\r");
   v.Sysop(kEscKey).Sysop("\r").Caller("34\r");
   EXPECT_EQ(v.RunCode(WaitForBet), -1);
-  EXPECT_EQ(session.lastInput, "1234");
+  EXPECT_EQ(session.run.lastInput, "1234");
   EXPECT_EQ(v.CallerLine(1), "Bet: 1234");
   EXPECT_EQ(v.LocalLine(1), "Bet: 1234");
 }
@@ -182,7 +182,7 @@ TEST(DoorShell, RunsTheShellAndComesBackToTheHalfTypedLine) {
   EXPECT_TRUE(callerToldDuringShell);
   EXPECT_TRUE(localClearedForShell);
   EXPECT_TRUE(back);
-  EXPECT_EQ(session.lastInput, "1234");
+  EXPECT_EQ(session.run.lastInput, "1234");
   EXPECT_EQ(v.CallerLine(1), "Bet: 1234");
 }
 

@@ -42,28 +42,28 @@ TEST(Door32Test, EveryLineFillsItsField) {
   Visit visit;
   visit.fake.clockImpl.Set({1996, 3, 17}, 14, 20);
   visit.WriteFile("DOOR32.SYS", Door32("2", "7"));
-  session.dropFilePath = (visit.dir / "DOOR32.SYS").string();
+  session.startup.dropFilePath = (visit.dir / "DOOR32.SYS").string();
   ReadDoor32Sys();
-  EXPECT_EQ(session.dropFileKind, DropFileKind::Door32Sys);
+  EXPECT_EQ(session.bbs.dropFileKind, DropFileKind::Door32Sys);
   test::ExpectFields({
-      FIELD(callerCommType, "2"),
-      FIELD(callerHandle, "7"),
-      FIELD(portSpeedText, "38400"),
-      FIELD(connectSpeedText, "38400"),
+      FIELD(bbs.callerCommType, "2"),
+      FIELD(bbs.callerHandle, "7"),
+      FIELD(bbs.portSpeedText, "38400"),
+      FIELD(bbs.connectSpeedText, "38400"),
       DROP(Door32Fields, dropBbsName, "Mystic BBS 1.12"),
-      FIELD(userRecordNumber, "17"),
-      FIELD(isSysop, "0"),
-      FIELD(userName, "Jane Caller"),
-      FIELD(aliasName, "JC"),
-      FIELD(securityLevel, "110"),
-      FIELD(minutesLeftAtStart, "45"),
-      FIELD(graphicsOn, "-1"),
-      FIELD(nodeNumber, "3"),
-      FIELD(useFossil, "1"),
-      FIELD(commPort, "1"),
-      FIELD(displayOn, "-1"),
-      FIELD(logonTimeText, "14:20"),
-      FIELD(logonMinute, "860"),
+      FIELD(bbs.userRecordNumber, "17"),
+      FIELD(bbs.isSysop, "0"),
+      FIELD(bbs.userName, "Jane Caller"),
+      FIELD(bbs.aliasName, "JC"),
+      FIELD(bbs.securityLevel, "110"),
+      FIELD(bbs.minutesLeftAtStart, "45"),
+      FIELD(bbs.graphicsOn, "-1"),
+      FIELD(bbs.nodeNumber, "3"),
+      FIELD(bbs.useFossil, "1"),
+      FIELD(bbs.commPort, "1"),
+      FIELD(bbs.displayOn, "-1"),
+      FIELD(bbs.logonTimeText, "14:20"),
+      FIELD(bbs.logonMinute, "860"),
   });
 }
 
@@ -87,19 +87,19 @@ TEST(Door32Test, EmulationAliasAndShortFiles) {
   for (const auto& c : cases) {
     Visit visit;
     visit.WriteFile("door32.sys", c.bytes);
-    session.dropFilePath = (visit.dir / "door32.sys").string();
+    session.startup.dropFilePath = (visit.dir / "door32.sys").string();
     ReadDoor32Sys();
-    EXPECT_EQ(session.userName, c.userName) << c.name;
-    EXPECT_EQ(session.graphicsOn, c.graphics) << c.name;
-    EXPECT_EQ(session.isSysop, c.sysop) << c.name;
-    EXPECT_EQ(session.useFossil, 1) << c.name;
+    EXPECT_EQ(session.bbs.userName, c.userName) << c.name;
+    EXPECT_EQ(session.bbs.graphicsOn, c.graphics) << c.name;
+    EXPECT_EQ(session.bbs.isSysop, c.sysop) << c.name;
+    EXPECT_EQ(session.bbs.useFossil, 1) << c.name;
   }
 }
 
 TEST(Door32Test, FaultsCarryTheReadersPlace) {
   Visit visit;
   visit.WriteFile("DOOR32.SYS", Lines({"2", "5", "0", "BBS", "2", "A", "A", "1", "99999"}));
-  session.dropFilePath = (visit.dir / "DOOR32.SYS").string();
+  session.startup.dropFilePath = (visit.dir / "DOOR32.SYS").string();
   try {
     ReadDoor32Sys();
     ADD_FAILURE() << "no fault for 99999 minutes";
@@ -109,7 +109,7 @@ TEST(Door32Test, FaultsCarryTheReadersPlace) {
   }
 
   Visit missing;
-  session.dropFilePath = (missing.dir / "DOOR32.SYS").string();
+  session.startup.dropFilePath = (missing.dir / "DOOR32.SYS").string();
   EXPECT_EQ(missing.RunCode([] { ReadDoor32Sys(); }), 1);
   EXPECT_NE(missing.ReadFile("JAMBWERK.ERR").find(" 53 "), std::string::npos);
   EXPECT_NE(missing.ReadFile("JAMBWERK.ERR").find(" 110 "), std::string::npos)
@@ -202,13 +202,13 @@ TEST(Door32Test, AHandleIsTrustedOnlyWhenItIsAnOpenSocket) {
     InstallPlatform(&platform);
     visit.WriteFile(c.dropName, c.dropBytes);
     visit.WriteFile("door.cfg", (visit.dir / c.dropName).string() + "\r\nBBS\r\nJane\r\nSysop\r\n");
-    session.commandLine = (visit.dir / "door.cfg").string() + c.words;
+    session.startup.commandLine = (visit.dir / "door.cfg").string() + c.words;
     EXPECT_EQ(visit.RunCode([] { DoorStartup(); }), -1) << c.name;
     EXPECT_EQ(platform.asked, c.asked) << c.name;
     EXPECT_EQ(platform.accepted, c.onSocket) << c.name;
-    EXPECT_EQ(session.callerTelnet, c.onSocket ? 1 : 0) << c.name;
-    EXPECT_EQ(session.useFossil, c.fossil) << c.name;
-    EXPECT_EQ(session.localMode, 0) << c.name;
+    EXPECT_EQ(session.startup.callerTelnet, c.onSocket ? 1 : 0) << c.name;
+    EXPECT_EQ(session.bbs.useFossil, c.fossil) << c.name;
+    EXPECT_EQ(session.bbs.localMode, 0) << c.name;
     EXPECT_EQ(visit.fake.lineImpl.opens, 1) << c.name;
     EXPECT_EQ(visit.fake.lineImpl.lastMode, c.fossil ? LineMode::Fossil : LineMode::Uart) << c.name;
     InstallPlatform(&visit.fake);
@@ -228,7 +228,8 @@ TEST(Door32Test, ASocketWordNamingNoSocketIsNoLineForTheCaller) {
     InstallPlatform(&platform);
     visit.WriteFile("DOOR.SYS", Lines({"COM1:", "38400"}));
     visit.WriteFile("door.cfg", (visit.dir / "DOOR.SYS").string() + "\r\nBBS\r\nJane\r\nSysop\r\n");
-    session.commandLine = (visit.dir / "door.cfg").string() + " SOCKET=" + std::to_string(fd);
+    session.startup.commandLine =
+        (visit.dir / "door.cfg").string() + " SOCKET=" + std::to_string(fd);
     EXPECT_EQ(visit.RunCode([] { DoorStartup(); }), 1);
     EXPECT_EQ(platform.asked, fd);
     EXPECT_FALSE(platform.accepted);
@@ -263,22 +264,24 @@ TEST(Door32Test, RealBoardsFilesReadFieldByField) {
     std::vector<test::FieldExpect> fields;
   } cases[] = {
       {"door32_envy/door32.sys",
-       {FIELD(callerCommType, "0"), FIELD(callerHandle, "5"), FIELD(portSpeedText, "38400"),
-        DROP(Door32Fields, dropBbsName, "Envy 0.1-3c1f2a7"), FIELD(userRecordNumber, "2"),
-        FIELD(isSysop, "0"), FIELD(userName, "Carla Caller"), FIELD(aliasName, "carla"),
-        FIELD(securityLevel, "10"), FIELD(minutesLeftAtStart, "60"), FIELD(graphicsOn, "-1"),
-        FIELD(nodeNumber, "1"), FIELD(useFossil, "1")}},
+       {FIELD(bbs.callerCommType, "0"), FIELD(bbs.callerHandle, "5"),
+        FIELD(bbs.portSpeedText, "38400"), DROP(Door32Fields, dropBbsName, "Envy 0.1-3c1f2a7"),
+        FIELD(bbs.userRecordNumber, "2"), FIELD(bbs.isSysop, "0"),
+        FIELD(bbs.userName, "Carla Caller"), FIELD(bbs.aliasName, "carla"),
+        FIELD(bbs.securityLevel, "10"), FIELD(bbs.minutesLeftAtStart, "60"),
+        FIELD(bbs.graphicsOn, "-1"), FIELD(bbs.nodeNumber, "1"), FIELD(bbs.useFossil, "1")}},
       {"door32_wwiv/door32.sys",
-       {FIELD(callerCommType, "0"), FIELD(callerHandle, "4"), FIELD(portSpeedText, "38400"),
-        DROP(Door32Fields, dropBbsName, "WWIV 5.9.0"), FIELD(userRecordNumber, "2"),
-        FIELD(isSysop, "0"), FIELD(userName, "Bert Tester"), FIELD(aliasName, "BERT"),
-        FIELD(securityLevel, "10"), FIELD(graphicsOn, "-1"), FIELD(nodeNumber, "1"),
-        FIELD(useFossil, "1")}},
+       {FIELD(bbs.callerCommType, "0"), FIELD(bbs.callerHandle, "4"),
+        FIELD(bbs.portSpeedText, "38400"), DROP(Door32Fields, dropBbsName, "WWIV 5.9.0"),
+        FIELD(bbs.userRecordNumber, "2"), FIELD(bbs.isSysop, "0"),
+        FIELD(bbs.userName, "Bert Tester"), FIELD(bbs.aliasName, "BERT"),
+        FIELD(bbs.securityLevel, "10"), FIELD(bbs.graphicsOn, "-1"), FIELD(bbs.nodeNumber, "1"),
+        FIELD(bbs.useFossil, "1")}},
   };
   for (const auto& c : cases) {
     Visit visit;
     visit.WriteFile("DOOR32.SYS", FixtureBytes(c.file));
-    session.dropFilePath = (visit.dir / "DOOR32.SYS").string();
+    session.startup.dropFilePath = (visit.dir / "DOOR32.SYS").string();
     ReadDoor32Sys();
     SCOPED_TRACE(c.file);
     test::ExpectFields(c.fields);
@@ -311,13 +314,13 @@ TEST(Door32Test, CommTypeZeroIsTheStandardStreamsWhileTheyCanBeTheCallers) {
     visit.WriteFile("DOOR32.SYS", c.dropBytes);
     visit.WriteFile("door.cfg",
                     (visit.dir / "DOOR32.SYS").string() + "\r\nBBS\r\nJane\r\nSysop\r\n");
-    session.commandLine = (visit.dir / "door.cfg").string() + c.words;
+    session.startup.commandLine = (visit.dir / "door.cfg").string() + c.words;
     EXPECT_EQ(visit.RunCode([] { DoorStartup(); }), -1) << c.name;
     EXPECT_EQ(platform.asked.has_value(), c.onSocket) << c.name;
     EXPECT_EQ(platform.accepted, c.onSocket) << c.name;
-    EXPECT_EQ(session.callerTelnet, c.onSocket ? 1 : 0) << c.name;
-    EXPECT_EQ(session.useFossil, 1) << c.name;
-    EXPECT_EQ(session.localMode, 0) << c.name;
+    EXPECT_EQ(session.startup.callerTelnet, c.onSocket ? 1 : 0) << c.name;
+    EXPECT_EQ(session.bbs.useFossil, 1) << c.name;
+    EXPECT_EQ(session.bbs.localMode, 0) << c.name;
     EXPECT_EQ(visit.fake.lineImpl.lastMode, LineMode::Fossil) << c.name;
     InstallPlatform(&visit.fake);
   }
@@ -327,9 +330,9 @@ TEST(Door32Test, IsNeverWrittenBack) {
   Visit visit;
   const std::string bytes = Door32("2", "-1");
   visit.WriteFile("DOOR32.SYS", bytes);
-  session.dropFilePath = (visit.dir / "DOOR32.SYS").string();
+  session.startup.dropFilePath = (visit.dir / "DOOR32.SYS").string();
   ReadDoor32Sys();
-  session.minutesLeft = 3;
+  session.bbs.minutesLeft = 3;
   EXPECT_EQ(WriteBackDropFile(), WriteBackResult::NothingToWrite);
   EXPECT_EQ(visit.ReadFile("DOOR32.SYS"), bytes);
 }

@@ -91,11 +91,11 @@ TEST(ErrorTrap, DropFileChecksOfTheLineReadersSwitchToLocalMode) {
   for (const auto& c : cases) {
     Visit v;
     StartCallerRun(v);
-    session.displayOn = 0;
+    session.bbs.displayOn = 0;
     v.fake.keyboardImpl.keys.push_back("x");
     EXPECT_EQ(v.RunCode([&] { ErrorTrap(53, c.place); }), 1);
-    EXPECT_EQ(session.localMode, c.local ? 1 : 0) << c.place;
-    EXPECT_EQ(session.displayOn, c.local ? -1 : 0) << c.place;
+    EXPECT_EQ(session.bbs.localMode, c.local ? 1 : 0) << c.place;
+    EXPECT_EQ(session.bbs.displayOn, c.local ? -1 : 0) << c.place;
     // The sysop sees the fault either way.
     EXPECT_NE(v.LocalLine(20).find("File not found"), std::string::npos) << c.place;
   }

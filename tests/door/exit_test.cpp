@@ -20,10 +20,10 @@ const std::string kSentinel = "left as it was\r\n";
 void StartDoorSysRun(Visit& v, bool ansi) {
   v.WriteFile("DOOR.SYS", kSentinel);
   StartCallerRun(v, {.ansi = ansi, .kind = DropFileKind::DoorSys});
-  session.dropFilePath = "DOOR.SYS";
-  session.commPortText = "COM1:";
-  session.cursorRow = 5;
-  session.cursorCol = 1;
+  session.startup.dropFilePath = "DOOR.SYS";
+  session.bbs.commPortText = "COM1:";
+  session.run.cursorRow = 5;
+  session.run.cursorCol = 1;
   v.fake.lineImpl.received.clear();
 }
 
@@ -69,12 +69,12 @@ TEST(DoorExit, PlainCentringRoundsHalvesToEvenAndCutsAt78) {
   for (const auto& c : cases) {
     Visit v;
     StartCallerRun(v, {.ansi = false});
-    session.programName = std::string(static_cast<std::size_t>(c.nameLength), 'n');
+    session.game.programName = std::string(static_cast<std::size_t>(c.nameLength), 'n');
     v.fake.lineImpl.received.clear();
     EXPECT_EQ(v.RunCode([] { DoorExit("Y"); }), 0);
     const std::string& got = v.fake.lineImpl.received;
     const std::string line = "\r\n" + std::string(static_cast<std::size_t>(c.blanks), ' ') +
-                             "Thank you for using " + session.programName + "\r\n";
+                             "Thank you for using " + session.game.programName + "\r\n";
     EXPECT_EQ(got.substr(0, line.size()), line) << c.nameLength;
   }
 }
@@ -82,7 +82,7 @@ TEST(DoorExit, PlainCentringRoundsHalvesToEvenAndCutsAt78) {
 TEST(DoorExit, BbsNameIsTrimmedBeforeCentring) {
   Visit v;
   StartCallerRun(v, {.ansi = false});
-  session.bbsName = "   The Board  ";
+  session.startup.bbsName = "   The Board  ";
   v.fake.lineImpl.received.clear();
   EXPECT_EQ(v.RunCode([] { DoorExit("Y"); }), 0);
   // "Please wait while The Board reloads." is 36 long: 22 blanks.
@@ -105,9 +105,9 @@ TEST(DoorExit, WithoutYTheCallerGetsNoWordButTheDropFileIsWritten) {
 TEST(DoorExit, LocalRunReturnsToDosAndLeavesTheDropFileAlone) {
   Visit v;
   StartDoorSysRun(v, true);
-  session.commandLine = "DOOR.CFG local /FD";
-  session.localMode = 1;
-  session.connectSpeedText = "LOCAL";
+  session.startup.commandLine = "DOOR.CFG local /FD";
+  session.bbs.localMode = 1;
+  session.bbs.connectSpeedText = "LOCAL";
   EXPECT_EQ(v.RunCode([] { DoorExit("Y"); }), 0);
   const int row = RowWith(v.localScreen(), "Returning you to DOS");
   ASSERT_GT(row, 1);
@@ -141,7 +141,7 @@ TEST(DoorExit, DeadLineDuringTheExitDoesNotStartASecondOne) {
   const std::int64_t before = v.fake.clockImpl.MonotonicMs();
   EXPECT_EQ(v.RunCode([] { DoorExit("Y"); }), 0);
   EXPECT_EQ(v.localScreen().BellCount(), bells + 1);
-  EXPECT_EQ(session.carrierLost, 0);
+  EXPECT_EQ(session.run.carrierLost, 0);
   EXPECT_EQ(RowWith(v.localScreen(), "Carrier lost"), 0);
   EXPECT_LT(v.fake.clockImpl.MonotonicMs() - before, 4500);
 }
@@ -166,7 +166,7 @@ TEST(CommandLineSaysLocal, OnlyTheWordLocalInAnyCase) {
   };
   Visit v;
   for (const auto& c : cases) {
-    session.commandLine = c.line;
+    session.startup.commandLine = c.line;
     EXPECT_EQ(CommandLineSaysLocal(), c.local) << c.line;
   }
 }

@@ -44,14 +44,14 @@ TEST(DoorInput, BackspaceFromEitherSideEditsTheLine) {
   Start(v);
   v.Caller("abc\b").Sysop("\b").Caller("xy\r");
   EXPECT_EQ(v.RunCode([] { DoorInput({.maxLen = 20, .prompt = "Bet: ", .promptFg = 14}); }), -1);
-  EXPECT_EQ(session.lastInput, "axy");
+  EXPECT_EQ(session.run.lastInput, "axy");
   EXPECT_EQ(v.CallerLine(1), "Bet: axy");
   EXPECT_EQ(v.LocalLine(1), "Bet: axy");
   EXPECT_EQ(v.CallerCell(1, 1).fg(), 14);
   EXPECT_EQ(v.CallerCell(1, 6).fg(), 15);
   EXPECT_EQ(CountOf(v.fake.lineImpl.received, '\b'), 4);  // "\b \b" for each
-  EXPECT_EQ(session.cursorRow, 2);                        // ENTER ends with a new line
-  EXPECT_EQ(session.cursorCol, 1);
+  EXPECT_EQ(session.run.cursorRow, 2);                    // ENTER ends with a new line
+  EXPECT_EQ(session.run.cursorCol, 1);
 }
 
 TEST(DoorInput, TheCallersDeleteKeyRubsOutLikeBackspace) {
@@ -61,7 +61,7 @@ TEST(DoorInput, TheCallersDeleteKeyRubsOutLikeBackspace) {
       "123\x7f\x7f"
       "4\r");
   EXPECT_EQ(v.RunCode(ReadLine), -1);
-  EXPECT_EQ(session.lastInput, "14");
+  EXPECT_EQ(session.run.lastInput, "14");
   EXPECT_EQ(v.CallerLine(1), "14");
 }
 
@@ -70,7 +70,7 @@ TEST(DoorInput, BackspaceOnAnEmptyLineDoesNothing) {
   Start(v);
   v.Caller("\b\b").Sysop("\b").Caller("\r");
   EXPECT_EQ(v.RunCode(ReadLine), -1);
-  EXPECT_EQ(session.lastInput, "");
+  EXPECT_EQ(session.run.lastInput, "");
   EXPECT_EQ(v.fake.lineImpl.received.find('\b'), std::string::npos);
 }
 
@@ -83,11 +83,11 @@ TEST(DoorInput, WithoutEchoKeysAreCollectedUnseen) {
         {.maxLen = 20, .prompt = "Code: ", .promptFg = 14, .row = 3, .col = 1, .echo = false});
   }),
             -1);
-  EXPECT_EQ(session.lastInput, "secret");
+  EXPECT_EQ(session.run.lastInput, "secret");
   EXPECT_EQ(v.CallerLine(3), "Code:");
   EXPECT_EQ(v.LocalLine(3), "Code:");
   EXPECT_EQ(v.fake.lineImpl.received.find('\b'), std::string::npos);
-  EXPECT_EQ(session.cursorRow, 4);
+  EXPECT_EQ(session.run.cursorRow, 4);
 }
 
 // 14 words after a five-column prompt fill the line to column 75; "wrapping" reaches 80.
@@ -98,12 +98,12 @@ TEST(DoorInput, LongLinesWrapAtTheLastBlank) {
   Start(v);
   v.Caller(kFullLine + "wrapping on\r");
   EXPECT_EQ(v.RunCode([] { DoorInput({.prompt = "Say: ", .promptFg = 14}); }), -1);
-  EXPECT_EQ(session.lastInput, kFullLine + "wrapping on");
+  EXPECT_EQ(session.run.lastInput, kFullLine + "wrapping on");
   for (const ScreenModel* screen : {&v.callerScreen(), &v.localScreen()}) {
     EXPECT_EQ(screen->RowText(1), "Say: " + kFullLine + std::string(5, ' '));
     EXPECT_EQ(screen->RowText(2).substr(0, 12), "wrapping on ");
   }
-  EXPECT_EQ(session.cursorRow, 3);
+  EXPECT_EQ(session.run.cursorRow, 3);
 }
 
 TEST(DoorInput, BackspacePastTheStartReopensTheWrappedLine) {
@@ -112,7 +112,7 @@ TEST(DoorInput, BackspacePastTheStartReopensTheWrappedLine) {
   // Erasing the last character of the continuation line reopens the line above at once.
   v.Caller(kFullLine + "wrap" + std::string(4, '\b') + "X\r");
   EXPECT_EQ(v.RunCode([] { DoorInput({.prompt = "Say: ", .promptFg = 14}); }), -1);
-  EXPECT_EQ(session.lastInput, kFullLine + "X");
+  EXPECT_EQ(session.run.lastInput, kFullLine + "X");
   // The typing goes on right after the reopened line's text, past the prompt.
   EXPECT_EQ(v.CallerLine(1), "Say: " + kFullLine + "X");
   EXPECT_EQ(v.LocalLine(1), "Say: " + kFullLine + "X");
@@ -128,7 +128,7 @@ TEST(DoorInput, TheWrappedLineStoreIsNeverOverrun) {
   v.Caller(typed + "\r");
   EXPECT_EQ(v.RunCode(ReadLine), -1);
   const std::size_t kept = 20 * 70 + 79;
-  EXPECT_EQ(session.lastInput, typed.substr(0, kept));
+  EXPECT_EQ(session.run.lastInput, typed.substr(0, kept));
   EXPECT_EQ(CountOf(v.fake.lineImpl.received, '\a'), static_cast<int>(typed.size() - kept));
   EXPECT_EQ(v.CallerLine(21), typed.substr(20 * 70, 79));
   EXPECT_EQ(v.CallerLine(20), typed.substr(19 * 70, 69));
@@ -142,7 +142,7 @@ TEST(DoorInput, FieldLimitsAndAutoReturn) {
     v.Caller("12345678901\r");
     EXPECT_EQ(v.RunCode([] { DoorInput({.maxLen = 10, .promptFg = 13, .row = 17, .col = 45}); }),
               -1);
-    EXPECT_EQ(session.lastInput, "1234567890");
+    EXPECT_EQ(session.run.lastInput, "1234567890");
     EXPECT_EQ(CountOf(v.fake.lineImpl.received, '\a'), 1);
     EXPECT_EQ(v.CallerLine(17), std::string(44, ' ') + "1234567890");
   }
@@ -156,24 +156,24 @@ TEST(DoorInput, FieldLimitsAndAutoReturn) {
           {.maxLen = 1, .echoFg = 10, .autoReturn = true, .promptFg = 11, .row = 5, .col = 1});
     }),
               -1);
-    EXPECT_EQ(session.lastInput, "y");
-    EXPECT_EQ(session.cursorRow, 6);
+    EXPECT_EQ(session.run.lastInput, "y");
+    EXPECT_EQ(session.run.cursorRow, 6);
     EXPECT_EQ(v.fake.lineImpl.pending, "z");
   }
   {
     // ENTER alone returns nothing; a prompt that asked for no new line gets none.
     Visit v;
     Start(v);
-    session.skipInputNewLine = 1;
+    session.run.skipInputNewLine = 1;
     v.Caller("\r");
     EXPECT_EQ(v.RunCode([] {
       DoorInput(
           {.maxLen = 1, .echoFg = 10, .autoReturn = true, .promptFg = 11, .row = 5, .col = 1});
     }),
               -1);
-    EXPECT_EQ(session.lastInput, "");
-    EXPECT_EQ(session.cursorRow, 5);
-    EXPECT_EQ(session.skipInputNewLine, 0);
+    EXPECT_EQ(session.run.lastInput, "");
+    EXPECT_EQ(session.run.cursorRow, 5);
+    EXPECT_EQ(session.run.skipInputNewLine, 0);
   }
 }
 
@@ -184,7 +184,7 @@ TEST(DoorInput, TheLocalKeyWinsAPassWithKeysFromBothSides) {
   v.fake.keyboardImpl.keys = {"l"};
   v.Caller("\r");
   EXPECT_EQ(v.RunCode(ReadLine), -1);
-  EXPECT_EQ(session.lastInput, "l");
+  EXPECT_EQ(session.run.lastInput, "l");
 }
 
 TEST(DoorInput, AStarIsTheFossilDriversOwn) {
@@ -193,7 +193,7 @@ TEST(DoorInput, AStarIsTheFossilDriversOwn) {
     Start(v, {.fossil = fossil});
     v.Caller("5*0\r");
     EXPECT_EQ(v.RunCode(ReadLine), -1);
-    EXPECT_EQ(session.lastInput, fossil ? "50" : "5*0");
+    EXPECT_EQ(session.run.lastInput, fossil ? "50" : "5*0");
   }
 }
 
@@ -205,7 +205,7 @@ TEST(DoorInput, CrLfAndCrNulAreOneEnter) {
   EXPECT_EQ(v.RunCode([&] {
     for (int i = 0; i < 3; ++i) {
       ReadLine();
-      answers += session.lastInput + "|";
+      answers += session.run.lastInput + "|";
     }
   }),
             -1);
@@ -221,7 +221,7 @@ TEST(DoorInput, CrLfAndCrNulAreOneEnter) {
   EXPECT_EQ(v.RunCode([&] {
     for (int i = 0; i < 2; ++i) {
       ReadLine();
-      answers += session.lastInput + "|";
+      answers += session.run.lastInput + "|";
     }
   }),
             -1);
@@ -237,11 +237,11 @@ TEST(DoorInput, OwnTimeLimitRunsOutWhateverIsTyped) {
     const std::int64_t base = v.fake.clockImpl.MonotonicMs();
     v.Caller("1").Idle(20).Caller("2").Idle(20);
     EXPECT_EQ(v.RunCode([] { DoorInput({.maxLen = 10, .timeoutSecs = 30, .promptFg = 14}); }), -1);
-    EXPECT_EQ(session.lastInput, "-1") << startHour;
+    EXPECT_EQ(session.run.lastInput, "-1") << startHour;
     const std::int64_t spent = v.fake.clockImpl.MonotonicMs() - base;
     EXPECT_GT(spent, 30000) << startHour;
     EXPECT_LE(spent, 32000) << startHour;
-    EXPECT_EQ(session.cursorRow, 1);  // no new line
+    EXPECT_EQ(session.run.cursorRow, 1);  // no new line
   }
 }
 
@@ -266,7 +266,7 @@ TEST(DoorInput, AWatchingTerminalGetsABurstOfKeysInOneUpdate) {
   v.Caller("The quick brown fox jumps\r");
   const int before = watcher.writes;
   EXPECT_EQ(v.RunCode(ReadLine), -1);
-  EXPECT_EQ(session.lastInput, "The quick brown fox jumps");
+  EXPECT_EQ(session.run.lastInput, "The quick brown fox jumps");
   // The first key of the pass, the rest of the block, the new line at the end.
   EXPECT_LE(watcher.writes - before, 3);
   for (int row = 1; row <= 25; ++row) {
@@ -287,7 +287,7 @@ TEST(DoorInput, AnIdlePromptSleepsUntilSomethingFallsDue) {
 TEST(DoorInput, StatusBarIsRefreshedEveryThirtySeconds) {
   Visit v;
   Start(v);
-  session.nodeNumber = 1;
+  session.bbs.nodeNumber = 1;
   const std::int64_t base = v.fake.clockImpl.MonotonicMs();
   std::string at62;
   IdleUntil(v, base, 62);
@@ -303,7 +303,7 @@ TEST(DoorInput, ExtendedLocalKeysNeverBecomeText) {
   v.Sysop(std::string("\0;", 2)).Sysop(std::string("\0\x85", 2)).Sysop("\x1b").Sysop("\t");
   v.Caller("ok\r");
   EXPECT_EQ(v.RunCode(ReadLine), -1);
-  EXPECT_EQ(session.lastInput, "ok");
+  EXPECT_EQ(session.run.lastInput, "ok");
 }
 
 struct SysopKeyCase {
@@ -316,62 +316,62 @@ struct SysopKeyCase {
 TEST(DoorSysopKey, EachKeyFromTheLocalKeyboard) {
   const SysopKeyCase cases[] = {
       {"Up gives time", std::string("\0H", 2), DropFileKind::DoorSys,
-       [](const Visit&) { EXPECT_EQ(session.timeAdjust, -5); }},
+       [](const Visit&) { EXPECT_EQ(session.bbs.timeAdjust, -5); }},
       {"Down takes time", std::string("\0P", 2), DropFileKind::DoorSys,
-       [](const Visit&) { EXPECT_EQ(session.timeAdjust, 5); }},
+       [](const Visit&) { EXPECT_EQ(session.bbs.timeAdjust, 5); }},
       {"Right raises the level", std::string("\0M", 2), DropFileKind::DoorSys,
        [](const Visit& v) {
-         EXPECT_EQ(session.securityLevel, 21);
+         EXPECT_EQ(session.bbs.securityLevel, 21);
          EXPECT_EQ(v.localScreen().Text(25, 15, 9), "Sec(0)=21");
        }},
       {"Left lowers the level", std::string("\0K", 2), DropFileKind::DoorSys,
-       [](const Visit&) { EXPECT_EQ(session.securityLevel, 19); }},
+       [](const Visit&) { EXPECT_EQ(session.bbs.securityLevel, 19); }},
       {"Home shows the help", std::string("\0G", 2), DropFileKind::DoorSys,
        [](const Visit& v) {
-         EXPECT_EQ(session.statusHelpShown, 1);
+         EXPECT_EQ(session.run.statusHelpShown, 1);
          EXPECT_NE(v.LocalRow(24).find("= Add Time"), std::string::npos);
        }},
       {"F3 printer", std::string("\0=", 2), DropFileKind::DoorSys,
        [](const Visit& v) {
-         EXPECT_EQ(session.printerOn, -1);
-         EXPECT_EQ(session.statusHelpShown, 1);
+         EXPECT_EQ(session.bbs.printerOn, -1);
+         EXPECT_EQ(session.run.statusHelpShown, 1);
          EXPECT_EQ(v.localScreen().Text(25, 6, 8), "Print[Y]");
        }},
       {"F4 page bell", std::string("\0>", 2), DropFileKind::DoorSys,
        [](const Visit& v) {
-         EXPECT_EQ(session.pageBellOn, -1);
+         EXPECT_EQ(session.bbs.pageBellOn, -1);
          EXPECT_EQ(v.localScreen().Text(25, 19, 7), "Page[Y]");
        }},
       {"F7 caller alarm", std::string("\0A", 2), DropFileKind::DoorSys,
        [](const Visit& v) {
-         EXPECT_EQ(session.callerAlarmOn, -1);
+         EXPECT_EQ(session.bbs.callerAlarmOn, -1);
          EXPECT_EQ(v.localScreen().Text(25, 41, 8), "Alarm[Y]");
        }},
       {"F9 local display off", std::string("\0C", 2), DropFileKind::DoorSys,
        [](const Visit& v) {
-         EXPECT_EQ(session.displayOn, 0);
+         EXPECT_EQ(session.bbs.displayOn, 0);
          EXPECT_EQ(v.LocalLine(24), "");
          EXPECT_EQ(v.localScreen().ScrollBottom(), 25);
        }},
       {"Alt-X for PCBoard", std::string("\0-", 2), DropFileKind::PcboardSys,
        [](const Visit& v) {
-         EXPECT_EQ(session.sysopFlagText, "X");
+         EXPECT_EQ(session.bbs.sysopFlagText, "X");
          EXPECT_EQ(v.LocalCell(24, 74).ch, 'X');
        }},
       {"Alt-N for PCBoard", std::string("\0\x31", 2), DropFileKind::UsersSys,
-       [](const Visit&) { EXPECT_EQ(session.sysopFlagText, "N"); }},
+       [](const Visit&) { EXPECT_EQ(session.bbs.sysopFlagText, "N"); }},
       {"Alt-X elsewhere", std::string("\0-", 2), DropFileKind::DoorSys,
-       [](const Visit&) { EXPECT_EQ(session.sysopFlagText, ""); }},
+       [](const Visit&) { EXPECT_EQ(session.bbs.sysopFlagText, ""); }},
       {"Esc outside a chat", "\x1b", DropFileKind::DoorSys,
-       [](const Visit&) { EXPECT_EQ(session.lastInput, "ok"); }},
+       [](const Visit&) { EXPECT_EQ(session.run.lastInput, "ok"); }},
   };
   for (const SysopKeyCase& c : cases) {
     Visit v;
     Start(v, {.kind = c.kind});
-    session.nodeNumber = 1;
+    session.bbs.nodeNumber = 1;
     v.Sysop(c.key).Caller("ok\r");
     EXPECT_EQ(v.RunCode(ReadLine), -1) << c.what;
-    EXPECT_EQ(session.lastInput, "ok") << c.what;
+    EXPECT_EQ(session.run.lastInput, "ok") << c.what;
     c.check(v);
   }
 }
@@ -380,10 +380,10 @@ TEST(DoorSysopKey, F9TwiceBringsTheLocalScreenBackAndF8DumpsTheCaller) {
   {
     Visit v;
     Start(v);
-    session.nodeNumber = 1;
+    session.bbs.nodeNumber = 1;
     v.Sysop(std::string("\0C", 2)).Sysop(std::string("\0C", 2)).Caller("ok\r");
     EXPECT_EQ(v.RunCode(ReadLine), -1);
-    EXPECT_EQ(session.displayOn, -1);
+    EXPECT_EQ(session.bbs.displayOn, -1);
     EXPECT_EQ(v.localScreen().ScrollBottom(), 23);
     EXPECT_EQ(v.LocalRow(24).substr(0, 2), "1 ");
     EXPECT_EQ(v.LocalLine(1), "ok");  // the door area fills again with the next writes
@@ -413,7 +413,7 @@ TEST(DoorSysopKey, CallerBytesOfAnyValueAreNeverSysopKeys) {
   EXPECT_EQ(v.RunCode([&] {
     while (!v.fake.lineImpl.pending.empty()) {
       ReadLine();
-      texts += session.lastInput;
+      texts += session.run.lastInput;
     }
   }),
             -1);
@@ -421,15 +421,15 @@ TEST(DoorSysopKey, CallerBytesOfAnyValueAreNeverSysopKeys) {
     const auto u = static_cast<unsigned char>(c);
     ASSERT_TRUE(u >= 32 && u <= 127) << int(u);
   }
-  EXPECT_EQ(session.timeAdjust, 0);
-  EXPECT_EQ(session.securityLevel, 20);
-  EXPECT_EQ(session.printerOn, 0);
-  EXPECT_EQ(session.pageBellOn, 0);
-  EXPECT_EQ(session.callerAlarmOn, 0);
-  EXPECT_EQ(session.displayOn, -1);
-  EXPECT_EQ(session.sysopFlagText, "");
-  EXPECT_EQ(session.chatActive, 0);
-  EXPECT_EQ(session.statusHelpShown, 0);
+  EXPECT_EQ(session.bbs.timeAdjust, 0);
+  EXPECT_EQ(session.bbs.securityLevel, 20);
+  EXPECT_EQ(session.bbs.printerOn, 0);
+  EXPECT_EQ(session.bbs.pageBellOn, 0);
+  EXPECT_EQ(session.bbs.callerAlarmOn, 0);
+  EXPECT_EQ(session.bbs.displayOn, -1);
+  EXPECT_EQ(session.bbs.sysopFlagText, "");
+  EXPECT_EQ(session.run.chatActive, 0);
+  EXPECT_EQ(session.run.statusHelpShown, 0);
   EXPECT_EQ(v.fake.shells, 0);
   EXPECT_TRUE(v.fake.lineImpl.open);
 }
@@ -449,9 +449,9 @@ TEST(DoorSysopKey, AFloodingCallerNeverStarvesTheSysop) {
          EXPECT_GT(RowWith(v.callerScreen(), "Thank you for using Cherrytumbler"), 0);
          EXPECT_GT(v.fake.lineImpl.pending.size(), kFlood - 10u);
        }},
-      {"Up gives time", kUpKey, -1, [](const Visit&) { EXPECT_EQ(session.timeAdjust, -5); }},
+      {"Up gives time", kUpKey, -1, [](const Visit&) { EXPECT_EQ(session.bbs.timeAdjust, -5); }},
       {"F9 turns the local display off", std::string("\0C", 2), -1,
-       [](const Visit&) { EXPECT_EQ(session.displayOn, 0); }},
+       [](const Visit&) { EXPECT_EQ(session.bbs.displayOn, 0); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -468,7 +468,7 @@ TEST(DoorSysopKey, AFloodingCallerNeverStarvesTheSysop) {
                    .promptFg = 13,
                    .row = 17,
                    .col = 51});
-        ASSERT_EQ(session.lastInput, " ");
+        ASSERT_EQ(session.run.lastInput, " ");
       }
     }),
               c.status);
@@ -490,7 +490,7 @@ TEST(DoorKeyCode, FirstCharacterLowSecondHigh) {
   Visit v;
   for (const auto& c : cases) {
     DoorKeyCode(c.key);
-    EXPECT_EQ(static_cast<std::uint16_t>(session.keyCode), c.code);
+    EXPECT_EQ(static_cast<std::uint16_t>(session.run.keyCode), c.code);
   }
 }
 
@@ -507,7 +507,7 @@ TEST(DoorInputWaits, AnIdleCallerIsWokenOnceADeadline) {
     v.Idle(100).Enter();
     const int waitsBefore = v.fake.waits;
     EXPECT_EQ(v.RunCode([] { DoorInput({.maxLen = 10, .prompt = "Bet: "}); }), -1);
-    EXPECT_EQ(session.lastInput, "");
+    EXPECT_EQ(session.run.lastInput, "");
     const int waits = v.fake.waits - waitsBefore;
     const int reopens = v.fake.lineImpl.closes - closesBefore;
     EXPECT_GT(reopens, 0) << "the idle spell never reached the refresh window";

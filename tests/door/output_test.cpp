@@ -19,9 +19,9 @@ const std::string kReset = E + "[0m";
 // A caller on an open line with the cursor at 5,7 and nothing sent yet.
 void StartAt(Visit& v, bool ansi = true, bool graphics = true) {
   StartCallerRun(v, {.ansi = ansi});
-  session.graphicsOn = graphics ? -1 : 0;
-  session.cursorRow = 5;
-  session.cursorCol = 7;
+  session.bbs.graphicsOn = graphics ? -1 : 0;
+  session.run.cursorRow = 5;
+  session.run.cursorCol = 7;
   v.fake.lineImpl.received.clear();
 }
 
@@ -48,7 +48,7 @@ TEST(DoorAnsiColor, EveryColourAndTheFallbacks) {
     EXPECT_EQ(bgPart, c.bgPart) << c.bg;
   }
 
-  session.graphicsOn = 0;
+  session.bbs.graphicsOn = 0;
   std::string fgPart, bgPart;
   DoorAnsiColor(4, 2, fgPart, bgPart);
   EXPECT_EQ(fgPart + bgPart, E + "[1;37;40m");
@@ -146,7 +146,7 @@ TEST(DoorWrite, SendsOneByteStringPerItem) {
                        .caseMode = textCase,
                        .markup = c.markup != 0});
     EXPECT_EQ(v.fake.lineImpl.received, c.expected) << c.what;
-    EXPECT_EQ(session.cursorCol, c.endCol) << c.what;
+    EXPECT_EQ(session.run.cursorCol, c.endCol) << c.what;
     // The local screen gets the same bytes, the bell apart.
     std::string local = c.expected;
     if (c.bell != 0) local.pop_back();
@@ -167,7 +167,7 @@ TEST(DoorWrite, ConsecutiveWritesAtTheCursorContinueOneLine) {
   EXPECT_EQ(v.LocalLine(6), "Bank: $100");
   EXPECT_EQ(v.CallerCell(6, 1).fg(), 14);
   EXPECT_EQ(v.CallerCell(6, 7).fg(), 15);
-  EXPECT_EQ(session.cursorCol, 11);
+  EXPECT_EQ(session.run.cursorCol, 11);
 }
 
 TEST(DoorWrite, CentredMarkupCountsOnlyTheVisibleText) {
@@ -198,14 +198,14 @@ TEST(DoorWrite, PlainTerminalGetsTheTextAloneWhileTheLocalScreenIsPositioned) {
   DoorWrite("Press (%}ENTER}) now", {.fg = 12, .bell = true, .row = 12, .col = 30, .markup = true});
   EXPECT_EQ(v.fake.lineImpl.received, "Press (ENTER) now\a");
   EXPECT_EQ(v.LocalLine(12), std::string(29, ' ') + "Press (ENTER) now");
-  EXPECT_EQ(session.cursorCol, 47);
+  EXPECT_EQ(session.run.cursorCol, 47);
 }
 
 TEST(DoorWrite, LocalModeSendsNothingAndADarkLocalScreenIsLeftAlone) {
   {
     Visit v;
     StartAt(v);
-    session.localMode = 1;
+    session.bbs.localMode = 1;
     DoorWrite("local", {.bell = true, .row = 2, .col = 2});
     EXPECT_EQ(v.fake.lineImpl.received, "");
     EXPECT_EQ(v.LocalLine(2), " local");
@@ -213,7 +213,7 @@ TEST(DoorWrite, LocalModeSendsNothingAndADarkLocalScreenIsLeftAlone) {
   {
     Visit v;
     StartAt(v);
-    session.displayOn = 0;
+    session.bbs.displayOn = 0;
     DoorWrite("remote", {.row = 2, .col = 2});
     EXPECT_EQ(v.CallerLine(2), " remote");
     EXPECT_EQ(v.LocalLine(2), "");
@@ -242,25 +242,25 @@ TEST(DoorNewLine, MovesDownAndKeepsTheCursorInTheDoorsRows) {
   StartAt(v);
   DoorNewLine(0);
   EXPECT_EQ(v.fake.lineImpl.received, "");
-  EXPECT_EQ(session.cursorCol, 7);
+  EXPECT_EQ(session.run.cursorCol, 7);
 
-  session.cursorRow = 22;
+  session.run.cursorRow = 22;
   DoorNewLine(3);
   EXPECT_EQ(v.fake.lineImpl.received, "\r\n\r\n\r\n\r\n");
-  EXPECT_EQ(session.cursorRow, 23);
-  EXPECT_EQ(session.cursorCol, 1);
+  EXPECT_EQ(session.run.cursorRow, 23);
+  EXPECT_EQ(session.run.cursorCol, 1);
 
   v.fake.lineImpl.received.clear();
-  session.cursorRow = 4;
+  session.run.cursorRow = 4;
   DoorNewLine(2);
   EXPECT_EQ(v.fake.lineImpl.received, "\r\n\r\n");
-  EXPECT_EQ(session.cursorRow, 6);
+  EXPECT_EQ(session.run.cursorRow, 6);
 }
 
 TEST(DoorNewLine, ScrollsTheLocalDoorRowsOnly) {
   Visit v;
   StartAt(v);
-  session.nodeNumber = 1;
+  session.bbs.nodeNumber = 1;
   DoorStatusLine();
   DoorWrite("top", {.row = 1, .col = 1});
   DoorWrite("bottom", {.row = 23, .col = 1, .newLine = true});
@@ -279,8 +279,8 @@ TEST(DoorClearScreen, ReducesTheBackgroundAndClearsBothSides) {
     EXPECT_EQ(DoorClearScreen(c.bg), c.reduced) << c.bg;
     const std::string sgr = std::to_string(40 + "04261537"[c.reduced] - '0') + "m";
     EXPECT_EQ(v.fake.lineImpl.received, E + "[1;37;" + sgr + E + "[2J") << c.bg;
-    EXPECT_EQ(session.cursorRow, 1);
-    EXPECT_EQ(session.cursorCol, 1);
+    EXPECT_EQ(session.run.cursorRow, 1);
+    EXPECT_EQ(session.run.cursorCol, 1);
     EXPECT_EQ(v.CallerCell(10, 10).bg(), c.reduced);
     EXPECT_EQ(v.LocalCell(10, 10).bg(), c.reduced);
   }
@@ -289,7 +289,7 @@ TEST(DoorClearScreen, ReducesTheBackgroundAndClearsBothSides) {
 TEST(DoorClearScreen, PlainTerminalGetsAFormFeedAndTheStatusBarIsRedrawn) {
   Visit v;
   StartAt(v, false, false);
-  session.nodeNumber = 7;
+  session.bbs.nodeNumber = 7;
   DoorWrite("old", {.row = 3, .col = 3});
   v.fake.lineImpl.received.clear();
   DoorClearScreen(0);
@@ -304,14 +304,14 @@ TEST(DoorClearToEol, ErasesTheRestOfTheRowAndKeepsTheCursor) {
   StartAt(v);
   DoorWrite(std::string(80, '#'), {.row = 23, .col = 1});
   DoorWrite(std::string(80, '#'), {.row = 22, .col = 1});
-  session.cursorRow = 4;
-  session.cursorCol = 9;
+  session.run.cursorRow = 4;
+  session.run.cursorCol = 9;
   v.fake.lineImpl.received.clear();
   DoorClearToEol(23, 11, 1);
   EXPECT_EQ(v.fake.lineImpl.received, E + "[23;11f" + E + "[1;37;44m" + kReset + E + "[1;37;44m" +
                                           E + "[0K" + E + "[4;9f" + E + "[1;37;44m" + kReset);
-  EXPECT_EQ(session.cursorRow, 4);
-  EXPECT_EQ(session.cursorCol, 9);
+  EXPECT_EQ(session.run.cursorRow, 4);
+  EXPECT_EQ(session.run.cursorCol, 9);
   for (const ScreenModel* screen : {&v.callerScreen(), &v.localScreen()}) {
     EXPECT_EQ(screen->RowText(23), std::string(10, '#') + std::string(70, ' '));
     EXPECT_EQ(screen->At(23, 40).bg(), 1);
@@ -377,7 +377,7 @@ TEST(DoorDelay, SleepsInOneWaitToItsEnd) {
   for (const int local : {0, 1}) {
     Visit v;
     StartAt(v);
-    session.localMode = static_cast<std::int16_t>(local);
+    session.bbs.localMode = static_cast<std::int16_t>(local);
     const int before = v.fake.clockImpl.sleeps;
     DoorDelay(3);
     EXPECT_EQ(v.fake.clockImpl.sleeps - before, 1) << "local " << local;
@@ -391,7 +391,7 @@ TEST(DoorDelay, ACallerWhoHangsUpEndsTheDelayAndTheVisit) {
   const std::int64_t before = v.fake.clockImpl.MonotonicMs();
   EXPECT_THROW(DoorDelay(5), RunEnded);
   EXPECT_LE(v.fake.clockImpl.MonotonicMs() - before, 5000);
-  EXPECT_NE(session.carrierLost, 0);
+  EXPECT_NE(session.run.carrierLost, 0);
 }
 
 TEST(DoorSend, EachSideOnlyWhenItIsThere) {
@@ -401,8 +401,8 @@ TEST(DoorSend, EachSideOnlyWhenItIsThere) {
   DoorSendLocal("\x1b[2;1Hto sysop");
   EXPECT_EQ(v.fake.lineImpl.received, "to caller");
   EXPECT_EQ(v.LocalLine(2), "to sysop");
-  session.localMode = 1;
-  session.displayOn = 0;
+  session.bbs.localMode = 1;
+  session.bbs.displayOn = 0;
   DoorSendRemote("more");
   DoorSendLocal("\x1b[3;1Hmore");
   EXPECT_EQ(v.fake.lineImpl.received, "to caller");

@@ -42,9 +42,9 @@ TEST(DoorPressEnter, AnsiPromptOnRow23IsClearedBeforeAndAfter) {
   EXPECT_TRUE(blinking);
   EXPECT_EQ(v.CallerLine(23), "");
   EXPECT_EQ(v.LocalLine(23), "");
-  EXPECT_EQ(session.cursorRow, 10);
-  EXPECT_EQ(session.cursorCol, 5);
-  EXPECT_EQ(session.skipInputNewLine, 0);
+  EXPECT_EQ(session.run.cursorRow, 10);
+  EXPECT_EQ(session.run.cursorCol, 5);
+  EXPECT_EQ(session.run.skipInputNewLine, 0);
   // The typed keys were swallowed, not shown.
   EXPECT_EQ(RowWith(v.callerScreen(), "abc"), 0);
 }
@@ -67,15 +67,15 @@ TEST(DoorPressEnter, OnTheLastRowTheScreenMovesUpFirst) {
   EXPECT_EQ(v.fake.lineImpl.received.substr(0, 4), "\r\n\r\n");
   EXPECT_EQ(RowWith(v.localScreen(), "left on row 23"), 22);
   EXPECT_EQ(v.LocalLine(23), "");
-  EXPECT_EQ(session.cursorRow, 23);
-  EXPECT_EQ(session.cursorCol, 1);
+  EXPECT_EQ(session.run.cursorRow, 23);
+  EXPECT_EQ(session.run.cursorCol, 1);
 }
 
 TEST(DoorPressEnter, PlainTerminalGetsThePaddedPromptAfterALineFeed) {
   for (const int row : {10, 23}) {
     Visit v;
     Start(v, false);
-    session.cursorRow = static_cast<std::int16_t>(row);
+    session.run.cursorRow = static_cast<std::int16_t>(row);
     v.Caller("x\r");
     EXPECT_EQ(v.RunCode(DoorPressEnter), -1);
     const std::string feed = row == 23 ? "\r\n\r\n" : "\r\n";
@@ -105,11 +105,11 @@ TEST(DoorPressEnterOrExit, OneKeyAnswersAndSysopKeysDoNot) {
     if (!c.sysop.empty()) v.Sysop(c.sysop);
     v.Caller(c.caller);
     EXPECT_EQ(v.RunCode(DoorPressEnterOrExit), -1) << c.what;
-    EXPECT_EQ(session.lastInput, c.answer) << c.what;
+    EXPECT_EQ(session.run.lastInput, c.answer) << c.what;
     EXPECT_EQ(during, std::string(18, ' ') + " Press (ENTER) to Continue or (E) to Exit") << c.what;
     EXPECT_EQ(v.CallerLine(23), "") << c.what;
-    EXPECT_EQ(session.cursorRow, 10) << c.what;
-    EXPECT_EQ(session.cursorCol, 5) << c.what;
+    EXPECT_EQ(session.run.cursorRow, 10) << c.what;
+    EXPECT_EQ(session.run.cursorCol, 5) << c.what;
   }
 }
 
@@ -118,10 +118,10 @@ TEST(DoorPressEnterOrExit, PlainTerminalGetsThePaddedPromptOnItsOwnLine) {
   Start(v, false);
   v.Caller("E");
   EXPECT_EQ(v.RunCode(DoorPressEnterOrExit), -1);
-  EXPECT_EQ(session.lastInput, "E");
+  EXPECT_EQ(session.run.lastInput, "E");
   EXPECT_EQ(v.fake.lineImpl.received,
             "\r\n" + std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit\r\n");
-  EXPECT_EQ(session.cursorRow, 12);
+  EXPECT_EQ(session.run.cursorRow, 12);
 }
 
 }  // namespace

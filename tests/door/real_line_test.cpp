@@ -159,9 +159,9 @@ TEST_P(RealLine, TheIdleRefreshKeepsTheLineRawAndEnterAndCtrlCTypedInsideItWork)
     const int status =
         v.RunCode([] { DoorInput({.maxLen = 20, .prompt = "Bet: ", .promptFg = 14}); });
     EXPECT_EQ(status, -1);
-    result = session.lastInput;
+    result = session.run.lastInput;
     EXPECT_LT(p.clockImpl.MonotonicMs() - base, 70000);
-    EXPECT_EQ(session.carrierLost, 0);
+    EXPECT_EQ(session.run.carrierLost, 0);
     EXPECT_GT(closedSamples, 0) << "the refresh never closed the line";
     EXPECT_EQ(cookedSamples, 0) << "of " << samples << " samples";
     // The kernel echoed nothing: what came back is the door's own echo of the bet.
@@ -232,17 +232,17 @@ TEST_P(RealLine, APausedLineWaitsAndKeepsTheSysopsKeysForTheNextInput) {
     };
     EXPECT_EQ(v.RunCode([&] {
       PortSendText(kBigScreen);
-      adjustAfterSend = session.timeAdjust;
+      adjustAfterSend = session.bbs.timeAdjust;
       p.keyboardImpl.keys.push_back("\r");
       DoorInput({.maxLen = 20, .prompt = "Bet: "});
     }),
               -1);
     caller.Take();
-    bet = session.lastInput;
+    bet = session.run.lastInput;
     EXPECT_TRUE(caller.resumed) << "the send did not wait for the caller";
     EXPECT_EQ(adjustAfterSend, 0) << "a sysop key acted inside the send";
-    EXPECT_EQ(session.timeAdjust, -5);
-    EXPECT_EQ(session.carrierLost, 0);
+    EXPECT_EQ(session.bbs.timeAdjust, -5);
+    EXPECT_EQ(session.run.carrierLost, 0);
     EXPECT_EQ(PortCarrierLost(), 0);
     EXPECT_TRUE(p.realLine.IsOpen());
   }
@@ -294,8 +294,8 @@ TEST_P(RealLine, ChatOrShellPressedDuringAPauseRunsAfterTheSendAndKeepsTheCaller
                 -1);
       caller.Take();
       EXPECT_TRUE(pressed);
-      EXPECT_EQ(session.lastInput, "7");
-      EXPECT_EQ(session.carrierLost, 0);
+      EXPECT_EQ(session.run.lastInput, "7");
+      EXPECT_EQ(session.run.carrierLost, 0);
       EXPECT_EQ(PortCarrierLost(), 0);
       EXPECT_TRUE(p.realLine.IsOpen());
       EXPECT_EQ(p.shells, chat ? 0 : 1);
@@ -339,7 +339,7 @@ TEST(RealLine, APausedLineEndsOnAHangUpOrTheSysopsDump) {
     }),
               0);
     EXPECT_TRUE(done);
-    EXPECT_EQ(session.carrierLost, hangUp ? 1 : 0);
+    EXPECT_EQ(session.run.carrierLost, hangUp ? 1 : 0);
     EXPECT_FALSE(p.realLine.IsOpen());
   }
 }

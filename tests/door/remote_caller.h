@@ -31,50 +31,51 @@ inline void StartCallerRun(Visit& visit, const CallerRun& run = {}) {
   // A loss raised on a dead line after an earlier run disarmed the notification must not
   // reach this run: let it through once while the handler only ends.
   if (CarrierLossPending()) {
-    session.carrierLost = 1;
+    session.run.carrierLost = 1;
     ArmCarrierNotification();
     try {
       PollDoorEvents();
     } catch (const RunEnded&) {
     }
     DisarmCarrierNotification();
-    session.carrierLost = 0;
+    session.run.carrierLost = 0;
   }
-  session.programName = "Cherrytumbler";
-  session.programVersion = "2.3";
-  session.bbsName = "Test BBS";
-  session.userName = "Jane Caller";
-  session.firstName = "Jane";
-  session.sysopFirstName = "Sam";
-  session.sysopName = "Sam Sysop";
-  session.commandLine = "DOOR.CFG";
-  session.connectSpeedText = "38400";
-  session.portSpeedText = "38400";
-  session.commPort = 1;
-  session.useFossil = static_cast<std::int16_t>(run.fossil);
-  session.localMode = 0;
-  session.displayOn = -1;
-  session.ansiDetected = run.ansi ? -1 : 0;
-  session.graphicsOn = run.ansi ? -1 : 0;
-  session.escText = "\x1b";
-  session.crlfText = "\r\n";
-  session.spaceText = " ";
-  session.cursorRow = 1;
-  session.cursorCol = 1;
-  session.securityLevel = 20;
-  session.timesOn = 5;
-  session.dropFileKind = run.kind;
+  session.game.programName = "Cherrytumbler";
+  session.game.programVersion = "2.3";
+  session.startup.bbsName = "Test BBS";
+  session.bbs.userName = "Jane Caller";
+  session.bbs.firstName = "Jane";
+  session.bbs.sysopFirstName = "Sam";
+  session.bbs.sysopName = "Sam Sysop";
+  session.startup.commandLine = "DOOR.CFG";
+  session.bbs.connectSpeedText = "38400";
+  session.bbs.portSpeedText = "38400";
+  session.bbs.commPort = 1;
+  session.bbs.useFossil = static_cast<std::int16_t>(run.fossil);
+  session.bbs.localMode = 0;
+  session.bbs.displayOn = -1;
+  session.bbs.ansiDetected = run.ansi ? -1 : 0;
+  session.bbs.graphicsOn = run.ansi ? -1 : 0;
+  session.startup.escText = "\x1b";
+  session.startup.crlfText = "\r\n";
+  session.startup.spaceText = " ";
+  session.run.cursorRow = 1;
+  session.run.cursorCol = 1;
+  session.bbs.securityLevel = 20;
+  session.bbs.timesOn = 5;
+  session.bbs.dropFileKind = run.kind;
 
   const TimeOfDay now = visit.fake.clockImpl.Now();
   const int minute = now.hour * 60 + now.minute;
-  session.doorStartMinute = static_cast<std::int16_t>(minute);
-  session.logonMinute = static_cast<std::int16_t>(minute);
-  session.minutesLeftAtStart = static_cast<std::int16_t>(run.minutesLeftAtStart);
-  session.minutesLeft = static_cast<std::int16_t>(run.minutesLeftAtStart);
-  session.lastActivitySecs = now.hour * 3600 + now.minute * 60 + now.second;
+  session.startup.doorStartMinute = static_cast<std::int16_t>(minute);
+  session.bbs.logonMinute = static_cast<std::int16_t>(minute);
+  session.bbs.minutesLeftAtStart = static_cast<std::int16_t>(run.minutesLeftAtStart);
+  session.bbs.minutesLeft = static_cast<std::int16_t>(run.minutesLeftAtStart);
+  session.run.lastActivitySecs = now.hour * 3600 + now.minute * 60 + now.second;
 
   visit.fake.consoleImpl.SetScrollRegion(1, 23);
-  PortOpen(session.commPort, session.portStatus, session.useFossil, session.irq);
+  PortOpen(session.bbs.commPort, session.startup.portStatus, session.bbs.useFossil,
+           session.startup.irq);
   ArmCarrierNotification();
 }
 

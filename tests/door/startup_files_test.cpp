@@ -19,9 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 
 int Start(test::Visit& visit, const std::string& commandLine) {
-  session.programName = "Cherrytumbler";
-  session.programVersion = "2.3";
-  session.commandLine = commandLine;
+  session.game.programName = "Cherrytumbler";
+  session.game.programVersion = "2.3";
+  session.startup.commandLine = commandLine;
   return visit.RunCode([] { DoorStartup(); });
 }
 

@@ -34,9 +34,9 @@ std::string Config(const std::string& dropPath, const std::vector<std::string>& 
 }
 
 int Start(test::Visit& visit, const std::string& commandLine) {
-  session.programName = "Cherrytumbler";
-  session.programVersion = "2.3";
-  session.commandLine = commandLine;
+  session.game.programName = "Cherrytumbler";
+  session.game.programVersion = "2.3";
+  session.startup.commandLine = commandLine;
   return visit.RunCode([] { DoorStartup(); });
 }
 
@@ -51,33 +51,33 @@ TEST(StartupTest, LocalRunFillsTheSysopsSession) {
   test::Visit visit;
   visit.fake.clockImpl.Set({1996, 3, 17}, 22, 45, 10);
   EXPECT_EQ(Start(visit, "LOCAL"), -1);
-  EXPECT_EQ(session.dropFileKind, DropFileKind::None);
+  EXPECT_EQ(session.bbs.dropFileKind, DropFileKind::None);
   EXPECT_EQ(visit.fake.lineImpl.opens, 0);
   test::ExpectFields({
-      FIELD(userName, "SysOp"),
-      FIELD(firstName, "SysOp"),
-      FIELD(minutesLeftAtStart, "999"),
-      FIELD(timesOn, "1"),
-      FIELD(bbsName, "Local"),
-      FIELD(commPort, "1"),
-      FIELD(isSysop, "1"),
-      FIELD(localMode, "1"),
-      FIELD(nodeNumber, "1"),
-      FIELD(displayOn, "-1"),
-      FIELD(logonTimeText, "22:45"),
-      FIELD(logonMinute, "1365"),
-      FIELD(lastCallDate, "031796"),
-      FIELD(connectSpeedText, "LOCAL"),
-      FIELD(portSpeedText, "LOCAL"),
-      FIELD(ansiDetected, "-1"),
-      FIELD(graphicsOn, "-1"),
-      FIELD(timeAdjust, "0"),
-      FIELD(crlfText, "\r\n"),
-      FIELD(escText, "\x1b"),
-      FIELD(spaceText, " "),
-      FIELD(doorStartMinute, "1365"),
-      FIELD(lastActivitySecs, std::to_string(22 * 3600 + 45 * 60 + 10)),
-      FIELD(carrierLost, "0"),
+      FIELD(bbs.userName, "SysOp"),
+      FIELD(bbs.firstName, "SysOp"),
+      FIELD(bbs.minutesLeftAtStart, "999"),
+      FIELD(bbs.timesOn, "1"),
+      FIELD(startup.bbsName, "Local"),
+      FIELD(bbs.commPort, "1"),
+      FIELD(bbs.isSysop, "1"),
+      FIELD(bbs.localMode, "1"),
+      FIELD(bbs.nodeNumber, "1"),
+      FIELD(bbs.displayOn, "-1"),
+      FIELD(bbs.logonTimeText, "22:45"),
+      FIELD(bbs.logonMinute, "1365"),
+      FIELD(bbs.lastCallDate, "031796"),
+      FIELD(bbs.connectSpeedText, "LOCAL"),
+      FIELD(bbs.portSpeedText, "LOCAL"),
+      FIELD(bbs.ansiDetected, "-1"),
+      FIELD(bbs.graphicsOn, "-1"),
+      FIELD(bbs.timeAdjust, "0"),
+      FIELD(startup.crlfText, "\r\n"),
+      FIELD(startup.escText, "\x1b"),
+      FIELD(startup.spaceText, " "),
+      FIELD(startup.doorStartMinute, "1365"),
+      FIELD(run.lastActivitySecs, std::to_string(22 * 3600 + 45 * 60 + 10)),
+      FIELD(run.carrierLost, "0"),
   });
 }
 
@@ -106,11 +106,11 @@ TEST(StartupTest, LocalAndFdCountOnlyAsWordsOfTheirOwn) {
                     Config((visit.dir / c.configDir / "DOOR.SYS").string()));
     const std::string cfg = (visit.dir / c.configDir / "door.cfg").string();
     EXPECT_EQ(Start(visit, cfg + c.tail), -1) << c.name;
-    EXPECT_EQ(session.localMode, c.local) << c.name;
-    EXPECT_EQ(session.useFossil, c.fossil) << c.name;
+    EXPECT_EQ(session.bbs.localMode, c.local) << c.name;
+    EXPECT_EQ(session.bbs.useFossil, c.fossil) << c.name;
     EXPECT_EQ(visit.fake.lineImpl.opens, c.local ? 0 : 1) << c.name;
     if (!c.local) {
-      EXPECT_EQ(session.userName, "John Doe") << c.name;
+      EXPECT_EQ(session.bbs.userName, "John Doe") << c.name;
       EXPECT_EQ(visit.fake.lineImpl.lastMode, c.fossil ? LineMode::Fossil : LineMode::Uart)
           << c.name;
     }
@@ -119,15 +119,15 @@ TEST(StartupTest, LocalAndFdCountOnlyAsWordsOfTheirOwn) {
 
 TEST(StartupTest, CommandLineHasWordSplitsAtBlanks) {
   test::Visit visit;
-  session.commandLine = "  door.cfg\t/fd   LoCaL ";
+  session.startup.commandLine = "  door.cfg\t/fd   LoCaL ";
   EXPECT_TRUE(CommandLineHasWord("/FD"));
   EXPECT_TRUE(CommandLineHasWord("LOCAL"));
   EXPECT_TRUE(CommandLineHasWord("DOOR.CFG"));
   EXPECT_FALSE(CommandLineHasWord("DOOR"));
-  session.commandLine = "/usr/local/door.cfg /FD5";
+  session.startup.commandLine = "/usr/local/door.cfg /FD5";
   EXPECT_FALSE(CommandLineHasWord("LOCAL"));
   EXPECT_FALSE(CommandLineHasWord("/FD"));
-  session.commandLine = "";
+  session.startup.commandLine = "";
   EXPECT_FALSE(CommandLineHasWord("LOCAL"));
 }
 
@@ -154,8 +154,8 @@ TEST(StartupTest, InterruptLineRules) {
     test::Visit visit;
     if (c.irqVariable != nullptr) visit.fake.env["IRQ"] = c.irqVariable;
     EXPECT_EQ(Start(visit, c.line), -1) << c.line;
-    EXPECT_EQ(session.irq, c.irq) << c.line;
-    EXPECT_EQ(session.useFossil, c.fossil) << c.line;
+    EXPECT_EQ(session.startup.irq, c.irq) << c.line;
+    EXPECT_EQ(session.bbs.useFossil, c.fossil) << c.line;
   }
 }
 
@@ -167,9 +167,9 @@ TEST(StartupTest, EnvironmentReferencesAreExpandedAtTheirFirstPlace) {
   visit.WriteFile("node1/DOOR.SYS", Fixture("doorsys/DOOR.SYS"));
   visit.WriteFile("DOOR.CFG", Config(" %PCBDRIVE%%PCBDIR%/DOOR.SYS "));
   EXPECT_EQ(Start(visit, "DOOR.CFG"), -1);
-  EXPECT_EQ(session.dropFilePath, dir + "/node1/DOOR.SYS");
-  EXPECT_EQ(session.userName, "John Doe");
-  EXPECT_EQ(session.dropFileKind, DropFileKind::DoorSys);
+  EXPECT_EQ(session.startup.dropFilePath, dir + "/node1/DOOR.SYS");
+  EXPECT_EQ(session.bbs.userName, "John Doe");
+  EXPECT_EQ(session.bbs.dropFileKind, DropFileKind::DoorSys);
 
   // A second reference stays as written; references in any case; an unset one is empty.
   test::Visit second;
@@ -178,8 +178,8 @@ TEST(StartupTest, EnvironmentReferencesAreExpandedAtTheirFirstPlace) {
   second.fake.env["PCBNODE"] = "3";
   second.WriteFile("DOOR.CFG", Config("%pcbdrive%%PCBDIR%/%PCBDIR%/n%PCBNODE%%WCNODEID%/door.sys"));
   EXPECT_NE(Start(second, "DOOR.CFG"), -1);  // no such file: the reader's trap
-  EXPECT_EQ(session.dropFilePath, "/bbs/pcb/%PCBDIR%/n3/door.sys");
-  EXPECT_EQ(session.dropFileKind, DropFileKind::DoorSys);
+  EXPECT_EQ(session.startup.dropFilePath, "/bbs/pcb/%PCBDIR%/n3/door.sys");
+  EXPECT_EQ(session.bbs.dropFileKind, DropFileKind::DoorSys);
 }
 
 TEST(StartupTest, DispatchByTheEndOfTheDropFileName) {
@@ -215,10 +215,10 @@ TEST(StartupTest, DispatchByTheEndOfTheDropFileName) {
     visit.WriteFile(std::string("node/") + c.fileName, Fixture(c.fixture));
     visit.WriteFile("DOOR.CFG", Config((visit.dir / "node" / c.nameInCfg).string()));
     EXPECT_EQ(Start(visit, "DOOR.CFG"), -1) << c.fileName;
-    EXPECT_EQ(session.dropFileKind, c.kind) << c.fileName;
-    EXPECT_EQ(session.userName, c.userName) << c.fileName;
-    EXPECT_EQ(session.firstName, c.firstName) << c.fileName;
-    EXPECT_EQ(session.bbsName, "Cherry BBS") << c.fileName;
+    EXPECT_EQ(session.bbs.dropFileKind, c.kind) << c.fileName;
+    EXPECT_EQ(session.bbs.userName, c.userName) << c.fileName;
+    EXPECT_EQ(session.bbs.firstName, c.firstName) << c.fileName;
+    EXPECT_EQ(session.startup.bbsName, "Cherry BBS") << c.fileName;
   }
 }
 
@@ -229,11 +229,11 @@ TEST(StartupTest, UserInfoDatIsReadAfterTheDoorSysBesideIt) {
   const std::string path = (visit.dir / "wc" / "userinfo.dat").string();
   visit.WriteFile("DOOR.CFG", Config(path));
   EXPECT_EQ(Start(visit, "DOOR.CFG"), -1);
-  EXPECT_EQ(session.dropFileKind, DropFileKind::UserInfoDat);
-  EXPECT_EQ(session.dropFilePath, path);
-  EXPECT_EQ(session.userName, "Jim Harrer");
-  EXPECT_EQ(session.aliasName, "THEBOSS");
-  EXPECT_EQ(session.city, "Springfield, IL");
+  EXPECT_EQ(session.bbs.dropFileKind, DropFileKind::UserInfoDat);
+  EXPECT_EQ(session.startup.dropFilePath, path);
+  EXPECT_EQ(session.bbs.userName, "Jim Harrer");
+  EXPECT_EQ(session.bbs.aliasName, "THEBOSS");
+  EXPECT_EQ(session.bbs.city, "Springfield, IL");
 
   // Without its DOOR.SYS the run ends in the DOOR.SYS check.
   test::Visit lone;
@@ -262,15 +262,15 @@ TEST(StartupTest, ConfigurationNamesAndGtUserPortAndNode) {
     visit.WriteFile("DOOR.CFG", Config((visit.dir / "GTUSER.BBS").string(), c.extra));
     EXPECT_EQ(Start(visit, "DOOR.CFG"), -1);
     test::ExpectFields({
-        FIELD(commPortText, c.portText),
-        FIELD(commPort, std::to_string(c.port)),
-        FIELD(nodeNumber, std::to_string(c.node)),
-        FIELD(bbsName, "Cherry BBS"),
-        FIELD(sysopFirstName, "Jane"),
-        FIELD(sysopLastName, "Sysop"),
-        FIELD(sysopName, "Jane Sysop"),
-        FIELD(configFileName, "DOOR.CFG"),
-        FIELD(minutesLeftAtStart, "35"),
+        FIELD(bbs.commPortText, c.portText),
+        FIELD(bbs.commPort, std::to_string(c.port)),
+        FIELD(bbs.nodeNumber, std::to_string(c.node)),
+        FIELD(startup.bbsName, "Cherry BBS"),
+        FIELD(bbs.sysopFirstName, "Jane"),
+        FIELD(bbs.sysopLastName, "Sysop"),
+        FIELD(bbs.sysopName, "Jane Sysop"),
+        FIELD(startup.configFileName, "DOOR.CFG"),
+        FIELD(bbs.minutesLeftAtStart, "35"),
     });
   }
 }
@@ -280,7 +280,7 @@ TEST(StartupTest, ADropFileThatSaysLocalMakesALocalRun) {
   visit.WriteFile("DOOR.SYS", Fixture("doorsys_padded/DOOR.SYS"));
   visit.WriteFile("DOOR.CFG", Config((visit.dir / "DOOR.SYS").string()));
   EXPECT_EQ(Start(visit, "DOOR.CFG"), -1);
-  EXPECT_EQ(session.localMode, 1);
+  EXPECT_EQ(session.bbs.localMode, 1);
   EXPECT_EQ(visit.fake.lineImpl.opens, 0);
 }
 
@@ -293,11 +293,11 @@ TEST(StartupTest, ADropFileThatSaysLocalIsStillACallerOnTheStreams) {
     visit.WriteFile("DOOR.SYS", Fixture("doorsys_padded/DOOR.SYS"));
     visit.WriteFile("DOOR.CFG", Config((visit.dir / "DOOR.SYS").string()));
     EXPECT_EQ(Start(visit, line), -1);
-    EXPECT_EQ(session.localMode, 0);
+    EXPECT_EQ(session.bbs.localMode, 0);
     EXPECT_EQ(visit.fake.lineImpl.opens, 1);
     EXPECT_TRUE(visit.fake.lineImpl.open);
     EXPECT_EQ(visit.fake.lineImpl.lastMode, LineMode::Fossil);
-    EXPECT_EQ(session.connectSpeedText, "LOCAL");  // handed back to the BBS as it was
+    EXPECT_EQ(session.bbs.connectSpeedText, "LOCAL");  // handed back to the BBS as it was
   }
 }
 
@@ -364,7 +364,7 @@ TEST(StartupTest, MissingOrShortConfigurationFileEndsInTheTrap) {
   visit.WriteFile("DOOR.SYS", Fixture("doorsys/DOOR.SYS"));
   visit.WriteFile("DOOR.CFG", (visit.dir / "DOOR.SYS").string() + "\nBBS\nJane\nSysop");
   EXPECT_EQ(Start(visit, "door.cfg"), -1);
-  EXPECT_EQ(session.sysopName, "Jane Sysop");
+  EXPECT_EQ(session.bbs.sysopName, "Jane Sysop");
 }
 
 TEST(StartupTest, AMissingDropFileIsTheReadersCheck) {
@@ -423,7 +423,7 @@ TEST(StartupTest, AFossilDriverThatDoesNotAnswerIsNotedAndTheRunGoesOn) {
   EXPECT_EQ(Start(visit, "DOOR.CFG /FD"), -1);
   InstallPlatform(&visit.fake);
   EXPECT_GE(visit.fake.clockImpl.MonotonicMs() - before, 4900);  // 5 s of 18.2 Hz ticks
-  EXPECT_NE(session.portStatus, 6484);
+  EXPECT_NE(session.startup.portStatus, 6484);
   EXPECT_TRUE(line.open);
   EXPECT_NE(visit.LocalLine(10).find("Fossil driver not initialized!"), std::string::npos);
 }
@@ -454,9 +454,9 @@ TEST(StartupTest, ARemoteCallerIsServedOnTheLineGivenWhateverThePortSays) {
     visit.WriteFile(c.dropName, c.bytes);
     visit.WriteFile("DOOR.CFG", Config((visit.dir / c.dropName).string()));
     EXPECT_EQ(Start(visit, "DOOR.CFG" + c.words), c.status);
-    EXPECT_EQ(session.localMode, c.status == -1 ? 0 : 1);
+    EXPECT_EQ(session.bbs.localMode, c.status == -1 ? 0 : 1);
     EXPECT_EQ(visit.fake.lineImpl.opens, c.fossil ? 1 : 0);
-    EXPECT_NE(session.connectSpeedText, "LOCAL");
+    EXPECT_NE(session.bbs.connectSpeedText, "LOCAL");
     if (c.fossil) {
       EXPECT_EQ(visit.fake.lineImpl.lastMode, LineMode::Fossil);
       EXPECT_TRUE(visit.fake.lineImpl.open);

@@ -20,17 +20,17 @@ constexpr std::uint8_t kFlag = 0xF0;  // blinking black on grey
 // A caller at 10:00 who logged on at 09:50, with an hour left when the door started.
 void Start(Visit& v, DropFileKind kind = DropFileKind::DoorSys) {
   StartCallerRun(v, {.kind = kind});
-  session.nodeNumber = 3;
-  session.connectSpeedText = "38400";
-  session.errorCorrecting = 1;
-  session.programVersion = "  Version 2.3";
-  session.logonTimeText = "09:50";
-  session.logonMinute = 9 * 60 + 50;
-  session.lastCallDate = "03-15-96";
-  session.totalUploads = 3;
-  session.totalDownloads = 7;
-  session.cursorRow = 7;
-  session.cursorCol = 12;
+  session.bbs.nodeNumber = 3;
+  session.bbs.connectSpeedText = "38400";
+  session.bbs.errorCorrecting = 1;
+  session.game.programVersion = "  Version 2.3";
+  session.bbs.logonTimeText = "09:50";
+  session.bbs.logonMinute = 9 * 60 + 50;
+  session.bbs.lastCallDate = "03-15-96";
+  session.bbs.totalUploads = 3;
+  session.bbs.totalDownloads = 7;
+  session.run.cursorRow = 7;
+  session.run.cursorCol = 12;
   v.fake.lineImpl.received.clear();
 }
 
@@ -46,7 +46,7 @@ struct Row {
 TEST(DoorStatusLine, CallerDataAtItsColumnsAndColours) {
   Visit v;
   Start(v, DropFileKind::PcboardSys);
-  session.sysopFlagText = "X";
+  session.bbs.sysopFlagText = "X";
   EXPECT_EQ(DoorStatusLine(), 60);
 
   EXPECT_EQ(v.LocalRow(24), Row()
@@ -69,7 +69,7 @@ TEST(DoorStatusLine, CallerDataAtItsColumnsAndColours) {
   EXPECT_EQ(v.LocalCell(24, 74).attr, kFlag);
   EXPECT_EQ(v.LocalCell(24, 75).attr, kBar);
   EXPECT_EQ(v.LocalCell(25, 80).attr, kBar);
-  EXPECT_EQ(session.statusHelpShown, 0);
+  EXPECT_EQ(session.run.statusHelpShown, 0);
 
   // Drawn with the local screen's own controls, which are left as the door needs them.
   const ScreenModel& local = v.localScreen();
@@ -91,24 +91,26 @@ TEST(DoorStatusLine, FieldsThatChangeWithTheSession) {
     int row, col;
     std::string shown;
   } cases[] = {
-      {"node 12 fills the field", [] { session.nodeNumber = 12; }, 24, 1, "12(38400E)"},
-      {"a local run has no E", [] { session.localMode = 1; }, 24, 1, "3 (38400) Jane"},
-      {"no error correction, no E", [] { session.errorCorrecting = 0; }, 24, 3, "(38400) "},
+      {"node 12 fills the field", [] { session.bbs.nodeNumber = 12; }, 24, 1, "12(38400E)"},
+      {"a local run has no E", [] { session.bbs.localMode = 1; }, 24, 1, "3 (38400) Jane"},
+      {"no error correction, no E", [] { session.bbs.errorCorrecting = 0; }, 24, 3, "(38400) "},
       {"a long name pushes the program along",
-       [] { session.userName = "Bartholomew Fitzgerald-Smithers"; }, 24, 35,
+       [] { session.bbs.userName = "Bartholomew Fitzgerald-Smithers"; }, 24, 35,
        "Smithers Cherrytumbler"},
-      {"1000 minutes left take four columns", [] { session.minutesLeftAtStart = 1000; }, 25, 69,
+      {"1000 minutes left take four columns", [] { session.bbs.minutesLeftAtStart = 1000; }, 25, 69,
        " 1000 "},
-      {"999 minutes left take three", [] { session.minutesLeftAtStart = 999; }, 25, 69, "  999 "},
-      {"1000 minutes used", [] { session.logonMinute = 600 - 1000 + 1440; }, 24, 69, " 1000 "},
-      {"times on 12345", [] { session.timesOn = 12345; }, 25, 27, "Times On=12,345  Up:Dn"},
-      {"times on 1234", [] { session.timesOn = 1234; }, 25, 27, "Times On=1,234  Up:Dn"},
-      {"times on 123", [] { session.timesOn = 123; }, 25, 27, "Times On=123  Up:Dn"},
-      {"times on 12", [] { session.timesOn = 12; }, 25, 27, "Times On=12  Up:Dn"},
-      {"no ANSI", [] { session.ansiDetected = 0; }, 25, 1, "A "},
-      {"no flag for other drop files", [] { session.sysopFlagText.assign(1, 'X'); }, 24, 73,
+      {"999 minutes left take three", [] { session.bbs.minutesLeftAtStart = 999; }, 25, 69,
+       "  999 "},
+      {"1000 minutes used", [] { session.bbs.logonMinute = 600 - 1000 + 1440; }, 24, 69, " 1000 "},
+      {"times on 12345", [] { session.bbs.timesOn = 12345; }, 25, 27, "Times On=12,345  Up:Dn"},
+      {"times on 1234", [] { session.bbs.timesOn = 1234; }, 25, 27, "Times On=1,234  Up:Dn"},
+      {"times on 123", [] { session.bbs.timesOn = 123; }, 25, 27, "Times On=123  Up:Dn"},
+      {"times on 12", [] { session.bbs.timesOn = 12; }, 25, 27, "Times On=12  Up:Dn"},
+      {"no ANSI", [] { session.bbs.ansiDetected = 0; }, 25, 1, "A "},
+      {"no flag for other drop files", [] { session.bbs.sysopFlagText.assign(1, 'X'); }, 24, 73,
        "0 09:50"},
-      {"the security level trimmed", [] { session.securityLevel = 110; }, 25, 15, "Sec(0)=110 "},
+      {"the security level trimmed", [] { session.bbs.securityLevel = 110; }, 25, 15,
+       "Sec(0)=110 "},
   };
   for (const auto& c : cases) {
     Visit v;
@@ -130,10 +132,10 @@ TEST(DoorStatusHelp, PcboardAndOtherKeyHelp) {
   for (const bool pcboard : {true, false}) {
     Visit v;
     Start(v, pcboard ? DropFileKind::UsersSys : DropFileKind::DorInfoDef);
-    session.pageBellOn = -1;
+    session.bbs.pageBellOn = -1;
     DoorStatusLine();
     DoorStatusHelp();
-    EXPECT_EQ(session.statusHelpShown, 1);
+    EXPECT_EQ(session.run.statusHelpShown, 1);
     EXPECT_EQ(v.LocalRow(24), Row().At(1, "3 ").At(3, pcboard ? arrowsPcboard : arrowsOther).text);
     EXPECT_EQ(v.LocalRow(25),
               Row()
@@ -147,7 +149,7 @@ TEST(DoorStatusHelp, PcboardAndOtherKeyHelp) {
 
     // Home again brings back the caller data.
     DoorStatusHelp();
-    EXPECT_EQ(session.statusHelpShown, 0);
+    EXPECT_EQ(session.run.statusHelpShown, 0);
     EXPECT_EQ(v.localScreen().Text(25, 60, 9), "HOME=Help");
     EXPECT_EQ(v.fake.lineImpl.received, "");
   }
@@ -156,10 +158,10 @@ TEST(DoorStatusHelp, PcboardAndOtherKeyHelp) {
 TEST(DoorStatusLine, WithTheLocalDisplayOffOnlyTheMinutesAreCounted) {
   Visit v;
   Start(v);
-  session.displayOn = 0;
+  session.bbs.displayOn = 0;
   v.fake.clockImpl.Set({1996, 3, 17}, 10, 25, 0);
   EXPECT_EQ(DoorStatusLine(), 35);
-  EXPECT_EQ(session.minutesUsed, 35);
+  EXPECT_EQ(session.bbs.minutesUsed, 35);
   EXPECT_EQ(v.LocalLine(24), "");
   EXPECT_EQ(v.LocalLine(25), "");
   DoorStatusHelp();
@@ -181,16 +183,16 @@ TEST(DoorComputeTimes, MinuteAccountingAcrossMidnightAndNeverBelowZero) {
   };
   for (const auto& c : cases) {
     Visit v;
-    session.doorStartMinute = static_cast<std::int16_t>(c.doorStart);
-    session.logonMinute = static_cast<std::int16_t>(c.logon);
-    session.minutesLeftAtStart = static_cast<std::int16_t>(c.atStart);
-    session.timeAdjust = static_cast<std::int16_t>(c.adjust);
+    session.startup.doorStartMinute = static_cast<std::int16_t>(c.doorStart);
+    session.bbs.logonMinute = static_cast<std::int16_t>(c.logon);
+    session.bbs.minutesLeftAtStart = static_cast<std::int16_t>(c.atStart);
+    session.bbs.timeAdjust = static_cast<std::int16_t>(c.adjust);
     v.fake.clockImpl.Set({1996, 3, 18}, c.hour, c.minute, 30);
     DoorComputeTimes();
-    EXPECT_EQ(session.nowMinute, c.now) << c.what;
-    EXPECT_EQ(session.minutesInDoor, c.inDoor) << c.what;
-    EXPECT_EQ(session.minutesUsed, c.used) << c.what;
-    EXPECT_EQ(session.minutesLeft, c.left) << c.what;
+    EXPECT_EQ(session.bbs.nowMinute, c.now) << c.what;
+    EXPECT_EQ(session.bbs.minutesInDoor, c.inDoor) << c.what;
+    EXPECT_EQ(session.bbs.minutesUsed, c.used) << c.what;
+    EXPECT_EQ(session.bbs.minutesLeft, c.left) << c.what;
   }
 }
 

@@ -43,7 +43,7 @@ TEST(DoorDetectTerminal, AnAnsiTerminalIsRecognisedAsSoonAsItAnswers) {
   v.fake.lineImpl.received.clear();
   const std::int64_t before = v.fake.clockImpl.MonotonicMs();
   DoorDetectTerminal();
-  EXPECT_EQ(session.ansiDetected, -1);
+  EXPECT_EQ(session.bbs.ansiDetected, -1);
   EXPECT_EQ(v.fake.lineImpl.received, kProbe);
   EXPECT_EQ(v.fake.lineImpl.pending, "");  // the rest of the answer is not left for the game
   EXPECT_LT(SecondsSpent(v, before), 0.1);
@@ -62,7 +62,7 @@ TEST(DoorDetectTerminal, AnAnswerInPiecesIsTakenWholeAndTheWaitEndsAtItsBracket)
   v.Caller("A");  // a key typed after the answer
   const std::int64_t before = v.fake.clockImpl.MonotonicMs();
   DoorDetectTerminal();
-  EXPECT_EQ(session.ansiDetected, -1);
+  EXPECT_EQ(session.bbs.ansiDetected, -1);
   EXPECT_EQ(v.fake.lineImpl.received, kProbe);
   EXPECT_EQ(v.fake.lineImpl.pending, "");  // no piece of the answer reaches the game
   EXPECT_EQ(v.fake.script.size(), 1u);     // nor was the key after it waited for
@@ -78,7 +78,7 @@ TEST(DoorDetectTerminal, ASilentTerminalCostsTwoAttemptsAndKeepsTheDropFilesWord
     v.fake.lineImpl.received.clear();
     const std::int64_t before = v.fake.clockImpl.MonotonicMs();
     DoorDetectTerminal();
-    EXPECT_EQ(session.ansiDetected, fromDropFile);
+    EXPECT_EQ(session.bbs.ansiDetected, fromDropFile);
     EXPECT_EQ(v.fake.lineImpl.received, kProbe + kProbe);
     EXPECT_GT(SecondsSpent(v, before), 3.7);
     EXPECT_LT(SecondsSpent(v, before), 4.2);
@@ -94,7 +94,7 @@ TEST(DoorDetectTerminal, KeysTypedDuringTheWaitAreDiscardedAndABracketCounts) {
     StartCallerRun(v, {.ansi = false});
     DoorDetectTerminal();
     const bool bracket = std::string(typed).find('[') != std::string::npos;
-    EXPECT_EQ(session.ansiDetected, bracket ? -1 : 0) << typed;
+    EXPECT_EQ(session.bbs.ansiDetected, bracket ? -1 : 0) << typed;
     EXPECT_EQ(platform.typing.pending, "") << typed;
     EXPECT_EQ(platform.typing.received, bracket ? kProbe : kProbe + kProbe) << typed;
     InstallPlatform(&v.fake);
@@ -103,10 +103,10 @@ TEST(DoorDetectTerminal, KeysTypedDuringTheWaitAreDiscardedAndABracketCounts) {
 
 TEST(DoorDetectTerminal, ALocalRunIsAnsiAtOnce) {
   Visit v;
-  session.localMode = 1;
+  session.bbs.localMode = 1;
   const std::int64_t before = v.fake.clockImpl.MonotonicMs();
   DoorDetectTerminal();
-  EXPECT_EQ(session.ansiDetected, -1);
+  EXPECT_EQ(session.bbs.ansiDetected, -1);
   EXPECT_EQ(v.fake.clockImpl.MonotonicMs(), before);
   EXPECT_EQ(v.fake.lineImpl.received, "");
 }

@@ -67,7 +67,7 @@ TEST(InactivityTimeout, CallerTypingEvery299SecondsIsNeverTimedOut) {
   v.Caller("\r");
 
   EXPECT_EQ(v.RunCode(WaitForBet), -1);
-  EXPECT_EQ(session.lastInput, "12");
+  EXPECT_EQ(session.run.lastInput, "12");
   EXPECT_EQ(RowWith(v.callerScreen(), "Keyboard timeout"), 0);
 }
 
@@ -87,9 +87,9 @@ TEST(InactivityTimeout, CallerIdleAcrossMidnightIsTimedOut) {
 TEST(InactivityTimeout, LimitBelowOneMinuteBecomesFiveMinutes) {
   Visit v;
   StartCallerRun(v);
-  session.idleTimeoutSecs = 59;
+  session.run.idleTimeoutSecs = 59;
   EXPECT_EQ(v.RunCode([] { DoorCheckTime(DoorSecondsOfDay() - 200); }), -1);
-  EXPECT_EQ(session.idleTimeoutSecs, 300);
+  EXPECT_EQ(session.run.idleTimeoutSecs, 300);
 }
 
 TEST(TimeLimit, TwoMinutesLeftContinuesAndOneMinuteEndsTheVisit) {
@@ -97,12 +97,12 @@ TEST(TimeLimit, TwoMinutesLeftContinuesAndOneMinuteEndsTheVisit) {
     Visit v;
     StartCallerRun(v, {.minutesLeftAtStart = left});
     DoorComputeTimes();
-    ASSERT_EQ(session.minutesLeft, left);
+    ASSERT_EQ(session.bbs.minutesLeft, left);
     v.Caller("7\r");
     const int status = v.RunCode(WaitForBet);
     if (left == 2) {
       EXPECT_EQ(status, -1);
-      EXPECT_EQ(session.lastInput, "7");
+      EXPECT_EQ(session.run.lastInput, "7");
       EXPECT_EQ(RowWith(v.callerScreen(), kExpiredText), 0);
     } else {
       EXPECT_EQ(status, 0);
@@ -116,11 +116,11 @@ TEST(TimeLimit, UpArrowWithOneMinuteLeftGivesSix) {
   Visit v;
   StartCallerRun(v, {.minutesLeftAtStart = 1});
   DoorComputeTimes();
-  ASSERT_EQ(session.minutesLeft, 1);
-  session.keyCode = static_cast<std::int16_t>(key::kUp);
+  ASSERT_EQ(session.bbs.minutesLeft, 1);
+  session.run.keyCode = static_cast<std::int16_t>(key::kUp);
   DoorSysopKey();
-  EXPECT_EQ(session.timeAdjust, -5);
-  EXPECT_EQ(session.minutesLeft, 6);
+  EXPECT_EQ(session.bbs.timeAdjust, -5);
+  EXPECT_EQ(session.bbs.minutesLeft, 6);
   EXPECT_EQ(v.RunCode([] { DoorCheckTime(DoorSecondsOfDay()); }), -1);
 }
 
@@ -128,13 +128,13 @@ TEST(MinuteAccounting, DoorStartedBeforeMidnightCountsOnAfterIt) {
   Visit v;
   v.fake.clockImpl.Set({1996, 3, 17}, 23, 50, 0);
   StartCallerRun(v);
-  session.logonMinute = 23 * 60 + 45;
+  session.bbs.logonMinute = 23 * 60 + 45;
   v.fake.clockImpl.Set({1996, 3, 18}, 0, 10, 0);
   DoorComputeTimes();
-  EXPECT_EQ(session.nowMinute, 1450);
-  EXPECT_EQ(session.minutesInDoor, 20);
-  EXPECT_EQ(session.minutesUsed, 25);
-  EXPECT_EQ(session.minutesLeft, 40);
+  EXPECT_EQ(session.bbs.nowMinute, 1450);
+  EXPECT_EQ(session.bbs.minutesInDoor, 20);
+  EXPECT_EQ(session.bbs.minutesUsed, 25);
+  EXPECT_EQ(session.bbs.minutesLeft, 40);
 }
 
 TEST(LineRefresh, LongIdleSpellReopensTheLineInTheSameModeAndKeepsItUsable) {
@@ -154,8 +154,8 @@ TEST(LineRefresh, LongIdleSpellReopensTheLineInTheSameModeAndKeepsItUsable) {
     EXPECT_GE(v.fake.lineImpl.opens, 2);
     EXPECT_TRUE(v.fake.lineImpl.open);
     EXPECT_EQ(v.fake.lineImpl.lastMode, fossil ? LineMode::Fossil : LineMode::Uart);
-    EXPECT_EQ(session.lastInput, "ok");
-    EXPECT_EQ(session.carrierLost, 0);
+    EXPECT_EQ(session.run.lastInput, "ok");
+    EXPECT_EQ(session.run.carrierLost, 0);
     EXPECT_EQ(RowWith(v.callerScreen(), "Fossil driver"), 0);
   }
 }
@@ -178,9 +178,9 @@ TEST(LineRefresh, BothWindowsRefreshAndLocalRunsNever) {
     Visit v;
     StartCallerRun(v);
     PortClose();
-    session.localMode = 1;
-    session.connectSpeedText = "LOCAL";
-    session.commandLine = "LOCAL";
+    session.bbs.localMode = 1;
+    session.bbs.connectSpeedText = "LOCAL";
+    session.startup.commandLine = "LOCAL";
     const int opens = v.fake.lineImpl.opens;
     const std::int64_t base = v.fake.clockImpl.MonotonicMs();
     IdleUntil(v, base, 130);
@@ -225,12 +225,12 @@ TEST(LineRefresh, FossilThatNoLongerAnswersIsReportedAndTheDoorGoesOn) {
 void StartDoorSysRun(Visit& v) {
   v.WriteFile("DOOR.SYS", "left as it was\r\n");
   StartCallerRun(v, {.kind = DropFileKind::DoorSys});
-  session.dropFilePath = "DOOR.SYS";
-  session.commPortText = "COM1:";
+  session.startup.dropFilePath = "DOOR.SYS";
+  session.bbs.commPortText = "COM1:";
 }
 
 void ExpectCarrierLossEnding(const Visit& v) {
-  EXPECT_EQ(session.carrierLost, 1);
+  EXPECT_EQ(session.run.carrierLost, 1);
   EXPECT_EQ(v.LocalLine(10), std::string(19, ' ') + "Carrier lost ... Loading Test BBS");
   EXPECT_EQ(v.LocalCell(10, 20).fg(), 12);
   EXPECT_EQ(v.LocalCell(10, 37).fg(), 11);
@@ -295,7 +295,7 @@ TEST(CarrierWatch, LossJustAsTheTimeoutIsDueEndsTheRunOnce) {
 TEST(CarrierWatch, HandlerThatRunsAgainOnlyEndsTheRun) {
   Visit v;
   StartDoorSysRun(v);
-  session.carrierLost = 1;
+  session.run.carrierLost = 1;
   EXPECT_EQ(v.RunCode([] { DoorCarrierLost(); }), 0);
   EXPECT_EQ(RowWith(v.localScreen(), "Carrier lost"), 0);
   EXPECT_EQ(v.ReadFile("DOOR.SYS"), "left as it was\r\n");

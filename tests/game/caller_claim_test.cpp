@@ -72,7 +72,7 @@ TEST_F(CallerClaimTest, TheCheckRefusesWhileAnotherRunPlaysAndAfterItSaved) {
   LoadPlayer(game);
   ASSERT_TRUE(game.player.isNewPlayer);
 
-  CallerClaim elsewhere = ClaimCallersGame(kPlayers, session.userName);
+  CallerClaim elsewhere = ClaimCallersGame(kPlayers, session.bbs.userName);
   CheckPlayedToday(game);
   EXPECT_TRUE(game.player.playedToday) << "admitted while another run plays the game";
   EXPECT_EQ(game.callerClaim, nullptr);

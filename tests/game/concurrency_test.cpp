@@ -33,7 +33,7 @@ std::string NodeName(int node) {
 // jackpot, breaks the bank and is saved. Returns the process's exit status.
 int RunNode(GameState game, const std::string& caller, double amount, int readyFd, int goFd) {
   try {
-    session.userName = caller;
+    session.bbs.userName = caller;
     LoadPlayer(game);
     if (!game.player.isNewPlayer) return 3;
     char byte = 1;
@@ -164,7 +164,7 @@ bool AwaitGo(int fd) {
 // grows it after the wins, saving after each pull.
 int RunJackpotNode(GameState game, int node, int readyFd, int winsGoFd, int wonFd, int savesGoFd) {
   try {
-    session.userName = (IsWinner(node) ? "Winner " : "Grower ") + std::to_string(node);
+    session.bbs.userName = (IsWinner(node) ? "Winner " : "Grower ") + std::to_string(node);
     LoadPlayer(game);
     LoadJackpot(game);
     if (game.jackpot != kJackpotOnFile) return 3;

@@ -203,26 +203,26 @@ inline LinePay ExpectedPay(const std::string& p) {
 
 // A door session as a LOCAL start-up leaves it, for calling game code directly.
 inline void LocalSession(Visit& visit) {
-  session.userName = "SysOp";
-  session.firstName = "SysOp";
-  session.bbsName = "Local";
-  session.localMode = 1;
-  session.displayOn = -1;
-  session.ansiDetected = -1;
-  session.graphicsOn = -1;
-  session.connectSpeedText = "LOCAL";
-  session.escText = "\x1b";
-  session.crlfText = "\r\n";
-  session.spaceText = " ";
-  session.cursorRow = 1;
-  session.cursorCol = 1;
-  session.minutesLeftAtStart = 999;
-  session.minutesLeft = 999;
-  session.timeAllowed = 999;
-  session.doorStartMinute = 600;
-  session.logonMinute = 600;
-  session.lastActivitySecs = 36000;
-  session.idleTimeoutSecs = 300;
+  session.bbs.userName = "SysOp";
+  session.bbs.firstName = "SysOp";
+  session.startup.bbsName = "Local";
+  session.bbs.localMode = 1;
+  session.bbs.displayOn = -1;
+  session.bbs.ansiDetected = -1;
+  session.bbs.graphicsOn = -1;
+  session.bbs.connectSpeedText = "LOCAL";
+  session.startup.escText = "\x1b";
+  session.startup.crlfText = "\r\n";
+  session.startup.spaceText = " ";
+  session.run.cursorRow = 1;
+  session.run.cursorCol = 1;
+  session.bbs.minutesLeftAtStart = 999;
+  session.bbs.minutesLeft = 999;
+  session.bbs.timeAllowed = 999;
+  session.startup.doorStartMinute = 600;
+  session.bbs.logonMinute = 600;
+  session.run.lastActivitySecs = 36000;
+  session.run.idleTimeoutSecs = 300;
   visit.fake.consoleImpl.SetScrollRegion(1, 23);
 }
 

@@ -39,32 +39,34 @@ std::uint64_t FreshGeneratorState() {
 const Piece kPieces[] = {
     {"the session's fields",
      [](Visit&) {
-       session.userName = "Jane Caller";
-       session.lastInput = "100";
-       session.timeAdjust = 5;
+       session.bbs.userName = "Jane Caller";
+       session.run.lastInput = "100";
+       session.bbs.timeAdjust = 5;
      },
      [] {
-       return session.userName.empty() && session.lastInput.empty() && session.timeAdjust == 0;
+       return session.bbs.userName.empty() && session.run.lastInput.empty() &&
+              session.bbs.timeAdjust == 0;
      }},
-    {"the CR the caller's line ended with", [](Visit&) { session.callerInput.Feed('\r', 0); },
-     [] { return session.callerInput.Fresh(); }},
-    {"the held line's status refresh", [](Visit&) { session.heldStatusMs = 123456; },
-     [] { return session.heldStatusMs == 0; }},
+    {"the CR the caller's line ended with", [](Visit&) { session.run.callerInput.Feed('\r', 0); },
+     [] { return session.run.callerInput.Fresh(); }},
+    {"the held line's status refresh", [](Visit&) { session.run.heldStatusMs = 123456; },
+     [] { return session.run.heldStatusMs == 0; }},
     {"the hidden screen",
      [](Visit&) {
-       session.hiddenScreen.SetScrollRegion(1, 25);
-       session.hiddenScreen.Feed("left from the last caller");
+       session.run.hiddenScreen.SetScrollRegion(1, 25);
+       session.run.hiddenScreen.Feed("left from the last caller");
      },
      [] {
-       return session.hiddenScreen.RowText(1) == std::string(80, ' ') &&
-              session.hiddenScreen.ScrollTop() == 1 && session.hiddenScreen.ScrollBottom() == 23;
+       return session.run.hiddenScreen.RowText(1) == std::string(80, ' ') &&
+              session.run.hiddenScreen.ScrollTop() == 1 &&
+              session.run.hiddenScreen.ScrollBottom() == 23;
      }},
     {"the caller input",
      [](Visit& v) {
-       session.callerInput.Use(&v.fake.lineImpl, CallerCoding{true, true});
-       session.callerInput.Feed(0x1b, 0);
+       session.run.callerInput.Use(&v.fake.lineImpl, CallerCoding{true, true});
+       session.run.callerInput.Feed(0x1b, 0);
      },
-     [] { return session.callerInput.Fresh(); }},
+     [] { return session.run.callerInput.Fresh(); }},
     {"the kept PCBoard records",
      [](Visit&) {
        PcboardRecords& kept = HeldDropFields<PcboardFields>(session.dropFields).records;

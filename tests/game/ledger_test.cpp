@@ -42,7 +42,7 @@ TEST_F(LedgerTest, KnownPlayerIsRewrittenWithStoredSpellingAndTodaysDate) {
   const std::string other = PlayerRec("Someone Else", "1", "2", "3", "01-01-1990");
   WriteRecords("data/PLAYERS.DAT",
                {other, PlayerRec("JOHN SMITH", "700", "300", "5000", "01-02-1995")});
-  session.userName = "  john smith ";
+  session.bbs.userName = "  john smith ";
   LoadPlayer(game);
   EXPECT_FALSE(game.player.isNewPlayer);
   EXPECT_EQ(game.player.recordNumber, 2);
@@ -103,7 +103,7 @@ TEST_F(LedgerTest, PartialRecordAtTheEndIsOverwrittenByTheNewPlayer) {
 }
 
 TEST_F(LedgerTest, NameLongerThanTheFieldIsFoundAgainOnTheNextVisit) {
-  session.userName = "Bartholomew Maximilian Fitzgerald-Worthington";
+  session.bbs.userName = "Bartholomew Maximilian Fitzgerald-Worthington";
   LoadPlayer(game);
   game.bank = 777;
   SavePlayer(game);
@@ -130,7 +130,7 @@ TEST_F(LedgerTest, OnceADayRule) {
   EXPECT_FALSE(game.player.playedToday);
 
   // A new player's lastPlayed is today's date, yet he is admitted.
-  session.userName = "Newcomer";
+  session.bbs.userName = "Newcomer";
   GameState fresh = game;
   LoadPlayer(fresh);
   ASSERT_TRUE(fresh.player.isNewPlayer);
@@ -144,9 +144,9 @@ TEST_F(LedgerTest, NewPlayersLoadedTogetherOnTwoNodesBothKeepTheirRecords) {
   const std::string existing = PlayerRec("Existing", "0", "0", "10", kToday);
   WriteRecords("data/PLAYERS.DAT", {existing});
   GameState nodeA = game, nodeB = game;
-  session.userName = "Ann";
+  session.bbs.userName = "Ann";
   LoadPlayer(nodeA);
-  session.userName = "Bob";
+  session.bbs.userName = "Bob";
   LoadPlayer(nodeB);
   ASSERT_EQ(nodeA.player.recordNumber, 2);
   ASSERT_EQ(nodeB.player.recordNumber, 2);

@@ -87,9 +87,9 @@ TEST(Flow, QuitFromTheMenuRewritesTheBulletinsAndLeavesTheGameDataAlone) {
   EXPECT_EQ(v.ReadFile("data/JACKPOT.DAT"), jackpot);
   EXPECT_TRUE(v.Exists("data/HIGH15.ANS"));
   EXPECT_TRUE(v.Exists("data/HIGH15.ASC"));
-  EXPECT_EQ(session.programName, "Cherrytumbler");
-  EXPECT_EQ(session.programVersion, "  Version 2.3");
-  EXPECT_EQ(session.commandLine, "LOCAL");
+  EXPECT_EQ(session.game.programName, "Cherrytumbler");
+  EXPECT_EQ(session.game.programVersion, "  Version 2.3");
+  EXPECT_EQ(session.startup.commandLine, "LOCAL");
 }
 
 TEST(Flow, UnknownMenuKeysAreReadAgainWithoutARedraw) {
@@ -237,8 +237,8 @@ TEST(Flow, TheGraphicsQuestionTakesOnlyYOrN) {
       .Caller("\r");
   EXPECT_EQ(v.Run(CallerTail(v)), 0);
   EXPECT_EQ(graphicsDuringGame, -1);
-  EXPECT_EQ(session.graphicsOn, 0);  // the BBS's own answer is never changed
-  EXPECT_FALSE(ColourInEffect());    // the BBS's setting is back before the goodbye
+  EXPECT_EQ(session.bbs.graphicsOn, 0);  // the BBS's own answer is never changed
+  EXPECT_FALSE(ColourInEffect());        // the BBS's setting is back before the goodbye
   EXPECT_TRUE(titleInColour);
 }
 
@@ -252,7 +252,7 @@ TEST(Flow, ADoorInitiatedExitHandsTheBbsItsOwnGraphicsAnswer) {
   v.Caller("y").Check([&] { colourAtTitle = ColourInEffect(); }).HangUp();
   v.Run(CallerTail(v));
   EXPECT_TRUE(colourAtTitle);
-  EXPECT_EQ(session.graphicsOn, 0);
+  EXPECT_EQ(session.bbs.graphicsOn, 0);
   const std::string written = v.ReadFile("DOOR.SYS");
   int present = 0;
   const auto lines = SplitDropLines(written, 52, false, present);
@@ -266,7 +266,7 @@ TEST(Flow, AMissingSetupFileEndsInTheTrapWithTheBbsGraphicsBack) {
   std::filesystem::remove(v.dir / "SETUP.DAT");
   v.Caller("Y");
   EXPECT_EQ(v.Run(CallerTail(v)), 1);
-  EXPECT_EQ(session.graphicsOn, 0);
+  EXPECT_EQ(session.bbs.graphicsOn, 0);
   const std::string log = v.ReadFile("JAMBWERK.ERR");
   EXPECT_NE(log.find("ERROR #  53 "), std::string::npos) << log;
 }

@@ -16,7 +16,7 @@ using test::Visit;
 TEST(DrawReel, EveryShuffleSequenceCountsAsTheOddsSay) {
   GameVisit visit;
   test::LocalSession(visit);
-  session.displayOn = 0;  // nothing to look at: 46,656 draws
+  session.bbs.displayOn = 0;  // nothing to look at: 46,656 draws
   std::array<int, 7> counts{};
   visit.RunCode([&] {
     GameState game;

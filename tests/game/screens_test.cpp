@@ -284,7 +284,7 @@ TEST_F(ScreensTest, ReelAnimationRunsThroughEverySymbolAndStopsOnTheDrawnOne) {
   std::int16_t status = 0;
   visit.RunCode([&] {
     PortOpen(1, status, 0, 0);
-    session.localMode = 0;
+    session.bbs.localMode = 0;
     AnimateReel(13, 47, 3);
     PortClose();
   });
@@ -309,7 +309,7 @@ TEST_F(ScreensTest, LeverAnimationEightWritesAndColumn71AsDrawn) {
     DoorClearScreen(0);
     DrawMachineScreen();
     PortOpen(1, status, 0, 0);
-    session.localMode = 0;
+    session.bbs.localMode = 0;
     visit.fake.lineImpl.received.clear();
     for (int row = 1; row <= 11; ++row) before[row] = visit.localScreen().Text(row, 71, 1);
     AnimateLever();

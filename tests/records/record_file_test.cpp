@@ -25,24 +25,24 @@ namespace {
 class RecordFileTest : public ::testing::Test {
  protected:
   RecordFileTest() {
-    session.userName = "Jane Caller";
-    session.localMode = 1;
-    session.displayOn = -1;
-    session.ansiDetected = -1;
-    session.graphicsOn = -1;
-    session.connectSpeedText = "LOCAL";
-    session.escText = "\x1b";
-    session.crlfText = "\r\n";
-    session.spaceText = " ";
-    session.cursorRow = 1;
-    session.cursorCol = 1;
-    session.doorStartMinute = 600;
-    session.logonMinute = 600;
-    session.minutesLeftAtStart = 999;
-    session.minutesLeft = 999;
-    session.timeAllowed = 999;
-    session.lastActivitySecs = 36000;
-    session.idleTimeoutSecs = 300;
+    session.bbs.userName = "Jane Caller";
+    session.bbs.localMode = 1;
+    session.bbs.displayOn = -1;
+    session.bbs.ansiDetected = -1;
+    session.bbs.graphicsOn = -1;
+    session.bbs.connectSpeedText = "LOCAL";
+    session.startup.escText = "\x1b";
+    session.startup.crlfText = "\r\n";
+    session.startup.spaceText = " ";
+    session.run.cursorRow = 1;
+    session.run.cursorCol = 1;
+    session.startup.doorStartMinute = 600;
+    session.bbs.logonMinute = 600;
+    session.bbs.minutesLeftAtStart = 999;
+    session.bbs.minutesLeft = 999;
+    session.bbs.timeAllowed = 999;
+    session.run.lastActivitySecs = 36000;
+    session.run.idleTimeoutSecs = 300;
     visit.fake.consoleImpl.SetScrollRegion(1, 23);
   }
 

@@ -181,7 +181,7 @@ TEST(CallerCodecVisit, AWindowSizeReportAtTheMenuTypesNothing) {
       .Caller("Q")
       .Caller("\r");
   EXPECT_EQ(v.Run(CallerRun(v)), 0);
-  EXPECT_EQ(session.callerTelnet, 1);
+  EXPECT_EQ(session.startup.callerTelnet, 1);
   EXPECT_TRUE(menuBefore);
   EXPECT_TRUE(menuAfter) << "the report played a game";
   EXPECT_NE(v.fake.lineImpl.received.find("Thank you for playing!"), std::string::npos);
@@ -203,8 +203,8 @@ TEST(CallerCodecVisit, AUtf8CallerSeesTheBoxCharacters) {
       .Caller("Q")
       .Caller("\r");
   EXPECT_EQ(v.Run(CallerRun(v)), 0);
-  EXPECT_EQ(session.callerUtf8, 1);
-  EXPECT_EQ(session.callerTelnet, 0);
+  EXPECT_EQ(session.startup.callerUtf8, 1);
+  EXPECT_EQ(session.startup.callerTelnet, 0);
   EXPECT_EQ(titleRow.substr(11, 3), "\xda\xc4\xc4");  // the title's frame: top-left corner, lines
   EXPECT_EQ(titleRow.substr(68, 1), "\xbf");
   // No CP437 byte above 127 reached the caller raw.
@@ -243,8 +243,8 @@ ScreenModel Utf8TerminalScreen(const std::string& received) {
 TEST(CallerCodecVisit, AUtf8CallerSeesTheMachinesJackpotRowInPlace) {
   GameVisit v;
   test::StartCallerRun(v);
-  session.callerUtf8 = 1;
-  session.callerInput.Reset();
+  session.startup.callerUtf8 = 1;
+  session.run.callerInput.Reset();
   v.RunCode([] {
     DoorClearScreen(0);
     DrawMachineScreen();
@@ -260,15 +260,15 @@ TEST(CallerCodecVisit, AUtf8CallerSeesTheMachinesJackpotRowInPlace) {
     EXPECT_EQ(got.bg(), want.bg()) << "row 4, column " << col;
   }
   EXPECT_EQ(v.fake.lineImpl.received.find('\x10'), std::string::npos);
-  session.callerUtf8 = 0;
-  session.callerInput.Reset();
+  session.startup.callerUtf8 = 0;
+  session.run.callerInput.Reset();
 }
 
 TEST(CallerCodecVisit, TheCommandLineWordUtf8DoesTheSame) {
   GameVisit v;
   v.Caller("\r").Caller("Q").Caller("\r");
   EXPECT_EQ(v.Run(CallerRun(v) + " utf8"), 0);
-  EXPECT_EQ(session.callerUtf8, 1);
+  EXPECT_EQ(session.startup.callerUtf8, 1);
   EXPECT_NE(v.fake.lineImpl.received.find("\u250c\u2500\u2500"), std::string::npos);
 }
 
@@ -292,11 +292,11 @@ TEST(CallerCodecVisit, Cp437StaysTheDefault) {
   for (const auto& c : cases) {
     GameVisit v;
     if (c.env) v.fake.env["CHERRY_CALLER_UTF8"] = *c.env;
-    session.commandLine = CallerRun(v) + c.words;
+    session.startup.commandLine = CallerRun(v) + c.words;
     const std::string label = c.env.value_or("(unset)") + " /" + c.words;
     EXPECT_EQ(v.RunCode([] { DoorStartup(); }), -1) << label;
-    EXPECT_EQ(session.callerUtf8, c.utf8) << label;
-    EXPECT_EQ(session.useFossil, 1) << label;
+    EXPECT_EQ(session.startup.callerUtf8, c.utf8) << label;
+    EXPECT_EQ(session.bbs.useFossil, 1) << label;
   }
 }
 

@@ -111,7 +111,7 @@ TEST(SysopTerminal, C1BytesOfACallersTextOnTheLocalMirror) {
       StartCallerRun(v);
       SysopTerminal sysop(l.locale);
       v.fake.console().AddMirror(&sysop.term());
-      session.userName = "Jos" + half;
+      session.bbs.userName = "Jos" + half;
       v.RunCode([] { DoorStatusLine(); });
       v.fake.console().RemoveMirror(&sysop.term());
       if (!l.utf8) ExpectNoC1(sysop.Sent(), l.locale);
