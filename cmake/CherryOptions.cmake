@@ -2,7 +2,11 @@
 include(CheckPIESupported)
 check_pie_supported()
 function(cherry_target_options target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+                                           -Wsign-conversion)
+  if(CHERRY_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
     # g++ 12 at -O3 reports -Wrestrict inside its own inlined std::string code (GCC bug
     # 105329), not in ours; clang and lower optimisation levels stay quiet.

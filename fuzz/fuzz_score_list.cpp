@@ -41,14 +41,14 @@ std::vector<std::string> ReferenceListing(std::string_view file, const Layout& l
                       std::string(ct::FieldText(record, layout.amount)) + " " +
                       std::string(ct::FieldText(record, layout.date)));
   }
-  const auto count = static_cast<std::int64_t>(entries.size());
-  std::int64_t gap = 1;
+  const std::size_t count = entries.size();
+  std::size_t gap = 1;
   while (gap <= count) gap *= 2;
   while (gap > 1) {
     gap = (gap - 1) / 2;
     for (bool exchanged = true; exchanged;) {
       exchanged = false;
-      for (std::int64_t j = 0; j + gap < count; ++j) {
+      for (std::size_t j = 0; j + gap < count; ++j) {
         if (RankOf(entries[j + gap]) > RankOf(entries[j])) {
           std::swap(entries[j], entries[j + gap]);
           exchanged = true;

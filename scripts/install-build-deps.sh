@@ -5,6 +5,7 @@
 #   scripts/install-build-deps.sh            the build and the tests
 #   scripts/install-build-deps.sh --fuzz     also clang, its runtime and clang-format (sanitizers,
 #                                            fuzzers, the format check)
+#   scripts/install-build-deps.sh --lint     also clang-tidy (the static checks over src/)
 #   scripts/install-build-deps.sh --package  also lintian (the Debian package's check)
 #
 # Only apt-get needs root: run as root, or as a user who may use sudo.
@@ -16,8 +17,9 @@ packages="cmake g++ ninja-build libgtest-dev libgmock-dev systemd rsh-redone-cli
 for arg in "$@"; do
   case $arg in
     --fuzz) packages="$packages clang clang-format libclang-rt-14-dev" ;;
+    --lint) packages="$packages clang-tidy" ;;
     --package) packages="$packages lintian" ;;
-    *) echo "install-build-deps.sh: unknown option $arg (--fuzz, --package)" >&2; exit 2 ;;
+    *) echo "install-build-deps.sh: unknown option $arg (--fuzz, --lint, --package)" >&2; exit 2 ;;
   esac
 done
 

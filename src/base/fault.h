@@ -8,8 +8,8 @@ namespace ct {
 
 // A run-time fault: the error code of the trap's table and the place it happened.
 struct Fault : std::runtime_error {
-  Fault(int code, int location, const std::string& what)
-      : std::runtime_error(what), code(code), location(location) {}
+  Fault(int errorCode, int where, const std::string& what)
+      : std::runtime_error(what), code(errorCode), location(where) {}
   int code;
   int location;
 };

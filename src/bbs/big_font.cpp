@@ -508,7 +508,7 @@ constexpr Font BuildFont() {
     }
     font[static_cast<unsigned char>(art.ch)] = glyph;
   }
-  for (int ch = 'a'; ch <= 'z'; ++ch) font[ch] = font[ch - 'a' + 'A'];
+  for (std::size_t ch = 'a'; ch <= 'z'; ++ch) font[ch] = font[ch - 'a' + 'A'];
   return font;
 }
 
@@ -540,7 +540,7 @@ void BigText(const std::string& text, const std::string& fill, int row, int col,
       for (int c = 0; c < kGlyphSize; ++c) {
         const int x = left + c;
         if (x < 1 || x > ScreenModel::kCols) continue;
-        if (glyph[r] & (0x80u >> c)) console.PutCell(y, x, ink, attr);
+        if (glyph[static_cast<std::size_t>(r)] & (0x80u >> c)) console.PutCell(y, x, ink, attr);
       }
     }
   }

@@ -36,7 +36,8 @@ std::string ReadAt(int fd, std::int64_t offset, std::size_t size, const std::str
   while (got < size) {
     EndStartupReadOnHangUp();
     const std::size_t piece = std::min(size - got, kReadPiece);
-    const ssize_t n = ::pread(fd, out.data() + got, piece, static_cast<off_t>(offset + got));
+    const ssize_t n = ::pread(fd, out.data() + got, piece,
+                              static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
     if (n < 0) {
       if (errno == EINTR) continue;
       RaiseErrnoFault(errno, place, "cannot read " + path);
@@ -52,8 +53,8 @@ void WriteAll(int fd, std::int64_t offset, std::string_view bytes, const std::st
               int place) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n =
-        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                               static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     if (n < 0) {
       if (errno == EINTR) continue;
       RaiseErrnoFault(errno, place, "cannot write " + path);

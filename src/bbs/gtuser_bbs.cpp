@@ -39,7 +39,7 @@ std::array<std::size_t, 10> Cuts(const std::string& line) {
     return at == std::string::npos ? end : at + 1;
   };
   p[1] = next(1);
-  for (int i = 2; i <= 6; ++i) p[i] = next(p[i - 1] + 1);
+  for (std::size_t i = 2; i <= 6; ++i) p[i] = next(p[i - 1] + 1);
   p[7] = next(p[6] + 2);  // the field after p6 may itself start with a blank
   p[8] = next(p[7] + 1);
   p[9] = next(p[8] + 1);

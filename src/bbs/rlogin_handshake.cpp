@@ -50,7 +50,7 @@ HandshakeRead ParseRloginHandshake(std::string_view bytes) {
   if (bytes.front() != '\0') return refuse("the handshake does not start with NUL");
   std::size_t at = 1;
   std::string* fields[] = {&read.fields.clientUser, &read.fields.serverUser, &read.fields.terminal};
-  for (int field = 0; field < kHandshakeNuls - 1; ++field) {
+  for (std::size_t field = 0; field < kHandshakeNuls - 1; ++field) {
     const std::size_t end = bytes.find('\0', at);
     const std::string_view text =
         bytes.substr(at, (end == std::string_view::npos ? bytes.size() : end) - at);

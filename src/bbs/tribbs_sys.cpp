@@ -101,7 +101,9 @@ ParsedDrop ParseTriBbsSys(std::string_view bytes, const DropContext& context, Bb
     }
     ApplyLines<O>(s, o, lines, kTriBbs, place::kTriBbsSys);
     o.tribbsExtraLines.clear();
-    for (int i = afterTable; i < present; ++i) o.tribbsExtraLines += lines[i] + "\r\n";
+    for (int i = afterTable; i < present; ++i) {
+      o.tribbsExtraLines += lines[static_cast<std::size_t>(i)] + "\r\n";
+    }
     s.displayOn = -1;
     LogonTimeFromClock(s, context);
     s.timesOn = 1;

@@ -67,7 +67,7 @@ void ArtCanvas::Put(int row, int col, int fg, int bg, std::string_view utf8, boo
   if (row < 1 || row > 25) return;
   for (char c : Cp437(utf8)) {
     if (col >= 1 && col <= 80) {
-      Cell& cell = cells_[row - 1][col - 1];
+      Cell& cell = cells_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)];
       cell = {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(fg),
               static_cast<std::uint8_t>(bg), blink, true};
     }
@@ -84,15 +84,15 @@ void ArtCanvas::Fill(int row, int fromCol, int toCol, int fg, int bg, std::strin
 std::string ArtCanvas::RowText(int row) const {
   std::string out;
   if (row < 1 || row > 25) return out;
-  const auto& cells = cells_[row - 1];
-  int last = 0;
-  for (int c = 1; c <= 80; ++c) {
+  const auto& cells = cells_[static_cast<std::size_t>(row - 1)];
+  std::size_t last = 0;
+  for (std::size_t c = 1; c <= 80; ++c) {
     if (cells[c - 1].painted) last = c;
   }
   int skipped = 0;
   int fg = -1, bg = -1;
   bool blink = false;
-  for (int c = 1; c <= last; ++c) {
+  for (std::size_t c = 1; c <= last; ++c) {
     const Cell& cell = cells[c - 1];
     if (!cell.painted) {
       ++skipped;

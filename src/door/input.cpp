@@ -229,6 +229,65 @@ class LineEditor {
   WrappedLines wrapped_;
 };
 
+// The status bar is redrawn once in each refresh second, however many passes that second sees.
+void RefreshStatusOnTheSecond(bool& refreshed) {
+  if (DoorSecondsOfDay() % kStatusRefreshSecs == 0) {
+    if (!refreshed) {
+      // The sysop's terminal gets the new bar in one write, not a write a field.
+      const MirrorsHeld held;
+      DoorStatusLine();
+    }
+    refreshed = true;
+  } else {
+    refreshed = false;
+  }
+}
+
+// Edits the input with the pass's keys, the sysop's and the caller's; true when they end it.
+bool ApplyPassKeys(LineEditor& editor, const std::string& local, const std::string& remote) {
+  if (IsChar(remote, kBackspace) || IsChar(local, kBackspace)) {
+    editor.Backspace();
+  } else if (IsChar(remote, kEnter) || IsChar(local, kEnter)) {
+    editor.Complete();
+    return true;
+  } else if ((FirstChar(remote) > 31 || FirstChar(local) > 31) && FirstChar(remote) <= 127 &&
+             FirstChar(local) <= 127) {
+    // Only a printable key is taken; an extended key on the other side is no text.
+    const std::string& key = Printable(local) ? local : remote;
+    if (Printable(key) && editor.Type(key)) {
+      editor.Complete();
+      return true;
+    }
+  }
+  return false;
+}
+
+// What else the caller has sent is taken in this pass, key after key as before; the clock, the
+// time guard and the sysop's keys are looked at once the block is done. A key that would end
+// the input ends the block instead and is carried to the next pass: the sysop's keyboard goes
+// first.
+void TakeCallerBlock(LineEditor& editor, std::string& carried) {
+  const MirrorsHeld held;
+  for (int taken = 1; taken < kMostCallerKeysAPass; ++taken) {
+    // An echo the line held back may have kept keys of the sysop's: they go first.
+    if (!session.run.heldSysopKeys.empty()) break;
+    std::string more = ReadRemoteKey();
+    if (more.empty()) {
+      if (PortBytesWaiting()) continue;
+      break;
+    }
+    if (IsChar(more, kEnter) || (Printable(more) && editor.NextKeyCompletes())) {
+      carried = std::move(more);
+      break;
+    }
+    if (IsChar(more, kBackspace)) {
+      editor.Backspace();
+    } else if (Printable(more)) {
+      (void)editor.Type(more);
+    }
+  }
+}
+
 }  // namespace
 
 void DoorInput(const InputOptions& options) {
@@ -261,16 +320,7 @@ void DoorInput(const InputOptions& options) {
     PollDoorEvents();
     DoorCheckTime(session.run.lastActivitySecs);
 
-    if (DoorSecondsOfDay() % kStatusRefreshSecs == 0) {
-      if (!refreshed) {
-        // The sysop's terminal gets the new bar in one write, not a write a field.
-        const MirrorsHeld held;
-        DoorStatusLine();
-      }
-      refreshed = true;
-    } else {
-      refreshed = false;
-    }
+    RefreshStatusOnTheSecond(refreshed);
 
     // No pass asks the line whether the caller is still there: a hang-up wakes the wait, and
     // the read that finds the caller's bytes run out raises it.
@@ -284,20 +334,7 @@ void DoorInput(const InputOptions& options) {
                                : !carried.empty() ? std::exchange(carried, std::string())
                                                   : ReadRemoteKey();
 
-    if (IsChar(remote, kBackspace) || IsChar(local, kBackspace)) {
-      editor.Backspace();
-    } else if (IsChar(remote, kEnter) || IsChar(local, kEnter)) {
-      editor.Complete();
-      return;
-    } else if ((FirstChar(remote) > 31 || FirstChar(local) > 31) && FirstChar(remote) <= 127 &&
-               FirstChar(local) <= 127) {
-      // Only a printable key is taken; an extended key on the other side is no text.
-      const std::string& key = Printable(local) ? local : remote;
-      if (Printable(key) && editor.Type(key)) {
-        editor.Complete();
-        return;
-      }
-    }
+    if (ApplyPassKeys(editor, local, remote)) return;
 
     // Sysop keys come from the local keyboard alone: nothing the caller sends reaches them.
     if (!local.empty()) {
@@ -318,28 +355,7 @@ void DoorInput(const InputOptions& options) {
     if (remote.empty() && local.empty() && session.run.heldSysopKeys.empty() && !callerWaiting) {
       Plat().WaitForInput(SleepBeforeNextDeadline(start, limit, timeoutSecs != 0));
     } else if (local.empty()) {
-      // What else the caller has sent is taken in this pass, key after key as before; the
-      // clock, the time guard and the sysop's keys are looked at once the block is done. A
-      // key that would end the input ends the block instead: the sysop's keyboard goes first.
-      const MirrorsHeld held;
-      for (int taken = 1; taken < kMostCallerKeysAPass; ++taken) {
-        // An echo the line held back may have kept keys of the sysop's: they go first.
-        if (!session.run.heldSysopKeys.empty()) break;
-        std::string more = ReadRemoteKey();
-        if (more.empty()) {
-          if (PortBytesWaiting()) continue;
-          break;
-        }
-        if (IsChar(more, kEnter) || (Printable(more) && editor.NextKeyCompletes())) {
-          carried = std::move(more);
-          break;
-        }
-        if (IsChar(more, kBackspace)) {
-          editor.Backspace();
-        } else if (Printable(more)) {
-          (void)editor.Type(more);
-        }
-      }
+      TakeCallerBlock(editor, carried);
     }
   }
 }

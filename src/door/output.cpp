@@ -129,9 +129,14 @@ void ApplyMarkup(std::string& coloured, std::string& plain, int bg, const std::s
     const char marker = coloured[open];
     const MarkupColour& colour = *FindMarker(marker);
     const std::string span = coloured.substr(open + 1, close - open - 1);
-    coloured = coloured.substr(0, open - prefix) + std::string(kReset) +
-               ColourSequence(dark ? colour.dark : colour.bright, bg, blink) + span +
-               std::string(kReset) + callSeq + coloured.substr(close + 1);
+    std::string rebuilt = coloured.substr(0, open - prefix);
+    rebuilt += kReset;
+    rebuilt += ColourSequence(dark ? colour.dark : colour.bright, bg, blink);
+    rebuilt += span;
+    rebuilt += kReset;
+    rebuilt += callSeq;
+    rebuilt.append(coloured, close + 1);
+    coloured = std::move(rebuilt);
     RemoveFirstTwo(plain, marker);
     pos = open + 1;
   }

@@ -190,8 +190,13 @@ int RelaySleepMs(std::int64_t nextStatusMs) {
   return static_cast<int>(std::clamp<std::int64_t>(std::min(toStatus, toCheck), 0, toCheck));
 }
 
-[[noreturn]] void Relay(PeerLink& peer, const std::string& target, std::string first,
+[[noreturn]] void Relay(PeerLink& peer, const std::string& target, const std::string& first,
                         std::string typed) {
+  const auto broke = [&target](const std::string& problem) {
+    return "the connection to the door server at " + target + " broke: " + problem;
+  };
+  const std::string endedUnheard =
+      "the door server at " + target + " ended the connection without a word";
   Clock& clock = Plat().clock();
   std::int64_t nextStatusMs = clock.MonotonicMs() + kStatusRefreshMs;
   bool heard = !first.empty();
@@ -211,13 +216,11 @@ int RelaySleepMs(std::int64_t nextStatusMs) {
     heard = heard || !fromServer.empty();
     ShowServerBytes(fromServer);
     if (!problem.empty()) {
-      NotAvailable(ServerFailure::Dropped,
-                   "the connection to the door server at " + target + " broke: " + problem);
+      NotAvailable(ServerFailure::Dropped, broke(problem));
     }
     if (closed) {
       if (!heard) {
-        NotAvailable(ServerFailure::Dropped,
-                     "the door server at " + target + " ended the connection without a word");
+        NotAvailable(ServerFailure::Dropped, endedUnheard);
       }
       DoorExit("N");  // the server has said goodbye
     }
@@ -225,8 +228,7 @@ int RelaySleepMs(std::int64_t nextStatusMs) {
     typed += TakeKeys(true);
     if (!typed.empty()) {
       if (!peer.Send(typed, problem)) {
-        NotAvailable(ServerFailure::Dropped,
-                     "the connection to the door server at " + target + " broke: " + problem);
+        NotAvailable(ServerFailure::Dropped, broke(problem));
       }
       typed.clear();
     }
@@ -263,7 +265,7 @@ void DoorPlayOnServer(const std::string& target) {
   }
   std::string typed;
   std::string first = AwaitAcceptance(*peer, target, typed);
-  Relay(*peer, target, std::move(first), std::move(typed));
+  Relay(*peer, target, first, std::move(typed));
 }
 
 }  // namespace ct

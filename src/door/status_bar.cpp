@@ -49,7 +49,8 @@ LocalConsole& Local() {
 void PrintAt(int row, int col, std::string_view text) {
   col = std::clamp(col, 1, kCols);
   Local().SetCursor(row, col);
-  Local().Print(text.substr(0, static_cast<std::size_t>(kCols - col + 1)));
+  Local().Print(
+      text.substr(0, static_cast<std::size_t>(kCols) - static_cast<std::size_t>(col) + 1));
 }
 
 // Text at the cursor; text that does not fit in the rest of the row starts on the next.

@@ -46,10 +46,11 @@ constexpr PayStep kPayTable[] = {
 };
 
 bool RunAt(std::string_view pattern, std::int16_t symbol, int run, bool fromLeft) {
-  if (pattern.size() != 5 || run > 5) return false;
+  if (pattern.size() != 5 || run < 0 || run > 5) return false;
   const char digit = static_cast<char>('0' + symbol);
+  const auto length = static_cast<std::size_t>(run);
   const std::string_view part =
-      fromLeft ? pattern.substr(0, run) : pattern.substr(pattern.size() - run);
+      fromLeft ? pattern.substr(0, length) : pattern.substr(pattern.size() - length);
   return std::all_of(part.begin(), part.end(), [digit](char c) { return c == digit; });
 }
 

@@ -30,7 +30,7 @@ constexpr int kHandshakeMs = 2000;
 constexpr int kStatusRow = 26;  // shown only on a terminal with room below the screen
 constexpr std::string_view kF5Key("\0\x3F", 2);  // the PC key string of F5, the shell key
 // Keys the node has not taken yet are kept up to this much; more are dropped, with a bell.
-constexpr std::size_t kMostQueuedBytes = 64 * 1024;
+constexpr std::size_t kMostQueuedBytes = std::size_t{64} * 1024;
 
 void Say(const std::string& line) {
   std::fprintf(stderr, "cherrytumbler: %s\n", line.c_str());
@@ -41,14 +41,12 @@ std::string Printable(const std::string& cp437, bool utf8) {
   std::string out;
   for (char c : cp437) {
     const auto u = static_cast<std::uint8_t>(c);
-    if (u < 0x20 || u == 0x7F) {
-      out += '?';
-    } else if (u < 0x80) {
+    if (u >= 0x20 && u < 0x7F) {
       out += c;
-    } else if (utf8) {
+    } else if (u >= 0x80 && utf8) {
       AppendCp437AsUtf8(out, u);
     } else {
-      out += '?';
+      out += '?';  // a control byte, or a glyph this terminal cannot show
     }
   }
   return out;
@@ -154,7 +152,9 @@ std::vector<LiveNode> FindNodes(const std::string& dir, uid_t owner, std::option
   std::sort(names.begin(), names.end());
   std::vector<LiveNode> nodes;
   for (const std::string& name : names) {
-    const std::string path = dir + "/" + name;
+    std::string path = dir;
+    path += '/';
+    path += name;
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
     LiveNode node;

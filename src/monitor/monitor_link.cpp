@@ -179,7 +179,7 @@ std::string MonitorFrame(MonitorMsg kind, std::string_view payload) {
 FrameTake TakeMonitorFrame(std::string& buffer, MonitorMsg& kind, std::string& payload) {
   if (buffer.size() < kFrameHeader) return FrameTake::None;
   std::uint32_t length = 0;
-  for (int i = 0; i < 4; ++i) {
+  for (std::size_t i = 0; i < 4; ++i) {
     length |= static_cast<std::uint32_t>(static_cast<unsigned char>(buffer[1 + i])) << (8 * i);
   }
   if (length > kMonitorFrameMax) return FrameTake::Bad;

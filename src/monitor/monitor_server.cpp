@@ -19,9 +19,9 @@ namespace ct {
 namespace {
 
 // More screen bytes than this waiting for one monitor: it is not keeping up, and is dropped.
-constexpr std::size_t kBacklogMax = 256 * 1024;
+constexpr std::size_t kBacklogMax = std::size_t{256} * 1024;
 // Unread bytes from one monitor beyond this are nonsense, not keys.
-constexpr std::size_t kInputMax = 64 * 1024;
+constexpr std::size_t kInputMax = std::size_t{64} * 1024;
 constexpr std::size_t kMaxConnections = 8;
 constexpr int kNameAttempts = 8;
 constexpr int kReadsPerService = 8;

@@ -80,7 +80,7 @@ using Table = std::array<std::array<Entry, 256>, kStates>;
 constexpr Table Expand() {
   Table table{};
   for (const Range& r : kRanges) {
-    for (int b = r.lo; b <= r.hi; ++b) table[r.state][b] = Entry{r.op, r.next};
+    for (std::size_t b = r.lo; b <= r.hi; ++b) table[r.state][b] = Entry{r.op, r.next};
   }
   return table;
 }
@@ -99,7 +99,7 @@ void AnsiParser::Reset() {
 void AnsiParser::BeginParam(int index) {
   index_ = std::min(index, AnsiAction::kMaxParams);
   if (index_ < AnsiAction::kMaxParams) {
-    action_.params[index_] = -1;
+    action_.params[static_cast<std::size_t>(index_)] = -1;
     action_.count = index_ + 1;
   }
 }
@@ -136,7 +136,7 @@ const AnsiAction& AnsiParser::Step(std::uint8_t byte) {
     case Op::Digit:
       if (index_ < 0) BeginParam(0);
       if (index_ < AnsiAction::kMaxParams) {
-        int& p = action_.params[index_];
+        int& p = action_.params[static_cast<std::size_t>(index_)];
         p = std::min((p < 0 ? 0 : p) * 10 + (byte - '0'), AnsiAction::kMaxValue);
       }
       break;

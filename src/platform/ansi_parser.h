@@ -26,9 +26,10 @@ struct AnsiAction {
 
   // Parameter i, or fallback when it is missing, empty, or 0 and zeroIsDefault.
   int Param(int i, int fallback, bool zeroIsDefault = false) const {
-    if (i >= count || params[i] < 0) return fallback;
-    if (zeroIsDefault && params[i] == 0) return fallback;
-    return params[i];
+    if (i < 0 || i >= count) return fallback;
+    const int value = params[static_cast<std::size_t>(i)];
+    if (value < 0 || (zeroIsDefault && value == 0)) return fallback;
+    return value;
   }
 };
 

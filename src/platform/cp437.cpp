@@ -78,7 +78,7 @@ int UnicodeToCp437(char32_t cp) {
   if (cp < 0x80) return static_cast<int>(cp);
   for (int b = 1; b < 256; ++b) {
     if (b == 0x20) b = 0x7F;  // ASCII is itself
-    if (kChart[b] == cp) return b;
+    if (kChart[static_cast<std::size_t>(b)] == cp) return b;
   }
   return -1;
 }

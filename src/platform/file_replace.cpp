@@ -219,7 +219,7 @@ ReplaceFailure ReplaceFileContents(const WalkedPath& at, std::string_view conten
   if (exists && !S_ISREG(old.st_mode)) {
     return {0, true, target + " is " + FileKindText(old.st_mode) + ", not a regular file"};
   }
-  if (const FileFailure refused = at.WriteRefusal(); refused.failed()) return refused;
+  if (FileFailure refused = at.WriteRefusal(); refused.failed()) return refused;
   const mode_t mode = exists ? (old.st_mode & kDataBits) : NewFileMode();
   const bool inPlace = exists && locked == LockedDirectory::RewriteInPlace;
 

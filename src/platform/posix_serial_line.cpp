@@ -54,7 +54,7 @@ void IgnoreBrokenPipes() {
 termios FossilRaw(const termios& found) {
   termios t = found;
   cfmakeraw(&t);
-  t.c_iflag &= ~(IXOFF | IXANY | IMAXBEL);
+  t.c_iflag &= ~static_cast<tcflag_t>(IXOFF | IXANY | IMAXBEL);
   // With O_NONBLOCK this makes an empty read EAGAIN, so that 0 can only mean the end.
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
@@ -65,12 +65,13 @@ termios FossilRaw(const termios& found) {
 // as the BBS left them; hardware and XON/XOFF flow control; closing never drops DTR.
 termios UartRaw(const termios& found) {
   termios t = found;
-  t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXANY | IMAXBEL);
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                      IXANY | IMAXBEL);
   t.c_iflag |= IXON | IXOFF;
-  t.c_oflag &= ~OPOST;
-  t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   t.c_cflag |= CREAD | CRTSCTS;
-  t.c_cflag &= ~HUPCL;
+  t.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
   t.c_cc[VSTART] = 0x11;
   t.c_cc[VSTOP] = 0x13;
   t.c_cc[VMIN] = 1;
@@ -278,7 +279,7 @@ bool PosixSerialLine::OpenUart(int port) {
   in_.saved = found;
   // Put back as found, except that the last close must not hang up the caller: the time
   // guard closes and reopens the port while the caller stays on the line.
-  in_.saved.c_cflag &= ~HUPCL;
+  in_.saved.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
   in_.emergencySlot = RegisterEmergencyRestore(fd, &in_.saved, -1, nullptr);
   const termios raw = UartRaw(found);
   tcsetattr(fd, TCSANOW, &raw);

@@ -26,10 +26,11 @@ constexpr int kWriteWaitMs = 2000;
 
 termios RawFrom(const termios& cooked) {
   termios t = cooked;
-  t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  t.c_oflag &= ~OPOST;
+  t.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   // No ISIG: Ctrl-C and friends are the sysop's keys, not signals.
-  t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   // Reads return at once; they only follow a poll that said bytes are there.
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;

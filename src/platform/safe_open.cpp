@@ -67,6 +67,92 @@ Descriptor OpenStart(const std::string& path) {
       ::open(!path.empty() && path.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
+// The text of the link linkFd holds (opened O_PATH | O_NOFOLLOW): 0, or why it cannot be read.
+int ReadLinkTarget(int linkFd, std::string& target) {
+  std::vector<char> buf(PATH_MAX);
+  const ssize_t n = ::readlinkat(linkFd, "", buf.data(), buf.size());
+  if (n < 0) return errno;
+  if (n == 0 || static_cast<std::size_t>(n) >= buf.size()) return n == 0 ? ENOENT : ENAMETOOLONG;
+  target.assign(buf.data(), static_cast<std::size_t>(n));
+  return 0;
+}
+
+// Why an open of the file failed; a link met where the file was is refused, not looped on.
+int OpenFailureErrno() {
+  return errno == ELOOP ? EACCES : errno;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Where a walk starts: a copy of start, or, without one, the root or the working directory.
+Descriptor StartAt(int start, const std::string& path) {
+  Descriptor cur(start >= 0 ? ::fcntl(start, F_DUPFD_CLOEXEC, 0) : -1);
+  if (start < 0) cur = OpenStart(path);
+  return cur;
+}
+
+// The text of the path walked before path's first name, for the messages.
+std::string TextBefore(int start, const std::string& whole, const std::string& path) {
+  std::string done = start >= 0 ? whole.substr(0, whole.size() - path.size()) : "";
+  if (!done.empty() && done.back() == '/') done.pop_back();
+  if (start < 0 && path.front() == '/') done = "/";
+  return done;
+}
+
+// The names to walk; a path of none names the directory it starts at.
+std::deque<std::string> NamesToWalk(const std::string& path) {
+  const std::vector<std::string> names = Components(path);
+  std::deque<std::string> todo(names.begin(), names.end());
+  if (todo.empty()) todo.emplace_back(".");
+  return todo;
+}
+
+// "." or ".." from the directory cur: for "..", cur becomes its parent. 0, or why it cannot be
+// opened.
+int StepOver(const std::string& dots, Descriptor& cur, std::string& done) {
+  if (dots != "..") return 0;
+  Descriptor up(::openat(cur.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!up.valid()) return errno;
+  cur = std::move(up);
+  done = ParentOf(done);
+  return 0;
+}
+
+// A descriptor of its own for the directory dirFd holds, and its status: 0, or the errno.
+int DupDirectory(int dirFd, Descriptor& self, struct stat& st) {
+  self = Descriptor(::fcntl(dirFd, F_DUPFD_CLOEXEC, 0));
+  if (!self.valid() || ::fstat(self.get(), &st) != 0) return errno;
+  return 0;
+}
+
+// The link linkFd (status linkStat), met in the directory cur, is followed: its target's names
+// go to the front of todo, and an absolute target restarts cur and done at the root; links
+// counts the links followed. 0, or why the walk ends; refused is set for a link that may not
+// be followed.
+int FollowLink(Descriptor& cur, std::string& done, std::deque<std::string>& todo, int& links,
+               int linkFd, const struct stat& linkStat, uid_t follower, bool& refused) {
+  if (++links > kMostLinks) return ELOOP;
+  struct stat dir {};
+  if (::fstat(cur.get(), &dir) != 0) return errno;
+  if (!MayFollowLink(linkStat, dir, follower)) {
+    refused = true;
+    return EACCES;
+  }
+  std::string target;
+  if (const int err = ReadLinkTarget(linkFd, target); err != 0) return err;
+  if (target.front() == '/') {
+    cur = OpenStart(target);
+    if (!cur.valid()) return errno;
+    done = "/";
+  }
+  const std::vector<std::string> parts = Components(target);
+  todo.insert(todo.begin(), parts.begin(), parts.end());
+  if (todo.empty()) todo.emplace_back(".");
+  return 0;
+}
+
 }  // namespace
 
 WalkedPath::WalkedPath(const std::string& path) : path_(path) {
@@ -90,15 +176,11 @@ void WalkedPath::Walk(int start, const std::string& path) {
   const auto fail = [&](int err, const std::string& what) { failure_ = {err, false, what}; };
   const std::string cannot = "cannot open " + path_;
   if (path.empty()) return fail(ENOENT, cannot);
-  Descriptor cur(start >= 0 ? ::fcntl(start, F_DUPFD_CLOEXEC, 0) : -1);
-  if (start < 0) cur = OpenStart(path);
+  Descriptor cur = StartAt(start, path);
   if (!cur.valid()) return fail(errno, cannot);
   // The path walked so far as text, for the messages: it holds no link.
-  std::string done = start >= 0 ? path_.substr(0, path_.size() - path.size()) : "";
-  if (!done.empty() && done.back() == '/') done.pop_back();
-  if (start < 0 && path.front() == '/') done = "/";
-  const std::vector<std::string> first = Components(path);
-  std::deque<std::string> todo(first.begin(), first.end());
+  std::string done = TextBefore(start, path_, path);
+  std::deque<std::string> todo = NamesToWalk(path);
   const uid_t follower = ::geteuid();
   int links = 0;
   // The last name reached: cur holds it, object_ what it names (absent: invalid).
@@ -109,23 +191,19 @@ void WalkedPath::Walk(int start, const std::string& path) {
     object_ = std::move(object);
     objectStat_ = st;
   };
-  if (todo.empty()) todo.push_back(".");
   while (!todo.empty()) {
     std::string name = std::move(todo.front());
     todo.pop_front();
     const bool last = todo.empty();
     if (name == "." || name == "..") {
-      if (name == "..") {
-        Descriptor up(::openat(cur.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!up.valid()) return fail(errno, cannot);
-        cur = std::move(up);
-        done = ParentOf(done);
-      }
+      if (const int err = StepOver(name, cur, done); err != 0) return fail(err, cannot);
       if (!last) continue;
       // The path ends in a directory: it is its own last name.
       struct stat st {};
-      Descriptor self(::fcntl(cur.get(), F_DUPFD_CLOEXEC, 0));
-      if (!self.valid() || ::fstat(self.get(), &st) != 0) return fail(errno, cannot);
+      Descriptor self(-1);
+      if (const int dupErr = DupDirectory(cur.get(), self, st); dupErr != 0) {
+        return fail(dupErr, cannot);
+      }
       return reached(".", std::move(self), st);
     }
     Descriptor next(::openat(cur.get(), name.c_str(), kPathFlags));
@@ -136,27 +214,10 @@ void WalkedPath::Walk(int start, const std::string& path) {
     struct stat st {};
     if (::fstat(next.get(), &st) != 0) return fail(errno, cannot);
     if (S_ISLNK(st.st_mode)) {
-      if (++links > kMostLinks) return fail(ELOOP, cannot);
-      struct stat dir {};
-      if (::fstat(cur.get(), &dir) != 0) return fail(errno, cannot);
-      if (!MayFollowLink(st, dir, follower)) {
-        return fail(EACCES, "will not follow the link " + Join(done, name));
-      }
-      std::vector<char> buf(PATH_MAX);
-      const ssize_t n = ::readlinkat(next.get(), "", buf.data(), buf.size());
-      if (n < 0) return fail(errno, cannot);
-      if (n == 0 || static_cast<std::size_t>(n) >= buf.size()) {
-        return fail(n == 0 ? ENOENT : ENAMETOOLONG, cannot);
-      }
-      const std::string target(buf.data(), static_cast<std::size_t>(n));
-      if (target.front() == '/') {
-        cur = OpenStart(target);
-        if (!cur.valid()) return fail(errno, cannot);
-        done = "/";
-      }
-      const std::vector<std::string> parts = Components(target);
-      todo.insert(todo.begin(), parts.begin(), parts.end());
-      if (todo.empty()) todo.push_back(".");
+      bool refused = false;
+      const int err = FollowLink(cur, done, todo, links, next.get(), st, follower, refused);
+      if (refused) return fail(err, "will not follow the link " + Join(done, name));
+      if (err != 0) return fail(err, cannot);
       continue;
     }
     if (last) return reached(std::move(name), std::move(next), st);
@@ -203,7 +264,7 @@ int WalkedPath::Open(int flags, mode_t mode, FileFailure& failed) const {
     // A file the door makes is data: never an execute or set-id bit, whatever was asked.
     fd = Descriptor(::openat(dir_.get(), name_.c_str(), openFlags | O_CREAT | O_EXCL, mode & 0666));
     if (!fd.valid() && errno != EEXIST) {
-      failed = {errno == ELOOP ? EACCES : errno, false, cannot};
+      failed = {OpenFailureErrno(), false, cannot};
       return -1;
     }
   }
@@ -239,7 +300,7 @@ int WalkedPath::Open(int flags, mode_t mode, FileFailure& failed) const {
       fd = Descriptor(::openat(dir_.get(), name_.c_str(), openFlags));
     }
     if (!fd.valid()) {
-      failed = {errno == ELOOP ? EACCES : errno, false, cannot};
+      failed = {OpenFailureErrno(), false, cannot};
       return -1;
     }
   }
@@ -249,8 +310,7 @@ int WalkedPath::Open(int flags, mode_t mode, FileFailure& failed) const {
     return -1;
   }
   if (!S_ISREG(opened.st_mode)) return notRegular(opened.st_mode);
-  if ((exists() || expected.st_ino != 0) &&
-      (opened.st_dev != expected.st_dev || opened.st_ino != expected.st_ino)) {
+  if ((exists() || expected.st_ino != 0) && !SameFile(opened, expected)) {
     failed = {EAGAIN, false, path_ + " changed while it was opened"};
     return -1;
   }

@@ -317,14 +317,17 @@ Cell ScreenModel::At(int row, int col) const {
 std::string ScreenModel::RowText(int row) const {
   if (row < 1 || row > kRows) return {};
   std::string text(kCols, ' ');
-  for (int c = 0; c < kCols; ++c) text[c] = static_cast<char>(cells_[row - 1][c].ch);
+  for (int c = 0; c < kCols; ++c) {
+    text[static_cast<std::size_t>(c)] = static_cast<char>(cells_[row - 1][c].ch);
+  }
   return text;
 }
 
 std::string ScreenModel::Text(int row, int col, int length) const {
   const std::string text = RowText(row);
   if (text.empty() || col < 1 || col > kCols || length <= 0) return {};
-  return text.substr(col - 1, length);
+  // Both are positive here, checked above.
+  return text.substr(static_cast<std::size_t>(col - 1), static_cast<std::size_t>(length));
 }
 
 std::uint64_t ScreenModel::Generation() const {

@@ -61,7 +61,7 @@ void LockWholeFile(int fd, RecordAccess access, const std::string& path, int loc
 }
 
 // About a hundred kilobytes: a thousand ledger records a read.
-constexpr std::size_t kReadAheadBytes = 115 * 1024;
+constexpr std::size_t kReadAheadBytes = std::size_t{115} * 1024;
 
 off_t RecordOffset(std::int32_t n, std::size_t recordSize) {
   return static_cast<off_t>(n - 1) * static_cast<off_t>(recordSize);

@@ -141,7 +141,7 @@ TEST(CallInfoTest, LastCallDateAndLocalMarkers) {
   for (const auto& c : cases) {
     test::Visit visit;
     auto lines = FixtureLines("callinfo/CALLINFO.BBS", 36);
-    lines[c.line - 1] = c.text;
+    lines[static_cast<std::size_t>(c.line - 1)] = c.text;
     ReadCallInfoLines(visit, lines);
     EXPECT_EQ(session.bbs.lastCallDate, c.date) << c.text;
     EXPECT_EQ(session.bbs.connectSpeedText, c.speed) << c.text;

@@ -221,7 +221,7 @@ TEST(DropLinesTest, ARunawayFileNamedAsADropFileIsReadOnlySoFar) {
   const Lines lines = ReadDropLines(path, 5000, false, 30, present);
   EXPECT_EQ(present, 64 * 32);
   EXPECT_EQ(lines[0].size(), 32766u);
-  EXPECT_EQ(lines[present], "");
+  EXPECT_EQ(lines[static_cast<std::size_t>(present)], "");
 }
 
 // A device, a FIFO or a directory named as a drop file (or as the door configuration file,

@@ -36,7 +36,8 @@ class StderrOnSocket {
   std::string Received() {
     std::string got;
     char buf[512];
-    for (ssize_t n; (n = read(pair_[1], buf, sizeof buf)) > 0;) got.append(buf, n);
+    for (ssize_t n; (n = read(pair_[1], buf, sizeof buf)) > 0;)
+      got.append(buf, static_cast<std::size_t>(n));
     return got;
   }
 

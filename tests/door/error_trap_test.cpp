@@ -39,7 +39,7 @@ void ExpectBanner(const Visit& v, const std::string& text, int row, int col, uns
     for (int r = 0; r < 8; ++r) {
       for (int c = 0; c < 8; ++c) {
         const Cell cell = v.LocalCell(row + r, col + static_cast<int>(i) * 8 + c);
-        if (glyph[r] & (0x80 >> c)) {
+        if (glyph[static_cast<std::size_t>(r)] & (0x80 >> c)) {
           ASSERT_EQ(cell.ch, ink) << text[i] << " row " << r << " col " << c;
           ASSERT_EQ(cell.attr, attr);
         } else {
@@ -233,7 +233,7 @@ TEST(BigText, TextRunningOffTheScreenIsCut) {
   for (int row = 20; row <= 25; ++row) {
     for (int col = 60; col <= 80; ++col) {
       const BigGlyph& w = BigFontGlyph('W');
-      const bool set = (w[(row - 20)] & (0x80 >> ((col - 60) % 8))) != 0;
+      const bool set = (w[static_cast<std::size_t>(row - 20)] & (0x80 >> ((col - 60) % 8))) != 0;
       EXPECT_EQ(v.LocalCell(row, col).ch, set ? '#' : ' ') << row << "," << col;
     }
   }

@@ -58,7 +58,8 @@ struct CookedPty {
   std::string Drain() {
     std::string got;
     char buf[4096];
-    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) got.append(buf, n);
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;)
+      got.append(buf, static_cast<std::size_t>(n));
     return got;
   }
   void HangUp() {
@@ -181,7 +182,7 @@ const std::string kF10Key("\0D", 2);
 // the caller's own streams (/FD), a caller who simply stops reading. The pause begins
 // before the send; Resume lets the output go on, and Take reads what has come since.
 struct PausingCaller {
-  PausingCaller(CookedPty& p, int fossil) : pty(p), fossil(fossil) {}
+  PausingCaller(CookedPty& p, int fossilLine) : pty(p), fossil(fossilLine) {}
   void Pause() const {
     if (fossil == 0) pty.Write("\x13");
   }
@@ -345,7 +346,7 @@ TEST(RealLine, APausedLineEndsOnAHangUpOrTheSysopsDump) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FossilAndUart, RealLine, ::testing::Values(1, 0),
-                         [](const auto& info) { return info.param ? "Fossil" : "Uart"; });
+                         [](const auto& paramInfo) { return paramInfo.param ? "Fossil" : "Uart"; });
 
 }  // namespace
 }  // namespace ct::test

@@ -136,13 +136,12 @@ TEST_P(BbsVisit, TitleListingGameAndQuitLeaveEveryFileAsTheBbsNeedsIt) {
   VisitAndCheck(options);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryDropFile, BbsVisit,
-                         ::testing::Values(DropKind::DoorSys, DropKind::UserInfoDat,
-                                           DropKind::PcboardSys, DropKind::UsersSys,
-                                           DropKind::CallInfoBbs, DropKind::DorInfoDef,
-                                           DropKind::SfDoorsDat, DropKind::GtUserBbs,
-                                           DropKind::TriBbsSys),
-                         [](const auto& info) { return std::string(DropKindName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(
+    EveryDropFile, BbsVisit,
+    ::testing::Values(DropKind::DoorSys, DropKind::UserInfoDat, DropKind::PcboardSys,
+                      DropKind::UsersSys, DropKind::CallInfoBbs, DropKind::DorInfoDef,
+                      DropKind::SfDoorsDat, DropKind::GtUserBbs, DropKind::TriBbsSys),
+    [](const auto& paramInfo) { return std::string(DropKindName(paramInfo.param)); });
 
 // The drop file's COM1 driven directly: the door opens the device CHERRY_COM1 names, while
 // the sysop's console is its terminal and shows the caller on the status bar.

@@ -146,7 +146,7 @@ TEST_P(CallerLine, ALocalClaimOnTheCallersStreamsGivesNoSysopKeyAndNoStatusBar) 
 }
 
 INSTANTIATE_TEST_SUITE_P(EachLocalClaim, CallerLine, ::testing::ValuesIn(kLocalClaims),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // A sysop's terminal named by CHERRY_LOCAL_TTY that is in truth the caller's own line (here
 // the door's standard input) is no sysop's terminal.

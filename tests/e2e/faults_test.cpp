@@ -202,7 +202,7 @@ TEST_P(HangUp, EndsWithinASecondWritesTheDropFileBackAndSavesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AtManyMoments, HangUp, ::testing::ValuesIn(kHangUps),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // ---- a full disk -----------------------------------------------------------------------
 
@@ -277,9 +277,9 @@ TEST_P(FullDisk, TheSaveEndsInTheTrapAndTheLedgerStaysWhole) {
 INSTANTIATE_TEST_SUITE_P(Room, FullDisk,
                          ::testing::Values(DiskRoom{0, true}, DiskRoom{50, true},
                                            DiskRoom{0, false}, DiskRoom{50, false}),
-                         [](const auto& info) {
-                           return "Bytes" + std::to_string(info.param.bytes) +
-                                  (info.param.bbsIgnoresSignal ? "" : "SignalAtItsDefault");
+                         [](const auto& paramInfo) {
+                           return "Bytes" + std::to_string(paramInfo.param.bytes) +
+                                  (paramInfo.param.bbsIgnoresSignal ? "" : "SignalAtItsDefault");
                          });
 
 // ---- kill -9 ---------------------------------------------------------------------------

@@ -117,8 +117,8 @@ TEST_P(HeldLedgerLock, TheSaveGivesUpWithinItsBoundAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(EveryEnding, HeldLedgerLock,
                          ::testing::Values(Ending::Quit, Ending::HangUp, Ending::Terminate),
-                         [](const ::testing::TestParamInfo<Ending>& info) {
-                           switch (info.param) {
+                         [](const ::testing::TestParamInfo<Ending>& paramInfo) {
+                           switch (paramInfo.param) {
                              case Ending::Quit:
                                return "Quit";
                              case Ending::HangUp:

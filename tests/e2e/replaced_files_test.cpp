@@ -81,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(EveryReplacedDropFile, ReplacedFiles,
                          ::testing::Values(DropKind::DoorSys, DropKind::UserInfoDat,
                                            DropKind::CallInfoBbs, DropKind::DorInfoDef,
                                            DropKind::SfDoorsDat, DropKind::TriBbsSys),
-                         [](const auto& info) { return std::string(DropKindName(info.param)); });
+                         [](const auto& paramInfo) {
+                           return std::string(DropKindName(paramInfo.param));
+                         });
 
 // A node killed in the middle of writing a bulletin (kill -9) left its temporary files; the
 // next visit's bulletins take them away, and nothing else.

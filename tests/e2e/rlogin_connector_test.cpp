@@ -346,8 +346,8 @@ TEST_P(ServerUnavailable, LeavesOnePlainLineAndTheDropFileWrittenBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RloginConnector, ServerUnavailable, ::testing::ValuesIn(kUnavailable),
-                         [](const ::testing::TestParamInfo<Unavailable>& info) {
-                           return std::string(info.param.what);
+                         [](const ::testing::TestParamInfo<Unavailable>& paramInfo) {
+                           return std::string(paramInfo.param.what);
                          });
 
 // The caller on a socket the board hands over as descriptor 4, standard input the null device.
@@ -418,7 +418,8 @@ TEST_F(RloginConnector, TheCallerOnAnInheritedSocketPlaysTheServersVisit) {
   }
   std::string errors;
   char buf[4096];
-  for (ssize_t n; (n = read(errPipe[0], buf, sizeof buf)) > 0;) errors.append(buf, n);
+  for (ssize_t n; (n = read(errPipe[0], buf, sizeof buf)) > 0;)
+    errors.append(buf, static_cast<std::size_t>(n));
   close(errPipe[0]);
   close(caller);
   EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << errors;

@@ -513,7 +513,7 @@ TEST_F(RloginServer, FiftyCallersAtOnceGetDistinctNodesAndAWholeLedger) {
     int stage = 0;  // 0 title, 1 menu, 2 bet, 3 pulled, 4 exit box, 5 gone
   };
   std::vector<Caller> callers(kCallers);
-  for (int i = 0; i < kCallers; ++i) {
+  for (std::size_t i = 0; i < kCallers; ++i) {
     callers[i].call = std::make_unique<RloginCall>(server.port());
     callers[i].call->Send(Handshake("s3cret", "[ABC]Caller " + std::to_string(i)));
   }
@@ -646,7 +646,8 @@ TEST_F(RloginServer, WithoutOneConnectedSocketItSaysWhyAndEndsWithStatusOne) {
     if (listener >= 0) close(listener);
     std::string said;
     char buf[512];
-    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, n);
+    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;)
+      said.append(buf, static_cast<std::size_t>(n));
     close(err[0]);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);

@@ -217,7 +217,8 @@ class SocketDoor {
 
   std::string ErrorOutput() {
     char buf[4096];
-    for (ssize_t n; (n = read(err_, buf, sizeof buf)) > 0;) errors_.append(buf, n);
+    for (ssize_t n; (n = read(err_, buf, sizeof buf)) > 0;)
+      errors_.append(buf, static_cast<std::size_t>(n));
     return errors_;
   }
   const std::string& received() const { return received_; }

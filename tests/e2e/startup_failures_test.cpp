@@ -305,9 +305,9 @@ TEST_F(StartupFailure, ASocketWordNamingNoSocketSaysThereIsNoLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, StartupFailure, ::testing::ValuesIn(AllCases()),
-                         [](const auto& info) {
-                           return std::string(info.param.failure.name) + "_" +
-                                  StartName(info.param.start);
+                         [](const auto& paramInfo) {
+                           return std::string(paramInfo.param.failure.name) + "_" +
+                                  StartName(paramInfo.param.start);
                          });
 
 }  // namespace

@@ -24,7 +24,7 @@ using ConcurrencyTest = RecordsTest;
 constexpr int kNodes = 20;
 
 std::string NodeName(int node) {
-  char buf[16];
+  char buf[sizeof "Node -2147483648"];  // room for any int, so never cut short
   std::snprintf(buf, sizeof buf, "Node %02d", node);
   return buf;
 }

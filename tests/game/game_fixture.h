@@ -160,8 +160,8 @@ struct LinePay {
 
 inline LinePay ExpectedPay(const std::string& p) {
   LinePay pay;
-  auto left = [&](char d, int n) { return p.substr(0, n) == std::string(n, d); };
-  auto right = [&](char d, int n) { return p.substr(5 - n) == std::string(n, d); };
+  auto left = [&](char d, std::size_t n) { return p.substr(0, n) == std::string(n, d); };
+  auto right = [&](char d, std::size_t n) { return p.substr(5 - n) == std::string(n, d); };
   bool won = false;
   auto paid = [&](int mult, const char* odds) {
     pay.multipliers.push_back(mult);

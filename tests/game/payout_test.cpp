@@ -152,7 +152,8 @@ TEST_F(PayoutTest, WorkingOutAPaylineNamesEachPaidPatternAndDrawsNothing) {
     EXPECT_EQ(game.pullsPerGame, 25);
     EXPECT_FALSE(game.anyLineWon);
     EXPECT_EQ(visit.fake.lineImpl.received, before);
-    for (int row = 1; row <= 23; ++row) EXPECT_EQ(visit.LocalRow(row), rows[row - 1]) << row;
+    for (int row = 1; row <= 23; ++row)
+      EXPECT_EQ(visit.LocalRow(row), rows[static_cast<std::size_t>(row - 1)]) << row;
   });
 }
 

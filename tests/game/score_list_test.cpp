@@ -121,14 +121,14 @@ std::vector<int> OrderByExchangePasses(const std::vector<Amount>& amounts) {
   std::vector<int> who(amounts.size());
   std::vector<Amount> keys = amounts;
   for (std::size_t i = 0; i < who.size(); ++i) who[i] = static_cast<int>(i);
-  const auto count = static_cast<long>(keys.size());
-  long gap = 1;
+  const std::size_t count = keys.size();
+  std::size_t gap = 1;
   while (gap <= count) gap *= 2;
   while (gap > 1) {
     gap = (gap - 1) / 2;
     for (bool exchanged = true; exchanged;) {
       exchanged = false;
-      for (long j = 0; j + gap < count; ++j) {
+      for (std::size_t j = 0; j + gap < count; ++j) {
         if (keys[j + gap] > keys[j]) {
           std::swap(keys[j], keys[j + gap]);
           std::swap(who[j], who[j + gap]);
@@ -144,7 +144,7 @@ TEST_F(ScoreListTest, OrderIsTheExchangePassesOrderForAnyList) {
   std::mt19937 random(1994);
   for (int round = 0; round < 60; ++round) {
     const int n = 1 + static_cast<int>(random() % 300);
-    const long distinct = 1 + static_cast<long>(random() % 12);
+    const auto distinct = 1 + random() % 12;
     std::vector<long> amounts;
     std::vector<std::string> records;
     for (int i = 0; i < n; ++i) {
@@ -172,7 +172,8 @@ TEST_F(ScoreListTest, ALargeLedgerFullOfEqualAmountsKeepsTheExchangePassesOrder)
       ranks.push_back(TextToNumber(TrimBlanks(amount.substr(0, 23))));
     }
     std::vector<std::string> expected;
-    for (int i : OrderByExchangePasses(ranks)) expected.push_back(listed[i]);
+    for (int i : OrderByExchangePasses(ranks))
+      expected.push_back(listed[static_cast<std::size_t>(i)]);
 
     LoadScoreList(game, ListKind::HighScores);
     ASSERT_EQ(Scores().entries.size(), expected.size());
@@ -303,8 +304,9 @@ TEST_F(ScoreListTest, EmptyListsShowTheirMessageAndBlankIt) {
     LoadScoreList(game, c.kind);
     EXPECT_FALSE(Scores().hasEntries);
     const std::string message = c.message;
-    const std::string shown = std::string(static_cast<std::size_t>(c.col - 1), ' ') + message +
-                              std::string(80 - (c.col - 1) - message.size(), ' ');
+    const std::string shown =
+        std::string(static_cast<std::size_t>(c.col - 1), ' ') + message +
+        std::string(static_cast<std::size_t>(80 - (c.col - 1)) - message.size(), ' ');
     EXPECT_NE(std::find(seen.begin(), seen.end(), shown), seen.end()) << message;
     EXPECT_EQ(visit.LocalLine(22), "") << message;
     EXPECT_EQ(visit.LocalCell(22, c.col).fg(), 13);

@@ -77,7 +77,7 @@ TEST(NodeScreen, EveryGlyphAndColourOfTheNodeArrivesWhateverTheSplit) {
     node.PutCell(1 + i / 80, 1 + i % 80, static_cast<std::uint8_t>(i),
                  static_cast<std::uint8_t>((i * 37) & 0xFF));
   }
-  for (std::uint8_t ch : {0x07, 0x08, 0x09, 0x0A, 0x0D, 0x1B}) {
+  for (std::uint8_t ch : std::initializer_list<std::uint8_t>{0x07, 0x08, 0x09, 0x0A, 0x0D, 0x1B}) {
     node.PutCell(10 + ch % 10, 80, ch, 0x1E);
     node.PutCell(10 + ch % 10, 1, ch, 0x4F);
   }

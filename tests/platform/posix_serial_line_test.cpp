@@ -290,7 +290,7 @@ TEST(UartLine, KeepsTheBbssLineSettingsAndPutsThemBackWithoutHangingUp) {
   termios bbs = CookedAsBbsLeavesIt(pty.Settings());
   cfsetispeed(&bbs, B2400);
   cfsetospeed(&bbs, B2400);
-  bbs.c_cflag = (bbs.c_cflag & ~CSIZE) | CS7 | PARENB | HUPCL;
+  bbs.c_cflag = (bbs.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS7 | PARENB | HUPCL;
   ASSERT_EQ(tcsetattr(pty.slave, TCSANOW, &bbs), 0);
   const termios before = pty.Settings();
   ComVariable com1(1, pty.name);
@@ -323,7 +323,7 @@ TEST(UartLine, KeepsTheBbssLineSettingsAndPutsThemBackWithoutHangingUp) {
 
     line.Close();
     termios expected = before;
-    expected.c_cflag &= ~HUPCL;  // the last close must not drop DTR
+    expected.c_cflag &= ~static_cast<tcflag_t>(HUPCL);  // the last close must not drop DTR
     EXPECT_TRUE(test::SameTermios(pty.Settings(), expected))
         << test::DescribeTermios(pty.Settings()) << " vs " << test::DescribeTermios(expected);
   }

@@ -226,9 +226,9 @@ ScreenModel Utf8TerminalScreen(const std::string& received) {
       ++i;
       continue;
     }
-    const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+    const std::size_t extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
     char32_t cp = lead & (0x3F >> extra);
-    for (int k = 1; k <= extra && i + k < received.size(); ++k) {
+    for (std::size_t k = 1; k <= extra && i + k < received.size(); ++k) {
       cp = (cp << 6) | (static_cast<std::uint8_t>(received[i + k]) & 0x3F);
     }
     i += static_cast<std::size_t>(extra) + 1;
