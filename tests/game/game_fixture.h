@@ -203,27 +203,9 @@ inline LinePay ExpectedPay(const std::string& p) {
 
 // A door session as a LOCAL start-up leaves it, for calling game code directly.
 inline void LocalSession(Visit& visit) {
-  session.userName = "SysOp";
+  LocalStartUp(visit, "SysOp");
   session.firstName = "SysOp";
   session.bbsName = "Local";
-  session.localMode = 1;
-  session.displayOn = -1;
-  session.ansiDetected = -1;
-  session.graphicsOn = -1;
-  session.connectSpeedText = "LOCAL";
-  session.escText = "\x1b";
-  session.crlfText = "\r\n";
-  session.spaceText = " ";
-  session.cursorRow = 1;
-  session.cursorCol = 1;
-  session.minutesLeftAtStart = 999;
-  session.minutesLeft = 999;
-  session.timeAllowed = 999;
-  session.doorStartMinute = 600;
-  session.logonMinute = 600;
-  session.lastActivitySecs = 36000;
-  session.idleTimeoutSecs = 300;
-  visit.fake.consoleImpl.SetScrollRegion(1, 23);
 }
 
 // Every distinct text seen on one row of the local screen during a visit.

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "base/fault.h"
-#include "bbs/door_session.h"
 #include "support/planted_link.h"
 #include "support/visit.h"
 
@@ -24,27 +23,7 @@ namespace {
 // A local run as start-up leaves it; the fake clock says 03-17-1996, 10:00.
 class RecordFileTest : public ::testing::Test {
  protected:
-  RecordFileTest() {
-    session.userName = "Jane Caller";
-    session.localMode = 1;
-    session.displayOn = -1;
-    session.ansiDetected = -1;
-    session.graphicsOn = -1;
-    session.connectSpeedText = "LOCAL";
-    session.escText = "\x1b";
-    session.crlfText = "\r\n";
-    session.spaceText = " ";
-    session.cursorRow = 1;
-    session.cursorCol = 1;
-    session.doorStartMinute = 600;
-    session.logonMinute = 600;
-    session.minutesLeftAtStart = 999;
-    session.minutesLeft = 999;
-    session.timeAllowed = 999;
-    session.lastActivitySecs = 36000;
-    session.idleTimeoutSecs = 300;
-    visit.fake.consoleImpl.SetScrollRegion(1, 23);
-  }
+  RecordFileTest() { LocalStartUp(visit, "Jane Caller"); }
 
   Visit visit;
 };

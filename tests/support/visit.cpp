@@ -101,4 +101,26 @@ bool Visit::Exists(const std::string& relative) const {
   return std::filesystem::exists(dir / relative);
 }
 
+void LocalStartUp(Visit& visit, const std::string& userName) {
+  session.userName = userName;
+  session.localMode = 1;
+  session.displayOn = -1;
+  session.ansiDetected = -1;
+  session.graphicsOn = -1;
+  session.connectSpeedText = "LOCAL";
+  session.escText = "\x1b";
+  session.crlfText = "\r\n";
+  session.spaceText = " ";
+  session.cursorRow = 1;
+  session.cursorCol = 1;
+  session.doorStartMinute = 600;
+  session.logonMinute = 600;
+  session.minutesLeftAtStart = 999;
+  session.minutesLeft = 999;
+  session.timeAllowed = 999;
+  session.lastActivitySecs = 36000;
+  session.idleTimeoutSecs = 300;
+  visit.fake.consoleImpl.SetScrollRegion(1, 23);
+}
+
 }  // namespace ct::test
