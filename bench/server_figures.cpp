@@ -1,12 +1,8 @@
 // The door server beside its limit in the same run, both started per connection by
 // systemd-socket-activate on loopback: connect to the title against the C echo's connect to
 // its first line, memory per connected caller at 200 idle callers, and their wake-ups.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +19,7 @@
 
 #include "figures.h"
 #include "pty_child.h"
+#include "support/rlogin_caller.h"
 
 namespace ct::bench {
 
@@ -42,18 +39,6 @@ std::string Format(const char* format, double value) {
   return buf;
 }
 
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof addr;
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
-
 // systemd-socket-activate --accept --inetd on a loopback port, running program per connection
 // in dir; its lines and the runs' go to journal (a file: a pipe nobody reads would hold the
 // runs up). It and every run it started are killed at the end.
@@ -61,7 +46,7 @@ class Activator {
  public:
   Activator(const std::string& dir, const std::vector<std::string>& program,
             const std::string& journal)
-      : port_(FreePort()), journal_(journal) {
+      : port_(test::FreeLoopbackPort()), journal_(journal) {
     std::vector<std::string> args{kActivator, "-l", "127.0.0.1:" + std::to_string(port_),
                                   "--accept", "--inetd"};
     args.insert(args.end(), program.begin(), program.end());
@@ -121,64 +106,14 @@ class Activator {
 };
 
 // One loopback connection as a caller's terminal: the screen, the probe answered.
-class Call {
+class Call : public test::RloginCaller {
  public:
-  explicit Call(int port) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-      close(fd_);
-      throw std::runtime_error("cannot connect to the server");
-    }
+  explicit Call(int port) : RloginCaller(port) {
+    if (!connected()) throw std::runtime_error("cannot connect to the server");
   }
-  ~Call() { close(fd_); }
-  Call(const Call&) = delete;
-  Call& operator=(const Call&) = delete;
   void Send(std::string_view bytes) {
-    if (send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) {
-      throw std::runtime_error("the server's connection failed");
-    }
+    if (!RloginCaller::Send(bytes)) throw std::runtime_error("the server's connection failed");
   }
-  bool Pump(int timeoutMs) {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) <= 0) return false;
-    char buf[8192];
-    const ssize_t n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
-    if (n <= 0) return false;
-    received_.append(buf, static_cast<std::size_t>(n));
-    screen_.Feed(std::string_view(buf, static_cast<std::size_t>(n)));
-    for (std::size_t at = received_.find("\x1b[6n", scanned_); at != std::string::npos;
-         at = received_.find("\x1b[6n", scanned_)) {
-      Send("\x1b[1;1R");
-      scanned_ = at + 4;
-    }
-    if (received_.size() > scanned_ + 3) scanned_ = received_.size() - 3;
-    return true;
-  }
-  bool Shows(const std::string& text) const {
-    for (int row = 1; row <= ScreenModel::kRows; ++row) {
-      if (screen_.RowText(row).find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-  bool WaitForText(const std::string& text, int timeoutMs) {
-    const std::int64_t end = NowNs() + std::int64_t{timeoutMs} * 1000000;
-    while (!Shows(text)) {
-      const std::int64_t left = (end - NowNs()) / 1000000;
-      if (left <= 0) return false;
-      Pump(static_cast<int>(left));
-    }
-    return true;
-  }
-
- private:
-  int fd_ = -1;
-  std::size_t scanned_ = 0;
-  std::string received_;
-  ScreenModel screen_;
 };
 
 std::string Handshake(int n) {

@@ -279,24 +279,42 @@ int MinutesLeftShown(const BbsNode& node) {
   return std::atoi(node.local().screen.RowText(25).substr(69, 4).c_str());
 }
 
+// A node in root whose caller is on a directly driven serial port.
+NodeOptions SerialNodeOptions(const fs::path& root) {
+  NodeOptions options;
+  options.node = MakeNodeDir(root / "node1", root / "data", DropKind::DoorSys);
+  options.line = LineKind::Uart;
+  return options;
+}
+
+// The caller pauses the output with Ctrl-S, then asks to quit: the goodbye's send is held.
+void PauseAndAskToQuit(BbsNode& node) {
+  node.Send("\x13");
+  node.WaitFor([] { return false; }, 200);  // the line discipline takes the pause first
+  node.Send("Q");
+}
+
+// The visit ends with the door's own goodbye and exit status 0.
+void ExpectEndedWell(BbsNode& node) {
+  const std::optional<int> status = node.WaitExit(kStepMs);
+  ASSERT_TRUE(status.has_value()) << node.CallerDump();
+  EXPECT_EQ(ExitCode(*status), 0);
+  EXPECT_TRUE(node.CallerShows("Thank you for using")) << node.CallerDump();
+}
+
 // A caller on a directly driven port pauses the door's output with Ctrl-S for longer than
 // any send used to be given: the visit goes on, the sysop's key pressed meanwhile waits for
 // the send to end, and Ctrl-Q lets the output go on where it stopped, the key then acting.
 TEST(SerialLine, ACallerPausingWithCtrlSIsNoHangUp) {
   const fs::path root = FreshTempDir("cherry-xoff");
-  NodeOptions options;
-  options.node = MakeNodeDir(root / "node1", root / "data", DropKind::DoorSys);
-  options.line = LineKind::Uart;
   {
-    BbsNode node(options);
+    BbsNode node(SerialNodeOptions(root));
     std::string why;
     ASSERT_TRUE(ReachMenu(node, why)) << why;
     const int minutesBefore = MinutesLeftShown(node);
     ASSERT_GT(minutesBefore, 0) << node.LocalDump();
 
-    node.Send("\x13");
-    node.WaitFor([] { return false; }, 200);  // the line discipline takes the pause first
-    node.Send("Q");
+    PauseAndAskToQuit(node);
     node.WaitFor([] { return false; }, 4500);
     ASSERT_FALSE(node.Exited()) << "the pause ended the visit:\n" << node.LocalDump();
     EXPECT_FALSE(node.CallerShows("Thank you for playing!"));
@@ -310,10 +328,7 @@ TEST(SerialLine, ACallerPausingWithCtrlSIsNoHangUp) {
     EXPECT_TRUE(node.WaitFor([&] { return MinutesLeftShown(node) >= minutesBefore + 4; }, kStepMs))
         << node.LocalDump();
     node.Send("\r");
-    const std::optional<int> status = node.WaitExit(kStepMs);
-    ASSERT_TRUE(status.has_value()) << node.CallerDump();
-    EXPECT_EQ(ExitCode(*status), 0);
-    EXPECT_TRUE(node.CallerShows("Thank you for using")) << node.CallerDump();
+    ExpectEndedWell(node);
   }
   std::error_code ec;
   fs::remove_all(root, ec);
@@ -324,17 +339,12 @@ TEST(SerialLine, ACallerPausingWithCtrlSIsNoHangUp) {
 // however long the pause, and after Ctrl-Q the chat comes up on the caller's screen.
 TEST(SerialLine, AChatOpenedDuringACallersPauseComesAfterTheSendAndKeepsTheCaller) {
   const fs::path root = FreshTempDir("cherry-xoff-chat");
-  NodeOptions options;
-  options.node = MakeNodeDir(root / "node1", root / "data", DropKind::DoorSys);
-  options.line = LineKind::Uart;
   {
-    BbsNode node(options);
+    BbsNode node(SerialNodeOptions(root));
     std::string why;
     ASSERT_TRUE(ReachMenu(node, why)) << why;
 
-    node.Send("\x13");
-    node.WaitFor([] { return false; }, 200);  // the line discipline takes the pause first
-    node.Send("Q");
+    PauseAndAskToQuit(node);
     node.WaitFor([] { return false; }, 500);
     node.SendLocal("\x1b[21~");  // F10: chat
     node.SendLocal("hello");
@@ -347,10 +357,7 @@ TEST(SerialLine, AChatOpenedDuringACallersPauseComesAfterTheSendAndKeepsTheCalle
     EXPECT_TRUE(node.WaitFor([&] { return node.CallerShows("hello"); }, kStepMs))
         << node.CallerDump();
     node.SendLocal("\x1b[19~");  // F8: the sysop ends the visit from the chat
-    const std::optional<int> status = node.WaitExit(kStepMs);
-    ASSERT_TRUE(status.has_value()) << node.CallerDump();
-    EXPECT_EQ(ExitCode(*status), 0);
-    EXPECT_TRUE(node.CallerShows("Thank you for using")) << node.CallerDump();
+    ExpectEndedWell(node);
   }
   std::error_code ec;
   fs::remove_all(root, ec);

@@ -40,6 +40,17 @@ class ReplacedFiles : public ::testing::TestWithParam<DropKind> {
   fs::path root;
 };
 
+// One standard visit of one pull on the node, to its end with exit status 0.
+void VisitOnce(const NodeOptions& options) {
+  BbsNode node(options);
+  VisitResult result;
+  std::string why;
+  ASSERT_TRUE(StandardVisit(node, 1, false, result, why)) << why;
+  const std::optional<int> status = node.WaitExit(5000);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(ExitCode(*status), 0) << node.ErrorOutput();
+}
+
 TEST_P(ReplacedFiles, KeepTheirOwnerAndNoProgramBitsAfterAVisit) {
   NodeOptions options;
   options.node = MakeNodeDir(root / "node1", root / "data", GetParam(), Caller{"Carol", "Dane"});
@@ -54,15 +65,7 @@ TEST_P(ReplacedFiles, KeepTheirOwnerAndNoProgramBitsAfterAVisit) {
     files.push_back(n.data / name);
     files.push_back(n.bulletins / name);
   }
-  {
-    BbsNode node(options);
-    VisitResult result;
-    std::string why;
-    ASSERT_TRUE(StandardVisit(node, 1, false, result, why)) << why;
-    const std::optional<int> status = node.WaitExit(5000);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(ExitCode(*status), 0) << node.ErrorOutput();
-  }
+  ASSERT_NO_FATAL_FAILURE(VisitOnce(options));
   for (const fs::path& p : files) {
     struct stat st {};
     ASSERT_EQ(::lstat(p.c_str(), &st), 0) << p;
@@ -98,15 +101,7 @@ TEST(LeftTemporaryFiles, AreRemovedByTheNextVisitsBulletins) {
   const fs::path unrelated = n.data / ".HIGH15.ANS.notours";
   for (const fs::path& p : left) WriteBytes(p, "half a bulletin");
   WriteBytes(unrelated, "someone's");
-  {
-    BbsNode node(options);
-    VisitResult result;
-    std::string why;
-    ASSERT_TRUE(StandardVisit(node, 1, false, result, why)) << why;
-    const std::optional<int> status = node.WaitExit(5000);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(ExitCode(*status), 0) << node.ErrorOutput();
-  }
+  ASSERT_NO_FATAL_FAILURE(VisitOnce(options));
   for (const fs::path& p : left) EXPECT_FALSE(fs::exists(p)) << p;
   EXPECT_TRUE(fs::exists(unrelated));
   EXPECT_TRUE(fs::exists(n.data / "HIGH15.ANS"));

@@ -22,6 +22,7 @@
 
 #include "e2e/bbs_run.h"
 #include "platform/screen_model.h"
+#include "support/rlogin_caller.h"
 
 namespace ct::test {
 namespace {
@@ -39,6 +40,35 @@ std::int64_t NowMs() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// A listener on a loopback port of its own (its number in port); -1, the test failed, when
+// there is none.
+int ListenOnLoopback(int& port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof addr;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(fd, 4) != 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
+    ADD_FAILURE() << "loopback listener: " << std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  port = ntohs(addr.sin_port);
+  return fd;
+}
+
+// The first connection to listener within kWaitMs; -1 when none came or stop was set first.
+int AcceptWithin(int listener, const std::atomic<bool>& stop) {
+  const std::int64_t end = NowMs() + kWaitMs;
+  int fd = -1;
+  while (fd < 0 && !stop && NowMs() < end) {
+    pollfd p{listener, POLLIN, 0};
+    if (poll(&p, 1, 100) > 0) fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  }
+  return fd;
+}
+
 // What the server does once it has the handshake.
 enum class Play {
   Visit,          // the NUL, a greeting, waits for X, says goodbye and closes
@@ -51,18 +81,8 @@ enum class Play {
 class FakeRloginServer {
  public:
   explicit FakeRloginServer(Play play) : play_(play) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(listener_, 4) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
-      ADD_FAILURE() << "loopback listener: " << std::strerror(errno);
-      return;
-    }
-    port_ = ntohs(addr.sin_port);
+    listener_ = ListenOnLoopback(port_);
+    if (listener_ < 0) return;
     thread_ = std::thread([this] { Serve(); });
   }
   ~FakeRloginServer() {
@@ -111,12 +131,7 @@ class FakeRloginServer {
     }
   }
   void Serve() {
-    int fd = -1;
-    const std::int64_t end = NowMs() + kWaitMs;
-    while (fd < 0 && !stop_ && NowMs() < end) {
-      pollfd p{listener_, POLLIN, 0};
-      if (poll(&p, 1, 100) > 0) fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    }
+    const int fd = AcceptWithin(listener_, stop_);
     if (fd < 0) return;
     connected = true;
     std::string got;
@@ -159,19 +174,6 @@ class FakeRloginServer {
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
-
-// A port on the loopback address that nobody listens on.
-std::string DeadTarget() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof addr;
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
-  close(fd);
-  return "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
-}
 
 class RloginConnector : public ::testing::Test {
  protected:
@@ -321,7 +323,7 @@ TEST_P(ServerUnavailable, LeavesOnePlainLineAndTheDropFileWrittenBack) {
   std::optional<FakeRloginServer> server;
   if (c.play) server.emplace(*c.play);
   const int before = MinuteOfDay();
-  BbsNode door(PtyOptions(server ? server->target() : DeadTarget()));
+  BbsNode door(PtyOptions(server ? server->target() : DeadLoopbackTarget()));
   ASSERT_TRUE(door.WaitForText(kNotAvailable, kWaitMs)) << door.CallerDump() << door.ErrorOutput();
   const std::optional<int> status = door.WaitExit(kWaitMs);
   ASSERT_TRUE(status.has_value()) << door.CallerDump();
@@ -435,18 +437,8 @@ TEST_F(RloginConnector, TheCallerOnAnInheritedSocketPlaysTheServersVisit) {
 class InetdServer {
  public:
   InetdServer(const fs::path& gameDir, const fs::path& journal) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(listener_, 4) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
-      ADD_FAILURE() << "loopback listener: " << std::strerror(errno);
-      return;
-    }
-    port_ = ntohs(addr.sin_port);
+    listener_ = ListenOnLoopback(port_);
+    if (listener_ < 0) return;
     thread_ = std::thread([this, gameDir, journal] { Serve(gameDir, journal); });
   }
   ~InetdServer() {
@@ -467,12 +459,7 @@ class InetdServer {
 
  private:
   void Serve(const fs::path& gameDir, const fs::path& journal) {
-    const std::int64_t end = NowMs() + kWaitMs;
-    int fd = -1;
-    while (fd < 0 && !stop_ && NowMs() < end) {
-      pollfd p{listener_, POLLIN, 0};
-      if (poll(&p, 1, 100) > 0) fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    }
+    const int fd = AcceptWithin(listener_, stop_);
     if (fd < 0) return;
     std::string binary = CHERRY_BINARY;
     std::string flag = "--rlogin";

@@ -28,6 +28,7 @@
 #include "platform/cp437.h"
 #include "platform/screen_model.h"
 #include "support/pty_process.h"
+#include "support/rlogin_caller.h"
 
 namespace ct::test {
 namespace {
@@ -57,19 +58,6 @@ std::string Handshake(const std::string& client, const std::string& server,
   return "\0"s + client + "\0"s + server + "\0"s + terminal + "\0"s;
 }
 
-// A loopback port nobody listens on at the moment.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof addr;
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
-
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -83,7 +71,7 @@ std::string ReadFile(const fs::path& path) {
 class Activator {
  public:
   Activator(const fs::path& dir, bool inetd, const std::string& boards = "BOARDS")
-      : journal_(dir / "journal.txt"), port_(FreePort()) {
+      : journal_(dir / "journal.txt"), port_(FreeLoopbackPort()) {
     std::vector<std::string> args{kActivator, "-l", "127.0.0.1:" + std::to_string(port_),
                                   "--accept"};
     if (inetd) args.push_back("--inetd");
@@ -149,115 +137,12 @@ class Activator {
   pid_t pid_ = -1;
 };
 
-// A scripted RFC 1282 client: it connects, sends what it is told, and reads what comes as a
-// terminal shows it, answering the cursor-position probe.
-class RloginCall {
+// The scripted caller, failing the test when it cannot connect.
+class RloginCall : public RloginCaller {
  public:
-  explicit RloginCall(int port, bool utf8 = false) : utf8_(utf8) {
-    const std::int64_t end = NowMs() + 5000;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    while (NowMs() < end) {
-      fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      if (connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return;
-      close(fd_);
-      fd_ = -1;
-      usleep(20000);
-    }
-    ADD_FAILURE() << "cannot connect to port " << port;
+  explicit RloginCall(int port, bool utf8 = false) : RloginCaller(port, utf8) {
+    if (!connected()) ADD_FAILURE() << "cannot connect to port " << port;
   }
-  ~RloginCall() {
-    if (fd_ >= 0) close(fd_);
-  }
-  RloginCall(const RloginCall&) = delete;
-  RloginCall& operator=(const RloginCall&) = delete;
-
-  void Send(std::string_view bytes) {
-    while (!bytes.empty() && fd_ >= 0) {
-      const ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;  // the server has gone: what it said is read below
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
-  // Reads what has come within timeoutMs; false when nothing came (or the line ended).
-  bool Pump(int timeoutMs) {
-    if (fd_ < 0 || closed_) return false;
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) <= 0) return false;
-    char buf[8192];
-    const ssize_t n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
-    if (n < 0 && errno == EAGAIN) return false;
-    if (n <= 0) {
-      closed_ = true;
-      return false;
-    }
-    lastOutputMs_ = NowMs();
-    const std::string_view bytes(buf, static_cast<std::size_t>(n));
-    received_.append(bytes);
-    screen_.Feed(utf8_ ? decoder_.Feed(bytes) : std::string(bytes));
-    for (std::size_t at = received_.find("\x1b[6n", scanned_); at != std::string::npos;
-         at = received_.find("\x1b[6n", scanned_)) {
-      Send("\x1b[1;1R");
-      scanned_ = at + 4;
-    }
-    if (received_.size() > scanned_ + 3) scanned_ = received_.size() - 3;
-    return true;
-  }
-  bool Shows(const std::string& text) const {
-    for (int row = 1; row <= ScreenModel::kRows; ++row) {
-      if (screen_.RowText(row).find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-  bool WaitForText(const std::string& text, int timeoutMs = kWaitMs) {
-    const std::int64_t end = NowMs() + timeoutMs;
-    while (!Shows(text)) {
-      const std::int64_t left = end - NowMs();
-      if (left <= 0 || closed_) return Shows(text);
-      Pump(static_cast<int>(left));
-    }
-    return true;
-  }
-  bool WaitForQuiet(int quietMs = 300, int timeoutMs = kWaitMs) {
-    const std::int64_t end = NowMs() + timeoutMs;
-    while (NowMs() < end) {
-      if (!Pump(quietMs)) return true;
-    }
-    return false;
-  }
-  bool WaitForPrompt(const std::string& text) { return WaitForText(text) && WaitForQuiet(); }
-  // Until the server closes the connection; false when it is still open after timeoutMs.
-  bool WaitClosed(int timeoutMs = kWaitMs) {
-    const std::int64_t end = NowMs() + timeoutMs;
-    while (!closed_) {
-      const std::int64_t left = end - NowMs();
-      if (left <= 0) return false;
-      Pump(static_cast<int>(left));
-    }
-    return true;
-  }
-  std::string Dump() const {
-    std::string out;
-    for (int row = 1; row <= ScreenModel::kRows; ++row) out += screen_.RowText(row) + "\n";
-    return out;
-  }
-  const std::string& received() const { return received_; }
-  const ScreenModel& screen() const { return screen_; }
-  bool closed() const { return closed_; }
-  std::int64_t QuietForMs() const { return NowMs() - lastOutputMs_; }
-
- private:
-  int fd_ = -1;
-  bool utf8_;
-  bool closed_ = false;
-  std::size_t scanned_ = 0;
-  std::int64_t lastOutputMs_ = NowMs();
-  std::string received_;
-  Utf8ToCp437 decoder_;
-  ScreenModel screen_;
 };
 
 // The turn shown on the machine screen: "n of m".

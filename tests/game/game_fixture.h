@@ -203,27 +203,9 @@ inline LinePay ExpectedPay(const std::string& p) {
 
 // A door session as a LOCAL start-up leaves it, for calling game code directly.
 inline void LocalSession(Visit& visit) {
-  session.bbs.userName = "SysOp";
+  LocalStartUp(visit, "SysOp");
   session.bbs.firstName = "SysOp";
   session.startup.bbsName = "Local";
-  session.bbs.localMode = 1;
-  session.bbs.displayOn = -1;
-  session.bbs.ansiDetected = -1;
-  session.bbs.graphicsOn = -1;
-  session.bbs.connectSpeedText = "LOCAL";
-  session.startup.escText = "\x1b";
-  session.startup.crlfText = "\r\n";
-  session.startup.spaceText = " ";
-  session.run.cursorRow = 1;
-  session.run.cursorCol = 1;
-  session.bbs.minutesLeftAtStart = 999;
-  session.bbs.minutesLeft = 999;
-  session.bbs.timeAllowed = 999;
-  session.startup.doorStartMinute = 600;
-  session.bbs.logonMinute = 600;
-  session.run.lastActivitySecs = 36000;
-  session.run.idleTimeoutSecs = 300;
-  visit.fake.consoleImpl.SetScrollRegion(1, 23);
 }
 
 // Every distinct text seen on one row of the local screen during a visit.

@@ -66,26 +66,7 @@ class RecordsTest : public ::testing::Test {
     game.highRollPath = "data/HIGHROLL.DAT";
     game.jackpotPath = "data/JACKPOT.DAT";
     game.brokeBankPath = "data/BROKEBNK.DAT";
-    // A local run as start-up leaves it; the fake clock says 03-17-1996, 10:00.
-    session.bbs.userName = "Jane Caller";
-    session.bbs.localMode = 1;
-    session.bbs.displayOn = -1;
-    session.bbs.ansiDetected = -1;
-    session.bbs.graphicsOn = -1;
-    session.bbs.connectSpeedText = "LOCAL";
-    session.startup.escText = "\x1b";
-    session.startup.crlfText = "\r\n";
-    session.startup.spaceText = " ";
-    session.run.cursorRow = 1;
-    session.run.cursorCol = 1;
-    session.startup.doorStartMinute = 600;
-    session.bbs.logonMinute = 600;
-    session.bbs.minutesLeftAtStart = 999;
-    session.bbs.minutesLeft = 999;
-    session.bbs.timeAllowed = 999;
-    session.run.lastActivitySecs = 36000;
-    session.run.idleTimeoutSecs = 300;
-    visit.fake.consoleImpl.SetScrollRegion(1, 23);
+    LocalStartUp(visit, "Jane Caller");
   }
 
   void WriteRecords(const std::string& relative, const std::vector<std::string>& records) {

@@ -101,4 +101,26 @@ bool Visit::Exists(const std::string& relative) const {
   return std::filesystem::exists(dir / relative);
 }
 
+void LocalStartUp(Visit& visit, const std::string& userName) {
+  session.bbs.userName = userName;
+  session.bbs.localMode = 1;
+  session.bbs.displayOn = -1;
+  session.bbs.ansiDetected = -1;
+  session.bbs.graphicsOn = -1;
+  session.bbs.connectSpeedText = "LOCAL";
+  session.startup.escText = "\x1b";
+  session.startup.crlfText = "\r\n";
+  session.startup.spaceText = " ";
+  session.run.cursorRow = 1;
+  session.run.cursorCol = 1;
+  session.startup.doorStartMinute = 600;
+  session.bbs.logonMinute = 600;
+  session.bbs.minutesLeftAtStart = 999;
+  session.bbs.minutesLeft = 999;
+  session.bbs.timeAllowed = 999;
+  session.run.lastActivitySecs = 36000;
+  session.run.idleTimeoutSecs = 300;
+  visit.fake.consoleImpl.SetScrollRegion(1, 23);
+}
+
 }  // namespace ct::test

@@ -54,4 +54,8 @@ class Visit {
   std::filesystem::path previousDir_;
 };
 
+// The session as a LOCAL start-up leaves it for userName, for calling door code directly: the
+// fake clock says 03-17-1996, 10:00, and the local screen scrolls above the status bar.
+void LocalStartUp(Visit& visit, const std::string& userName);
+
 }  // namespace ct::test
