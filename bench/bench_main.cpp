@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cherry_bench: measures the door against its speed and size goals and prints the table.
 #include <algorithm>
 #include <cstdio>

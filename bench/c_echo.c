@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The limit the door's line handling is measured against: a minimal C program that shows a
    line, then reads one byte at a time from its standard input and writes it straight back. */
 #include <termios.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers the benchmark's sections share: number formats, verdicts, statistics, game directories.
 #include "figures.h"
 

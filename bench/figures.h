@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The benchmark's figures: what was measured, against which goal, and the table they make.
 #pragma once
 

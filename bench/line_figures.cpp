@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door beside its limit in the same run: wake-ups and CPU while a caller sits idle,
 // exec to the title, a typed burst with and without a watching sysop, and the peak memory of
 // a visit with a large ledger. The limit is a byte-at-a-time echo in C built with the

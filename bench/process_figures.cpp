@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The figures of the built program on a pty: CPU at the menu, key to echo, LOCAL start to the
 // title, and the peak memory of a whole caller visit.
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program under measurement on a pseudo-terminal: started, read with timestamps, typed at.
 #include "pty_child.h"
 

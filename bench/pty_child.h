@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program on a pseudo-terminal for the process-level figures: its output with the
 // time of every read, the caller's answers to the terminal probe, and its resource use.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes the caller is sent for one pull, counted in-process on the fake platform.
 #include <algorithm>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record files at 100,000 players: finding the last one, the sorted high-score list and the
 // two bulletins, timed in-process.
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door server beside its limit in the same run, both started per connection by
 // systemd-socket-activate on loopback: connect to the title against the C echo's connect to
 // its first line, memory per connected caller at 200 idle callers, and their wake-ups.

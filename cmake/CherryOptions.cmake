@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # One place that sets warnings, hardening and sanitizer flags for every target of the project.
 include(CheckPIESupported)
 check_pie_supported()

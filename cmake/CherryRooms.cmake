@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The door's rooms: one static library per folder of src/, each linked only to the rooms below it.
 #
 # A room compiles against an include tree of its own (build/rooms/<room>/) that holds links to

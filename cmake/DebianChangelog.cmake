@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the Debian changelog (OUTPUT) made from CHANGELOG.md (INPUT): one stanza per "## VERSION
 # (YYYY-MM-DD)" heading, its "- " items as the stanza's entries, signed by MAINTAINER on that day.
 # Run as cmake -DINPUT=... -DOUTPUT=... -DPACKAGE=... -DMAINTAINER=... -P DebianChangelog.cmake

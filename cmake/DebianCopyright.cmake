@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the machine-readable Debian copyright file (OUTPUT) with the licence text of LICENSE
 # (INPUT). Run as cmake -DINPUT=... -DOUTPUT=... -DCONTACT=... -P DebianCopyright.cmake
 file(STRINGS "${INPUT}" lines ENCODING UTF-8)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The door server's install: the socket unit and its per-connection service template, and a
 # check of both with systemd-analyze. The service names the installed program, so it is filled
 # in when it is installed: the prefix may be given only then (cmake --install --prefix, or /usr

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails when a file of src/ includes a room that its own room may not use, or includes another
 # room's header that is not one of that room's faces.
 #   cmake -DSOURCE_DIR=<src> -DTABLE=<build>/rooms/table.cmake -P cmake/check_rooms.cmake

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the door server's BOARDS file given any bytes: a list it accepts holds only
 // boards it can serve (distinct tags, minutes and nodes in range, names and secrets without
 // control characters), and a refusal names a line of the file.

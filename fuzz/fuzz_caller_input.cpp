@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the caller input pipeline (telnet, UTF-8, escape sequences, CR pairs) given any
 // bytes from the caller's line, read whole and in pieces with looks between them.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: DoorInput reading whatever a caller sends, as many inputs as the bytes make.
 #include <cstddef>
 #include <cstdint>

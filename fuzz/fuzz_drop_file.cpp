@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: one text drop-file format of the table (CHERRY_DROP_KIND names it) given any
 // bytes: the round trip of its write-back, or for a format never written back the same fields
 // from a second parse. A name with an x in it (DORINFOx.DEF) takes its node character from

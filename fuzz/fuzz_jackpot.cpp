@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the jackpot store given any JACKPOT.DAT: load it, save it, read it back.
 #include <cstddef>
 #include <cstdint>

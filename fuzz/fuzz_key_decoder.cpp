@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the key decoder given any terminal bytes, arriving in pieces at any times.
 #include <cstddef>
 #include <cstdint>

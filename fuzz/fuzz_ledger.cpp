@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the player ledger given any PLAYERS.DAT: load the caller, save him, read him back.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: DoorWrite with the colour markup on, and DoorStripMarkup, given any text.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: what a node sends a monitor, through the monitor's frame reader, its screen and
 // the painter, to the sysop's terminal.
 #include <cstddef>

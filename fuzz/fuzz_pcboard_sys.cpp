@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: PCBOARD.SYS with the PCBOARD.DAT and USERS file it leads to, all from one
 // input, parsed from memory, and the round trip of each record the write-back writes.
 #include <cstddef>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Prints the executions and findings of every fuzzer of a fuzz-10m run; fails when any of
 # them had a finding or did not finish. -DRESULT=file
 file(STRINGS ${RESULT} lines)

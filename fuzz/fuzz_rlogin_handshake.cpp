@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the rlogin handshake a door server reads, given any bytes, fed whole and in two
 // pieces, and who it names among a fixed list of boards: a handshake is whole at the same
 // length however it arrives, never longer than its budget, and names a player who fits the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the three score listings loaded and sorted from any PLAYERS.DAT, HIGHROLL.DAT
 // and BROKEBNK.DAT.
 #include <cstddef>

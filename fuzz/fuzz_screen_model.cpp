@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the ANSI screen interpreter given any bytes, whole and in two pieces.
 #include <cstddef>
 #include <cstdint>

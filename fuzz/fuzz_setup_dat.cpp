@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the SETUP.DAT reader given any bytes.
 #include <cstddef>
 #include <cstdint>

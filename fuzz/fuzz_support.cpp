@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The input split, the PCBoard files from memory, the scratch directory and the per-input
 // door run of the fuzz targets.
 #include "fuzz_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every fuzz target shares: the split of one input into several files, the PCBoard
 // files read from memory, and for the targets that need files and a door run, a scratch
 // directory of their own and a fresh door run per input.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: USERS.SYS with the PCBOARD.SYS, PCBOARD.DAT and USERS file beside it, from one
 // input, parsed from memory, and the round trip of each record the write-back writes.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks the record-file targets make after a save: what must not change, and what must read back.
 #pragma once
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs one fuzzer on its seeds, in its own work directory of the build tree: for a bounded
 # time, or (RUNS and JOBS given) for exactly RUNS executions shared by JOBS processes side by
 # side, each running RUNS / JOBS of them. With RESULT given, a finding is written there and

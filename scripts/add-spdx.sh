@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Puts the licence line first in every source file that lacks it (after a shebang, which must
 # stay first). Running it again changes nothing.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fails when a source file differs from what the committed .clang-format makes of it.
 # Exits 77 (a skip for ctest) when clang-format is not installed.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fails, naming each file, when a source file lacks its licence line (add-spdx.sh adds it).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs, from Debian's own archive, what building and testing Cherrytumbler needs and
 # this machine lacks; does nothing when everything is already there.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The source files that carry the licence line, and the line each takes; sourced by
 # add-spdx.sh and check-spdx.sh, run from the repository's root.
 
@@ -6,7 +7,8 @@ spdx_text='SPDX-License-Identifier: MIT'
 
 # Every source file, one a line, sorted: code, CMake, scripts, and any file that starts with a
 # shebang, under the source folders, plus every CMakeLists.txt. Data (fixtures, seeds) is not
-# source and is left out by its name.
+# source and is left out by its name; so is everything under tests/fixtures/, whose files
+# (the rooms check's little tree among them) are inputs the tests read line by line.
 spdx_files() {
   local dirs=() dir
   for dir in src tests fuzz bench cmake scripts .ci; do
@@ -19,7 +21,7 @@ spdx_files() {
     find "${dirs[@]}" -type f ! -name '*.*' -print | while IFS= read -r f; do
       spdx_has_shebang "$f" && printf '%s\n' "$f"
     done
-  } | sort -u
+  } | grep -v '^tests/fixtures/' | sort -u
 }
 
 # True when the file starts with "#!".

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Checks the door server's systemd units with systemd-analyze verify, the service naming the
 # built program: any complaint fails, warnings included. Skipped (77) without systemd-analyze.
 #   scripts/verify-units.sh UNIT_SOURCE_DIR PROGRAM

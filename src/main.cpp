@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cherrytumbler's entry point: the monitor command, or the Linux platform, the signal handlers and
 // one visit.
 #include <cstdio>

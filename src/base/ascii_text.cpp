@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Trimming and upper case, written once for every room.
 #include "base/ascii_text.h"
 

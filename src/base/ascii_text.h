@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plain-text helpers every room shares: trimming blanks and upper case, the same whatever the
 // locale.
 #pragma once

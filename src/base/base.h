@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The base room's face: faults and the end of the run, money values, record-file field texts,
 // trimming and upper case, shared by every room above.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Raising faults, and the mapping from errno to the trap's error codes.
 #include "base/fault.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Run-time faults and the end of the run, carried to main as exceptions.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dollar amounts: rounding, the comma form shown on screens, and the text form stored in files.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field texts of the record files: fixed widths, trimming, matching and stored amounts.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bbs room's face: the session record, the drop files and what start-up and the write-back
 // do with them, the command line, the caller's line, the door server's pure parts, the trap.
 #pragma once

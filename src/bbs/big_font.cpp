@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door's own 8x8 font and the large-letter banner drawn with it on the local screen.
 #include "bbs/big_font.h"
 

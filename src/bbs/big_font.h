@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door's own 8x8 font for the large-letter banner.
 #pragma once
 

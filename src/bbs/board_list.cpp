@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door server's BOARDS file: which boards may send callers, with their secrets and limits.
 #include "bbs/board_list.h"
 

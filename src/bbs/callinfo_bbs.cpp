@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CALLINFO.BBS as a line table.
 #include "bbs/callinfo_bbs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The words of the door's command line, and where a run's local screen may live.
 #include "bbs/command_line.h"
 

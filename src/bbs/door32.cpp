@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOOR32.SYS as a line table: the connection, the caller, the level, the time and the node.
 #include "bbs/door32.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOOR32.SYS, the drop file of BBS software that hands its doors a socket: the line table.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process-wide door session record.
 #include "bbs/door_session.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one record of a door run, in groups by owner: the BBS, the game, start-up, the runtime.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOOR.SYS as a line table, and the few lines that need more than a conversion.
 #include "bbs/door_sys.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DORINFOx.DEF as a line table, and the node taken from the file's name.
 #include "bbs/dorinfo_def.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Line tables of the text drop files: which line holds which field, read and written.
 #pragma once
 

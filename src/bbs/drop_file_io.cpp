@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drop-file access on POSIX: reads of a file's start or one record, in-place record writes,
 // and whole-file replacement through a temporary file and a rename. Every open goes through
 // the protected-links rule and takes regular files only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-file and record access for the drop files the door reads and writes back.
 #pragma once
 

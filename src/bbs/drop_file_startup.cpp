@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up's side of the drop files: the file access, the messages on the sysop's screen,
 // the waits and the traps; what the bytes mean is left to each format's parse.
 #include "bbs/drop_file_startup.h"

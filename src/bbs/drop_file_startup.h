@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up's side of the drop files: finding and reading each file, handing its bytes to
 // the format's parse, and the messages, waits and traps of a file that cannot be used.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table of drop-file formats and the look-ups start-up and the write-back make in it.
 #include "bbs/drop_formats.h"
 

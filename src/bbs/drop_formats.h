@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drop-file formats in one table: how start-up knows each by its name, reads it, and how
 // the write-back hands it back. A format is one entry here and its own file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared reading rules of the drop-file readers: finding, checking and splitting a file.
 #include "bbs/drop_lines.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading rules every drop-file reader shares: lines, numbers, clock and date texts.
 #pragma once
 

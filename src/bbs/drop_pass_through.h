@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What each drop-file format carries that the door does not use: kept as read, per format,
 // so that the write-back hands it back to the BBS. Only the bbs room reads or writes these.
 #pragma once

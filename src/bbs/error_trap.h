@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fatal-error trap: the banner on the local screen, the log line, the end of the run.
 #pragma once
 

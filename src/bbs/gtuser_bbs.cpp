@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GTUSER.BBS: the level from the first character, the fields between the blanks of one line.
 #include "bbs/gtuser_bbs.h"
 

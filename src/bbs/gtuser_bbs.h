@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GTUSER.BBS: one line cut at its blanks.
 #pragma once
 

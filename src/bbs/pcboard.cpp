@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PCBoard records kept from start-up for the write-back.
 #include "bbs/pcboard.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PCBoard records as start-up read them, kept for the write-back.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PCBOARD.DAT: line 29 names the USERS file, line 78 gives the sysop flag.
 #include "bbs/pcboard_dat.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PCBOARD.DAT: the two lines the door reads from it.
 #pragma once
 

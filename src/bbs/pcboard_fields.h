@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field tables of the PCBoard binary records: which bytes hold which field, read and written.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field access on the PCBoard binary records: little-endian numbers, padded texts.
 #include "bbs/pcboard_layout.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Byte layouts of PCBOARD.SYS, the USERS record and USERS.SYS, and access to their fields.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PCBOARD.SYS as a field table.
 #include "bbs/pcboard_sys.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PCBOARD.SYS record 1: the field table, read and written.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rlogin handshake (RFC 1282) a door server reads, and who it says is calling.
 #include "bbs/rlogin_handshake.h"
 

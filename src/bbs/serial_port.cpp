@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door's port operations over the platform's line.
 #include "bbs/serial_port.h"
 

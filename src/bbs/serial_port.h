@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's line as the door uses it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SFDOORS.DAT as a line table.
 #include "bbs/sfdoors_dat.h"
 

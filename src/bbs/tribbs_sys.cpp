@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TRIBBS.SYS as a line table (lines kept as written unless a rule trims them).
 #include "bbs/tribbs_sys.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TRIBBS.SYS: the line table, read and written, and the lines after it passed through.
 #pragma once
 

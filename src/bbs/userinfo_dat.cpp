@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // USERINFO.DAT as a line table.
 #include "bbs/userinfo_dat.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // USERINFO.DAT, which Wildcat! writes beside a DOOR.SYS: the line table, read and written.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The USERS record as a field table.
 #include "bbs/users_record.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One 400-byte record of PCBoard's USERS file: the field table, read and written.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // USERS.SYS as a field table.
 #include "bbs/users_sys.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // USERS.SYS record 1: the field table, read and written, in the layout its version gives.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The write-back at the end of a caller run: the kind's entry in the table of formats, its
 // format applied to the session (and, for the PCBoard records, to the bytes start-up kept),
 // and the file written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing the drop file back at the end of a caller run.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures for the screen as rows of text that carry their own colour and cursor-forward
 // sequences, painted cell by cell from box and block characters.
 #include "door/art_canvas.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sysop chat with the caller, and the sysop's shell on the local machine.
 #include "door/chat_shell.h"
 

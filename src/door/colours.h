@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 16 PC colour numbers by name, as DoorWrite and the pictures take them; backgrounds
 // are the first eight.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rlogin handshake a board's connector sends, and how it reads the server's answer.
 #include "door/connector_handshake.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The connector's side of an rlogin (RFC 1282) handshake with a door server, as pure
 // functions: the RLOGIN= word, the board's tag and secret, the four strings, the answer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door room's face: the door runtime the game runs on (output, input, prompts, start-up,
 // exit, terminal detection, pictures) and the door server's side of a connection.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ending a visit: goodbye, drop-file write-back, line closed, process ended.
 #include "door/exit.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Door input: the one place the door waits, reading keys from the caller and the sysop.
 #pragma once
 

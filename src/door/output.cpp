@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Door output: colour strings, colour markup, and every write to both screens.
 #include "door/output.h"
 

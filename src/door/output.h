@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Door output: one byte string per item, sent to the caller and the local screen alike.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two standard pauses: Press ENTER, and Press ENTER or E.
 #pragma once
 

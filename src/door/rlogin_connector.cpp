@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The connector: the board's tag and secret, the handshake, the server's answer, and the relay
 // between the caller's line and the server until either side ends.
 #include "door/rlogin_connector.h"

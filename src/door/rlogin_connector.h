@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The visit played on a door server: the board's caller relayed to it over rlogin.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door server's side of one rlogin connection: the socket it was started for, the BOARDS
 // file, the handshake, the node, and the session of an admitted caller.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Door start-up: the command line, the door configuration file, the drop file, the line.
 #include "door/startup.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Door start-up: command line, door configuration file, drop file, line opened.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop's two-row status bar and its key help, drawn on the local screen only.
 #include "door/status_bar.h"
 

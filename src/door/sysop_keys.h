@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop's function keys: what each does when it comes from the local keyboard.
 #pragma once
 

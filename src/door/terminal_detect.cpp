@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Asking the caller's terminal whether it speaks ANSI: the cursor-position request.
 #include "door/terminal_detect.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Asking the caller's terminal whether it speaks ANSI.
 #pragma once
 

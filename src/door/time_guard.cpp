@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time limits and carrier watch: the inactivity timeout, the caller's time, the line refresh.
 #include "door/time_guard.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `cherrytumbler --check`: start-up, SETUP.DAT and the data directory read as a visit reads
 // them, on a platform that opens no line, connects nowhere, shows nothing and never waits.
 #include "game/check.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `cherrytumbler --check DOOR.CFG [WORD...]`: what a visit started with that command line would
 // find, read as the visit reads it, as the user the check runs as, with nothing written.
 #pragma once

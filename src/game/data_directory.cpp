@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether the user the door runs as may keep the game's records in the data directory.
 #include "game/data_directory.h"
 

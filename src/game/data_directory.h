@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether the user the door runs as may keep the game's records in the data directory: asked
 // before the title, so that a set-up that cannot save ends at once and says what to change.
 #pragma once

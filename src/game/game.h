@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game room's face: the run's owners, the visit from start to end, and `--check`.
 #pragma once
 

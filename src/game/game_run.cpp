@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run's state holder and the one reset.
 #include "game/game_run.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a run keeps besides the session record: the score listing and the reel generator.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's state for the whole run, shared by the machine, the pay table and the records.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The read-only tree the package installs, where the door refuses to play.
 #include "game/installed_tree.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The read-only tree the package installs (PREFIX/share/cherrytumbler, with the demo): a game
 // directory inside it would write the records into files the package owns and its removal
 // leaves behind, so the door refuses to play there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The slot machine: bets, pulls, reel draws, settling and the end of a game.
 #include "game/machine.h"
 

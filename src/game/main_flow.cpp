@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The visit from start to end: start-up, the ANSI gate, title, menu, machine, exit.
 #include "game/main_flow.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's pay rule: the six reel symbols, the payout table and the payline evaluation.
 #include "game/payout.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's state handed to the record files and taken back from them.
 #include "game/player_files.h"
 

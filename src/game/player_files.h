@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's side of the record files: what the game hands the ledger, the jackpot, the score
 // lists and the bulletins, and what it copies back into its state.
 #pragma once

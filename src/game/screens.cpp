@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's screens and screen effects: title, menu, machine, announcements, exit box,
 // reel and lever animations, win marks and the one-line messages.
 #include "game/screens.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SETUP.DAT: the sysop's five-line setup of the data directory and the bulletin copies.
 #pragma once
 

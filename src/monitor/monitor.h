@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The monitor room's face: the node's monitor that the entry point wires into the platform, and
 // the `--monitor` command.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The monitor command: finds the nodes' sockets, shows a node's screen, sends the sysop's keys.
 #include "monitor/monitor_client.h"
 

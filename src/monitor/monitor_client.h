@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `cherrytumbler --monitor`: the running nodes listed, or one of them watched from this terminal.
 #pragma once
 

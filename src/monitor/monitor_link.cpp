@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The monitor socket's directory rules, peer checks, file names and message frames.
 #include "monitor/monitor_link.h"
 

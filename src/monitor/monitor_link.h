@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop monitor's socket: where nodes offer it, who may use it, and the messages on it.
 #pragma once
 

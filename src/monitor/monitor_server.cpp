@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The node's monitor socket: non-blocking accept, read and write, one mirror per monitor.
 #include "monitor/monitor_server.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The node's side of the sysop monitor: its local screen offered on a Unix-domain socket.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The node's side of the monitor, started when a caller run attaches its local screen.
 #include "monitor/node_monitor.h"
 

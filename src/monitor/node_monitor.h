@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The node's monitor as the platform serves it: the server behind the platform's screen watch.
 #pragma once
 

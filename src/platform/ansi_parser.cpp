@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ANSI byte interpreter: states and byte ranges in one table, expanded at compile time.
 #include "platform/ansi_parser.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ANSI console driver's byte interpreter: a state table turning bytes into screen actions.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller codec: a decorator of the caller's line over the caller input's state.
 #include "platform/caller_codec.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's line as the door sees it: telnet taken out of a socket, UTF-8 callers in CP437.
 #pragma once
 

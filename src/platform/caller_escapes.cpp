@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's escape sequences, decided by the same table as the sysop's keys.
 #include "platform/caller_escapes.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's cursor and function keys: the escape sequences of the key decoder's table,
 // taken out of the caller's bytes whole so that none of their bytes types text.
 #pragma once

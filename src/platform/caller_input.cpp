@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller input pipeline: its stages in order, and its one reset.
 #include "platform/caller_input.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's bytes on their way in: one pipeline from the raw line to the caller's keys.
 #pragma once
 

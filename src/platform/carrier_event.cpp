@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The carrier-loss notification shared by the signal handlers, the line and the door runtime.
 #include "platform/carrier_event.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The carrier-loss notification: raised by the line layer and the signal handlers, acted on at
 // the program's event points, never while disarmed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CP437 code chart as a table, and the UTF-8 conversions both ways.
 #include "platform/cp437.h"
 

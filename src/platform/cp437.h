@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437, the PC's character set: its glyphs as Unicode and typed UTF-8 back to it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An open file descriptor that closes itself: every file the door opens by descriptor.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry of states a fatal signal restores: fixed slots, filled before they are marked live.
 #include "platform/emergency_restore.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Terminal and line states that a dying process puts back from a signal handler.
 #pragma once
 

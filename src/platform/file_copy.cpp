@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copying a file natively (never through a shell), replacing the target in one step.
 #include "platform/file_copy.h"
 

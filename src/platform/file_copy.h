@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A native file copy, in place of the command interpreter's COPY.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replacing a file's whole content through a temporary file and a rename.
 #include "platform/file_replace.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replacing a file's whole content in one step, so that no reader ever sees half of it.
 #pragma once
 

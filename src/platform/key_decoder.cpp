@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Terminal key sequences (xterm, VT220, Linux console, rxvt, tmux/screen) to PC key strings.
 #include "platform/key_decoder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the bytes a terminal sends for its keys into the PC key strings the door expects.
 #pragma once
 

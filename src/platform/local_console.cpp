@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop's local screen: the model, and each mirror terminal painted from it as it changes.
 #include "platform/local_console.h"
 

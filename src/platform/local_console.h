@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop's local screen: the screen model, optionally mirrored to a real terminal.
 #pragma once
 

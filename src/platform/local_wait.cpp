@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local pause shared by the trap, the start-up messages and the readers' failures.
 #include "platform/local_wait.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pause on the local screen that any key of the sysop's keyboard cuts short.
 #pragma once
 

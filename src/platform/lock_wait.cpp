@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bounded record-lock wait: the kernel's blocking wait on a helper thread, this thread
 // asleep in the platform's wait.
 #include "platform/lock_wait.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A record lock taken with a bound: the wait sleeps, ends on the hang-up and the stop
 // signals, and gives up past its deadline.
 #pragma once

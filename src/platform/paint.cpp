@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The painter: the cells that differ, the cursor and the attribute, as ANSI.
 #include "platform/paint.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The painter of a terminal that mirrors the screen: a pure function from what the terminal
 // shows to the bytes that make it show another screen.
 #pragma once

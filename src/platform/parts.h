@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform room's face beside the Platform interface (platform/platform.h): the Linux
 // adapters behind it and the parts the rooms above use directly.
 #pragma once

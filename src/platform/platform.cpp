@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installed platform and the clock helpers built on it.
 #include "platform/platform.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The services the door needs from the operating system, as interfaces the tests replace.
 #pragma once
 

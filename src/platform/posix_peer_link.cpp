@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door server's socket: sends that run to their end, reads that never block.
 #include "platform/posix_peer_link.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A connection to a door server on Linux: a connected stream socket the link owns.
 #pragma once
 

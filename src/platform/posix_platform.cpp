@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux platform: clock and waits on poll, keys decoded from the terminal, the shell, the line.
 #include "platform/posix_platform.h"
 

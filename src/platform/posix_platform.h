@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door's platform on Linux: the real clock, the sysop's terminal and keyboard, the caller's
 // line.
 #pragma once

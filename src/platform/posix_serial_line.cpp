@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's line: raw mode in and out, carrier from the modem lines or the stream's end.
 #include "platform/posix_serial_line.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's line on Linux: a tty device driven directly, or the standard streams the BBS hands
 // over.
 #pragma once

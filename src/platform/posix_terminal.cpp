@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Raw mode, the mirror's byte writer and the put-back of the sysop's terminal.
 #include "platform/posix_terminal.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop's terminal: raw mode while the door runs, left exactly as it was found on every way
 // out.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a secret's file: opened once, its mode taken from the descriptor that is read, so
 // nothing can be swapped in between the look and the read.
 #include "platform/private_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small file that holds a secret, read through one descriptor after its owner-only mode has
 // been checked on that same descriptor.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paths walked by descriptor under the link rule, and regular-only opens.
 #include "platform/safe_open.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening the door's files without being led by another user's symbolic link, and only ever
 // regular files: the door often runs as root, in directories other users can write to.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 80x25 PC text screen and the one place where ANSI actions change it.
 #include "platform/screen_model.h"
 

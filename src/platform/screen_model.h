@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 80x25 PC text screen: CP437 cells with attributes, fed by ANSI bytes or direct calls.
 #pragma once
 

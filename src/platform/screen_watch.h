@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Watchers of the local screen from elsewhere (the sysop's monitor): the platform serves them in
 // its waits and takes the keys of the one that holds the keyboard after the terminal's own.
 #pragma once

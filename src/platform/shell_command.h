@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running the sysop's interactive shell and waiting for it, as system() would.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Signal handlers: each does only async-signal-safe work and leaves the rest to event points.
 #include "platform/signals.h"
 

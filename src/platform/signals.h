@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door's signal handling: broken pipes ignored, hang-up and termination taken as carrier
 // loss, fatal signals putting the terminal back before the process dies.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door's own connection to the board: parsed without a resolver (only literals and
 // localhost), connected without blocking past the timeout.
 #include "platform/socket_connect.h"

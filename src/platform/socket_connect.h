@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A connection the door makes itself to the board that serves the caller: a TCP port on an
 // address literal or localhost, or a Unix socket path.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's one monotonic clock in milliseconds, and a Clock that reads it.
 #pragma once
 

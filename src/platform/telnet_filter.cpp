@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The telnet input state machine as a table of state by byte class, and the output escape.
 #include "platform/telnet_filter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Telnet on a caller's socket: commands taken out of what the caller sends, 255 escaped going out.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Who the door runs as, and what that user may do with a directory or file.
 #include "platform/user_access.h"
 

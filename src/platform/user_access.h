@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Who the door runs as, and what that user may do with a directory or file, for the messages
 // that tell a sysop whose permission is missing.
 #pragma once

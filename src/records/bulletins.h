@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The top-15 bulletins HIGH15.ANS and HIGH15.ASC, written at every orderly quit.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The claim on one caller's game: one locked byte per caller in the claim file.
 #include "records/caller_claim.h"
 

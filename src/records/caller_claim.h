@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The claim on one caller's game, held across every node and connection of a data directory.
 #pragma once
 

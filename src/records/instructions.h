@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two instruction pages reached from the main menu: how to play, and the payoff table.
 #pragma once
 

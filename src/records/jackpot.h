@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progressive jackpot in JACKPOT.DAT and the winners' files HIGHROLL.DAT and BROKEBNK.DAT.
 #pragma once
 

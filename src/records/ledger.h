@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player ledger PLAYERS.DAT: finding, creating and saving the caller's record.
 #pragma once
 

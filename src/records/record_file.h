@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fixed-length record files shared by every node: each use opens, locks, works and closes.
 #pragma once
 

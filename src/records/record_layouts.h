@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte layouts of PLAYERS.DAT, JACKPOT.DAT, HIGHROLL.DAT and BROKEBNK.DAT records.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The records room's face: the player ledger, the jackpot and the winners' files, the claim on
 // a caller's game, the score lists, the bulletins and the instruction pages.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three score listings: loaded from their file, sorted, shown page by page.
 #pragma once
 

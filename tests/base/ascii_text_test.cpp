@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Trimming and upper case: blanks only at the ends, letters a to z only, whatever the locale.
 #include "base/ascii_text.h"
 

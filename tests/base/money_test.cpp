@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Money values: rounding, the comma form, the stored text form and reading typed amounts.
 #include "base/money.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drop files as real BBS software writes them (tests/fixtures/drop/make_board_fixtures.py
 // follows each board's own writer): read field by field, and written back in their own
 // layout.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BOARDS file: its lines read into the list, and each bad line named with what is wrong.
 #include "bbs/board_list.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CALLINFO.BBS and DORINFOx.DEF read into the session, field by field, with their variants.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOOR.SYS and USERINFO.DAT read into the session, field by field, and damaged copies of them.
 #include <gtest/gtest.h>
 

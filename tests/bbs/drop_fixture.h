@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drop-file fixtures as lines, and lines back into a file, for the readers' tests.
 #pragma once
 

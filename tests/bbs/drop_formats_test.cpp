@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table of drop-file formats: which name calls for which format, and what each entry
 // promises the write-back and start-up.
 #include "bbs/drop_formats.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared reading rules: line ends, numbers, rounding, clock and date texts, file look-up.
 #include "bbs/drop_lines.h"
 

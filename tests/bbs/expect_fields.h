@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field-by-field comparison of the session with a table of expected values.
 #pragma once
 

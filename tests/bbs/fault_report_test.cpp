@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a fault's line on standard error goes: to whoever started the door, never onto the
 // caller's own line.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PCBoard fixture files copied into a visit's directory under the names a BBS gives them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PCBOARD.SYS, USERS.SYS, PCBOARD.DAT and the USERS record read into the session.
 #include "bbs/pcboard.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rlogin handshake: its bytes read into fields or refused, who the fields say is calling,
 // and the ledger name of a board's caller.
 #include "bbs/rlogin_handshake.h"

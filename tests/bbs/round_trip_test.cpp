@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every committed drop-file fixture makes the write-back's round trip: parsed, formatted,
 // parsed and formatted again, it is written the same way the second time; and a parse
 // takes nothing from the session it is not given.

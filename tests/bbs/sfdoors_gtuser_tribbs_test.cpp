@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SFDOORS.DAT, GTUSER.BBS and TRIBBS.SYS read into the session, field by field.
 #include <gtest/gtest.h>
 

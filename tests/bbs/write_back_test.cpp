@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drop files read, changed as a visit changes them, written back and compared byte for byte.
 #include "bbs/write_back.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's cursor and function keys at an input: their sequences type nothing, whatever
 // is typed around them stays, and none of them is a sysop key.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sysop chat and shell: what both sides see, the minutes given back, the input that survives.
 #include "door/chat_shell.h"
 

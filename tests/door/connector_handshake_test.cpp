@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The connector's handshake as pure functions: the RLOGIN= word, the tag, the secret file's
 // text and mode, the four strings, and how the server's first bytes are read.
 #include "door/connector_handshake.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOOR32.SYS read into the session, the dispatch to it, and which stream the caller ends up on
 // for the handles real BBS software writes and for the SOCKET= word.
 #include "bbs/door32.h"

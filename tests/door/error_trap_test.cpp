@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fatal-error trap: its texts, the banner on the local screen, the log, the end of the run.
 #include "bbs/error_trap.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ending a visit: the goodbye the caller receives, the write-back, the LOCAL run, the line.
 #include "door/exit.h"
 

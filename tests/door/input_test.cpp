@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Door input: editing, word wrap and its store, field limits, both keyboards, caller bytes.
 #include "door/input.h"
 

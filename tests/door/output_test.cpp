@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Door output: the colour strings, DoorWrite's bytes, the markup, line feeds, clearing, repaint.
 #include "door/output.h"
 

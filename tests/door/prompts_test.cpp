@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two standard pauses: where they show, which keys end them, what they leave behind.
 #include "door/prompts.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door's guards on a real caller's line (a pty, as BBS software hands it over) with the
 // fake clock: the idle refresh keeps the line raw, and a send held back by flow control
 // waits while the carrier holds, the sysop's keys kept for the input that follows it.

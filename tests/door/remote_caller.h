@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A caller run as start-up leaves it, for tests of the runtime's guards and exits.
 #pragma once
 

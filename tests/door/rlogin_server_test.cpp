@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door server's files: the node locks, one holder each while it lives, and the BOARDS file
 // refused when it is not the owner's alone.
 #include "door/rlogin_server.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door's port operations over the line, and the carrier-loss notification's event points.
 #include "bbs/serial_port.h"
 

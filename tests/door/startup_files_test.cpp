@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files start-up reads: the door configuration file and the drop file are regular files
 // or a clear fault, never an endless or a blocked read; a hang-up ends the reading.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Door start-up: the command-line words, the configuration file, the dispatch, the failures.
 #include "door/startup.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop's status bar: its two forms cell by cell, the minute accounting, local only.
 #include "door/status_bar.h"
 

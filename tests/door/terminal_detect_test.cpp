@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Terminal detection: an answering terminal, a silent one, a caller typing, a local run.
 #include "door/terminal_detect.h"
 

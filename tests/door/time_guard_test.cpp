@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The inactivity timeout, the caller's time limit, the line refresh and the carrier watch.
 #include "door/time_guard.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door started as BBS software on Linux starts it: a node directory, a drop file, the
 // caller's line on a pty, and a scripted caller on the other end of it. The four parts, for
 // the tests that use them together.

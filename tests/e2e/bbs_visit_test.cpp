@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A caller's whole visit through each kind of drop file, as BBS software on Linux runs the
 // door: then every file the BBS and the game keep is looked at.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program started as Envy and WWIV's STDIO mode start it: on a pty the board
 // relays, with DOOR32.SYS naming the caller's live socket under comm type 0.
 #include <fcntl.h>

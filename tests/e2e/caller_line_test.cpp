@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's line is the caller's alone: a drop file that calls the session local, run on
 // the line a BBS hands a FOSSIL-mode door, gives the caller no sysop key and no status bar;
 // a port the drop file names that cannot be opened ends the start-up plainly.

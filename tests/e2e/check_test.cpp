@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `cherrytumbler --check` on the built program: every drop file the tests hold and every kind
 // staged as a board writes it is recognised and passes; each start-up fault is named with the
 // number a visit would end with; nothing is ever written; a local drop file on a pty is warned

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Node directories and the drop files BBS software writes, and the drop file after a visit.
 #include "e2e/drop_staging.h"
 

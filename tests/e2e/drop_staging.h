@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A node directory as BBS software leaves it for the door: SETUP.DAT, door.cfg and a drop file,
 // and the check of the drop file after the visit.
 #pragma once

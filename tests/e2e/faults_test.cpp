@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults a door meets on a real line: the caller hanging up at any moment, a full disk,
 // and nodes killed outright in the middle of their visits.
 #include <gtest/gtest.h>

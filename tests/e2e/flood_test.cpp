@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A caller who floods the line at the menu: random bytes, telnet negotiation and the escape
 // sequences of the sysop's function keys. The door takes it all as caller keys.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Another user's process holds the ledger's lock and never lets go: the visit's save gives up
 // within its bound, or at once on a hang-up or SIGTERM, with an error naming the file, and the
 // ledger is left as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program on a pseudo-terminal, run by a sysop with LOCAL: what the sysop sees, and the
 // terminal left as it was found however the run ends.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop monitor against the built program: a caller's visit on a pty, watched and steered
 // from a second terminal, and nobody else let in.
 #include <fcntl.h>

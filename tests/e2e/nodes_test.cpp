@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sixteen BBS nodes running the door at once on one data directory: new players and known
 // players all saved, nothing lost, nothing written twice.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One caller on several nodes at once: one of them plays the day's game, every other is
 // refused as on a second game that day, and the ledger keeps the one game's result.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A local user races the door's walk of its paths: in a world-writable directory, a
 // directory on the way is swapped again and again for that user's link to a directory only
 // root may enter. Nothing may ever be read, created, written or renamed behind the link.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door on a pty: started, pumped, held write by write, hung up and reaped.
 #include "e2e/pty_node.h"
 

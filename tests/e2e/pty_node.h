@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door running as BBS software starts it, its caller's line (and the sysop's terminal) on
 // a pty the test holds.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Record files, their soundness, and the dates and amounts the door shows.
 #include "e2e/record_checks.h"
 

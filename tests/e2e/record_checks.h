@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's record files as a test reads them, their soundness checks, and the dates and
 // amounts the door shows.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files a visit replaces keep their owner and only the read and write bits of their
 // mode: a root door must never turn another user's file into a root-owned program.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program as a board's connector to a door server: started as a board starts it (on
 // a pty with /FD, on an inherited socket with SOCKET=), in front of a fake rlogin server on
 // the loopback address that checks the handshake and plays a few lines.

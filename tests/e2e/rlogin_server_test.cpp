@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door server end to end: `cherrytumbler --rlogin BOARDS` started per connection by
 // systemd-socket-activate (on standard input with --inetd, and as descriptor 3 by the
 // LISTEN_FDS protocol), reached by scripted RFC 1282 callers and by a real rlogin client.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scripted caller's visits.
 #include "e2e/scripted_caller.h"
 

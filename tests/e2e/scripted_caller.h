@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scripted caller: a visit from the title to the exit, blocking or stepped.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program with the caller on a real socket the BBS hands over as descriptor 4,
 // standard input on the null device: DOOR32.SYS handles, the SOCKET= word, telnet and UTF-8.
 #include <arpa/inet.h>

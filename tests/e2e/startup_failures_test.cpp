@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up failures of the built program, started as a BBS starts it: each ends with status 1,
 // says on standard error in one line what failed and on which file, adds its line to
 // JAMBWERK.ERR, and shows on the sysop's terminal when there is one, never on the caller's.

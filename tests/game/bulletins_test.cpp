@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The top-15 bulletins: their bytes, when they are written, and the copies for the BBS.
 #include "records/bulletins.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The claim on a caller's game across runs, and the mode record files are created with.
 #include "records/caller_claim.h"
 

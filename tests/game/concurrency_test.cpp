@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many nodes at once: new players and winners saved by separate processes at the same moment.
 #include <gtest/gtest.h>
 #include <sys/wait.h>

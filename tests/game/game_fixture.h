@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for the game's tests: a local visit with its data files seeded, reels forced to
 // given symbols, and the machine's fields and reels read back from the screen.
 #pragma once

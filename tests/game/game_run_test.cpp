@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run's state and its one reset: nothing one run leaves behind reaches the next.
 #include "game/game_run.h"
 

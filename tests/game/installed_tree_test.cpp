@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installed tree a game directory must not lie in, and the data directory SETUP.DAT's
 // prefix names.
 #include "game/installed_tree.h"

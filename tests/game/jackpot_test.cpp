@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The jackpot store, its scramble key setting, and the winners' files.
 #include "records/jackpot.h"
 

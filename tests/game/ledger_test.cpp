@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player ledger: finding the caller, new players, saving, the once-a-day rule.
 #include "records/ledger.h"
 

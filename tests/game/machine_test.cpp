@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The slot machine in whole visits: every pull's money as the reels shown decide it, the
 // refusals, the refresh, and the four ways a game ends in their order.
 #include "game/machine.h"

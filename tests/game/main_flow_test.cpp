@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The visit from start to end: the ANSI gate, the menu's keys, the once-a-day rule, the
 // instructions and the orderly and faulty ways out.
 #include "game/main_flow.h"

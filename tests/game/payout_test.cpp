@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pay table: what each payline pattern pays, the free pulls, the odds text and the marks.
 #include "game/payout.h"
 

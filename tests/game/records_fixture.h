@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A visit set up for the records: local run, the data paths of SETUP.DAT, record builders.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reel draw: the shuffle's odds over every sequence, the re-seed, and the window shown.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The score listings: loading, the fixed sort order, paging and the empty-list messages.
 #include "records/score_list.h"
 

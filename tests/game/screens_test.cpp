@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's screens: every stated text, field cell and animated cell at its place and colour.
 #include "game/screens.h"
 

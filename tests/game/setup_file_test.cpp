@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SETUP.DAT: the five lines, their endings, their blanks and the faults of a bad file.
 #include "game/setup_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a monitor paints from a node's screen frames: the node's cells and nothing else.
 #include "monitor/monitor_client.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The node's monitor socket in-process: directory rules, who may connect, the screen a monitor
 // is sent, whose keys count, the shell hand-over, and monitors that misbehave.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ANSI byte interpreter's actions: what a sequence carries to the screen.
 #include "platform/ansi_parser.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's escape sequences byte by byte: every sequence of the key table is swallowed
 // whole, and the bytes around it come through.
 #include "platform/caller_escapes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller input pipeline as a whole: raw bytes from the line, the caller's keys out, the same
 // however the bytes are split between reads.
 #include "platform/caller_input.h"

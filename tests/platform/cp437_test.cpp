@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437: the glyph chart as UTF-8 and typed UTF-8 back to CP437.
 #include "platform/cp437.h"
 

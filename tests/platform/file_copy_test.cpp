@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The native copy that puts the bulletins where the BBS shows them.
 #include "platform/file_copy.h"
 

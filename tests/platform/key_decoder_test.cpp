@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local keyboard's decoder: terminal byte sequences to the PC key strings the door reads.
 #include "platform/key_decoder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local console's mirror: a terminal fed its output shows exactly the screen model.
 #include "platform/local_console.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bounded record-lock wait against a lock another process holds.
 #include "platform/lock_wait.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The painter, by its property: a terminal showing one screen, sent the bytes between it and
 // another, shows the other, whatever the two screens and their colours.
 #include "platform/paint.h"

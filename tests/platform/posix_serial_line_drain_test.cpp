@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The last close of the caller's line: what was sent leaves the line before the BBS gets it
 // back, as boards that stop relaying when the door exits need.
 #include <fcntl.h>

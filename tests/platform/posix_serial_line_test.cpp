@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's line on real descriptors: a pty and a pipe pair as the standard streams, and a
 // pty device driven as a directly attached port.
 #include "platform/posix_serial_line.h"

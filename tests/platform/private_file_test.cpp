@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A secret's file read through one descriptor: what it holds, its mode and owner as that
 // descriptor shows them, and the files that are refused without a byte read.
 #include "platform/private_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door's own link protection and its refusal of anything but regular files, for the
 // whole-file replacement and the checked open.
 #include "platform/safe_open.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local screen model as the ANSI console driver: what a person sees after given bytes.
 #include "platform/screen_model.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door's own connection to the board: every form of target against a listener made here,
 // and the reasons it gives when there is none.
 #include "platform/socket_connect.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The telnet filter: commands never reach the door however the bytes are split, data does.
 #include "platform/telnet_filter.h"
 

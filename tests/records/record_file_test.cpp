@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fixed-record file unit: counting, reading, writing, faults and the lock other nodes see.
 #include "records/record_file.h"
 

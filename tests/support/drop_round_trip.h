@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The round trip of every drop-file format, shared by the fixture tests and the fuzzers:
 // bytes are parsed, the fields formatted as the write-back writes them, the result parsed
 // and formatted again. The second write must give the same bytes as the first: every field

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fake platform's clock, keys, line and script.
 #include "support/fake_platform.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A platform for tests: a clock that moves only when the program sleeps, scripted keys on
 // both sides, and both sides' output kept in screen models.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fixed-width text fields as the record and drop files hold them.
 #pragma once
 

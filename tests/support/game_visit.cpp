@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scripted visit of the whole game.
 #include "support/game_visit.h"
 

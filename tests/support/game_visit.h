@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scripted visit of the whole game: the runtime's visit with the run's own GameRun, playing
 // the real main flow.
 #pragma once

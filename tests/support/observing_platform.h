@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A platform wrapper that lets a test look at the screens before every sleep and every wait.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Links planted by another local user, for the tests of the door's link protection: as root,
 // a link is made and handed to `nobody`, as an attacker in a shared directory would own it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program under test on a pseudo-terminal: started, read, typed at, hung up, waited for.
 #include "support/pty_process.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts the built program on a pseudo-terminal, as a sysop's terminal or as a caller's line.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scripted RFC 1282 caller on the loopback address, and the loopback ports callers reach.
 #pragma once
 

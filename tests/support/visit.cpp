@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scripted-visit fixture.
 #include "support/visit.h"
 

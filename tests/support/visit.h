@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scripted visit of the door's runtime: runs door code in-process on the fake platform, in
 // a directory of its own, and lets a test look at both screens as a person would. The whole
 // game's visit builds on it (support/game_visit.h).

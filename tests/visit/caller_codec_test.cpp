@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller codec over a line: telnet taken out, UTF-8 callers in CP437, and whole visits of a
 // telnet caller and of a UTF-8 caller.
 #include "platform/caller_codec.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What reaches the sysop's own terminal of the CP437 bytes 0x80-0x9F, from a node a monitor
 // watches and from a caller on the local mirror: glyphs on a UTF-8 terminal, look-alikes on
 // any other, never the C1 controls an 8-bit terminal would act on.
