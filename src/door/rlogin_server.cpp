@@ -35,7 +35,12 @@ constexpr int kHandshakeMs = 10000;
 constexpr int kRefusalDrainMs = 500;
 constexpr std::size_t kMostDrainBytes = 4 << 20;
 constexpr off_t kLargestBoardsFile = 1 << 20;
-constexpr const char kAccessDenied[] = "Access denied.\r\n";
+// A refusal comes where the handshake's NUL would: rlogin's error byte 1 first, as rlogind
+// sends it, which rcmd(3)-based clients (netkit, BSD rlogin) take as the answer before they
+// print the rest of the line; without it they would eat the line's first letter.
+constexpr const char kAccessDenied[] =
+    "\x01"
+    "Access denied.\r\n";
 constexpr const char kAllNodesBusy[] = "All nodes are busy. Try again later.\r\n";
 constexpr const char kJournalName[] = "cherrytumbler";
 

@@ -121,11 +121,17 @@ TEST(ConnectorServerAnswer, TheNulFirstAcceptsAnythingElseRefuses) {
   EXPECT_EQ(ClassifyServerAnswer("\0"s), ServerAnswerKind::Accepted);
   EXPECT_EQ(ClassifyServerAnswer("\0\x1b[2JWelcome"s), ServerAnswerKind::Accepted);
   EXPECT_EQ(ClassifyServerAnswer("Access denied.\r\n"), ServerAnswerKind::Refused);
+  EXPECT_EQ(ClassifyServerAnswer("\x01"
+                                 "Access denied.\r\n"),
+            ServerAnswerKind::Refused);
   EXPECT_EQ(ClassifyServerAnswer("\r\n\0"s), ServerAnswerKind::Refused);
 }
 
 TEST(ConnectorServerAnswer, TheRefusalAsALogLine) {
   EXPECT_EQ(RefusalText("Access denied.\r\n"), "\"Access denied.\"");
+  EXPECT_EQ(RefusalText("\x01"
+                        "Access denied.\r\n"),
+            "\"Access denied.\"");
   EXPECT_EQ(RefusalText("\r\nAll nodes are busy. Try again later.\r\nmore"),
             "\"All nodes are busy. Try again later.\"");
   EXPECT_EQ(RefusalText("\x1b[31mNo\x07"), "\"[31mNo\"");

@@ -39,6 +39,10 @@ using namespace std::string_literals;
 
 constexpr const char* kActivator = "/usr/bin/systemd-socket-activate";
 constexpr const char* kRloginClient = "/usr/bin/rsh-redone-rlogin";
+// The refusal: rlogin's error byte, then the line an rcmd(3)-based client prints after it.
+const std::string kRefusal =
+    "\x01"
+    "Access denied.\r\n";
 constexpr int kWaitMs = 15000;
 constexpr const char* kNodeLockName = "RLOGIN.LCK";
 constexpr const char* kBoards =
@@ -309,7 +313,7 @@ TEST_F(RloginServer, RefusedCallersGetOneLineAndTheJournalTheReason) {
     RloginCall call(server.port());
     call.Send(c.bytes);
     ASSERT_TRUE(call.WaitClosed(5000)) << "still open";
-    EXPECT_EQ(call.received(), "Access denied.\r\n");
+    EXPECT_EQ(call.received(), kRefusal);
     EXPECT_TRUE(server.WaitForJournal(std::string("refused: ") + c.reason)) << server.Journal();
   }
   EXPECT_FALSE(fs::exists(dir / "data" / "PLAYERS.DAT"));
@@ -335,8 +339,8 @@ TEST_F(RloginServer, AHandshakeThatNeverEndsAndACallerWhoSaysNothingAreClosedByT
   const std::int64_t took = NowMs() - start;
   EXPECT_GE(took, 9000);
   EXPECT_LE(took, 13000);
-  EXPECT_EQ(silent.received(), "Access denied.\r\n");
-  EXPECT_EQ(endless.received(), "Access denied.\r\n");
+  EXPECT_EQ(silent.received(), kRefusal);
+  EXPECT_EQ(endless.received(), kRefusal);
   EXPECT_TRUE(server.WaitForJournal("refused: nothing came within 10 seconds"));
   EXPECT_TRUE(server.WaitForJournal("refused: the handshake was not complete within 10 seconds"));
 }
@@ -581,7 +585,7 @@ TEST_F(RloginServer, WhenStandardErrorIsTheConnectionTheCallerSeesNoJournalLine)
     if (admitted) {
       EXPECT_NE(got.find("to Continue"), std::string::npos);
     } else {
-      EXPECT_EQ(got, "Access denied.\r\n");
+      EXPECT_EQ(got, kRefusal);
     }
     EXPECT_EQ(got.find("cherrytumbler:"), std::string::npos) << got;
     EXPECT_EQ(got.find("rlogin from"), std::string::npos) << got;
@@ -627,6 +631,25 @@ TEST_F(RloginServer, ARealRloginClientOnAPtyPlaysAWholeGame) {
   EXPECT_TRUE(client.WaitExit(kWaitMs).has_value()) << "rlogin ends with the connection";
   EXPECT_EQ(PlayerNames(dir), std::vector<std::string>{"Rita@OPEN"});
   EXPECT_NE(server.Journal().find("Rita@OPEN on node 1"), std::string::npos) << server.Journal();
+}
+
+// A client built on rcmd(3) (netkit's, BSD's) takes the server's first byte as the handshake's
+// answer and, when it is not NUL, prints the rest of the line: the refusal must reach the
+// caller whole, first letter included.
+TEST_F(RloginServer, AnRcmdClientShowsTheWholeRefusal) {
+  constexpr const char* kRcmdClient = "/usr/bin/netkit-rlogin";
+  if (access(kRcmdClient, X_OK) != 0) GTEST_SKIP() << "no netkit rlogin (rsh-client)";
+  if (geteuid() != 0) GTEST_SKIP() << "rlogin binds a reserved port: needs root";
+  Activator server(dir, false);
+  PtyOptions options;
+  options.workDir = dir;
+  options.args = {"-p", std::to_string(server.port()), "-l", "[ABC]Rita", "127.0.0.1"};
+  options.env = {{"TERM", "ansi"}};
+  PtyProcess client(kRcmdClient, options);
+  EXPECT_TRUE(client.WaitExit(kWaitMs).has_value()) << client.ScreenDump();
+  EXPECT_NE(client.output().find("Access denied."), std::string::npos) << client.output();
+  EXPECT_TRUE(server.WaitForJournal("refused: wrong secret for board ABC")) << server.Journal();
+  EXPECT_FALSE(fs::exists(dir / "data" / "PLAYERS.DAT"));
 }
 
 }  // namespace
