@@ -13,8 +13,8 @@
 set -eu
 
 # systemd: systemd-socket-activate and systemd-analyze for the door server's tests;
-# rsh-redone-client: a real rlogin client for them.
-packages="cmake g++ ninja-build libgtest-dev libgmock-dev systemd rsh-redone-client"
+# rsh-redone-client and rsh-client (netkit): two real rlogin clients for them.
+packages="cmake g++ ninja-build libgtest-dev libgmock-dev systemd rsh-redone-client rsh-client"
 for arg in "$@"; do
   case $arg in
     --fuzz) packages="$packages clang clang-format libclang-rt-14-dev" ;;
