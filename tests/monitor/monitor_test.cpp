@@ -16,6 +16,7 @@
 #include <random>
 #include <thread>
 
+#include "monitor/monitor_dir.h"
 #include "monitor/monitor_link.h"
 #include "monitor/monitor_server.h"
 #include "platform/local_console.h"
