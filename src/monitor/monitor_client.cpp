@@ -17,9 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 
+#include "monitor/monitor_dir.h"
 #include "monitor/monitor_link.h"
 #include "platform/parts.h"
 
@@ -55,7 +55,8 @@ std::string Printable(const std::string& cp437, bool utf8) {
 
 // One node's socket, connected, its greeting and description read.
 struct LiveNode {
-  std::string path;
+  std::string name;  // in the watched directory
+  std::string path;  // for the messages
   NodeInfo info;
   int fd = -1;
   std::string pending;  // bytes after the description
@@ -66,14 +67,15 @@ void CloseNode(LiveNode& node) {
   node.fd = -1;
 }
 
-// Connects to path and reads what the node says first. False with refusal set when the
-// node refused (its own words) or did not answer as a node does; stale set when nothing
-// listens there any more.
+// Connects to the socket name in dir and reads what the node says first. False with refusal
+// set when the node refused (its own words) or did not answer as a node does; stale set when
+// nothing listens there any more.
 // Only a node run by owner, the user whose directory this is, is talked to.
-bool Handshake(const std::string& path, uid_t owner, LiveNode& node, std::string& refusal,
-               bool& stale) {
+bool Handshake(const MonitorDir& dir, const std::string& name, uid_t owner, LiveNode& node,
+               std::string& refusal, bool& stale) {
   stale = false;
-  const int fd = ConnectMonitorSocket(path, false);
+  const std::string path = dir.PathOf(name);
+  const int fd = dir.Connect(name, false);
   if (fd < 0) {
     stale = errno == ECONNREFUSED;
     refusal = path + ": " + std::strerror(errno);
@@ -102,6 +104,7 @@ bool Handshake(const std::string& path, uid_t owner, LiveNode& node, std::string
       const FrameTake took = TakeMonitorFrame(rest, kind, payload);
       if (took == FrameTake::Frame && kind == MonitorMsg::Info &&
           DecodeNodeInfo(payload, node.info)) {
+        node.name = name;
         node.path = path;
         node.fd = fd;
         node.pending = rest;
@@ -127,44 +130,42 @@ bool Handshake(const std::string& path, uid_t owner, LiveNode& node, std::string
 }
 
 // A socket nobody listens on any more is left by a node that died; it goes, under the lock
-// that every node holds from bind to listen.
-void RemoveIfStale(const std::string& dir, const std::string& path) {
+// that every node holds from bind to listen, if it is still the socket found (st) and one the
+// directory's owner made.
+void RemoveIfStale(const MonitorDir& dir, const std::string& name, const struct stat& st) {
   const MonitorDirLock lock(dir);
   if (!lock.held()) return;
-  const int fd = ConnectMonitorSocket(path, true);
+  const int fd = dir.Connect(name, true);
   if (fd >= 0) {
     close(fd);
   } else if (errno == ECONNREFUSED) {
-    unlink(path.c_str());
+    (void)dir.RemoveSocket(name, st);
   }
 }
 
-// The nodes in dir that answer, in socket-name order; refusals collected.
-std::vector<LiveNode> FindNodes(const std::string& dir, uid_t owner, std::optional<int> onlyNode,
+// The nodes in dir that answer, in socket-name order; refusals collected. Only a node run by
+// the directory's owner is talked to.
+std::vector<LiveNode> FindNodes(const MonitorDir& dir, std::optional<int> onlyNode,
                                 std::vector<std::string>& refusals) {
+  const uid_t owner = dir.owner().value_or(geteuid());
   std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    const std::string name = entry.path().filename().string();
+  for (std::string& name : dir.Names()) {
     const std::optional<int> node = NodeOfSocketName(name);
     if (!node || (onlyNode && *node != *onlyNode)) continue;
-    names.push_back(name);
+    names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end());
   std::vector<LiveNode> nodes;
   for (const std::string& name : names) {
-    std::string path = dir;
-    path += '/';
-    path += name;
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
+    if (!dir.Stat(name, st) || !S_ISSOCK(st.st_mode)) continue;
     LiveNode node;
     std::string refusal;
     bool stale = false;
-    if (Handshake(path, owner, node, refusal, stale)) {
+    if (Handshake(dir, name, owner, node, refusal, stale)) {
       nodes.push_back(std::move(node));
     } else if (stale) {
-      RemoveIfStale(dir, path);
+      RemoveIfStale(dir, name, st);
     } else {
       refusals.push_back(refusal);
     }
@@ -182,12 +183,12 @@ std::optional<long> Number(const std::string& word) {
   return value;
 }
 
-int ListNodes(const std::string& dir, uid_t owner) {
+int ListNodes(const MonitorDir& dir) {
   std::vector<std::string> refusals;
-  std::vector<LiveNode> nodes = FindNodes(dir, owner, std::nullopt, refusals);
+  std::vector<LiveNode> nodes = FindNodes(dir, std::nullopt, refusals);
   for (const std::string& r : refusals) Say(r);
   if (nodes.empty()) {
-    std::printf("No node is offering its screen in %s.\n", dir.c_str());
+    std::printf("No node is offering its screen in %s.\n", dir.path().c_str());
     return refusals.empty() ? 0 : 1;
   }
   std::sort(nodes.begin(), nodes.end(), [](const LiveNode& a, const LiveNode& b) {
@@ -215,11 +216,13 @@ void NoteSmallTerminal(PosixTerminal& term, int rows, int cols) {
 
 // After the node closed the connection: whether the same node still answers (it dropped
 // this monitor) or not (its visit ended).
-bool StillRunning(const LiveNode& watched, uid_t owner) {
+bool StillRunning(const MonitorDir& dir, const LiveNode& watched) {
   LiveNode again;
   std::string refusal;
   bool stale = false;
-  if (!Handshake(watched.path, owner, again, refusal, stale)) return false;
+  if (!Handshake(dir, watched.name, dir.owner().value_or(geteuid()), again, refusal, stale)) {
+    return false;
+  }
   const bool same = again.info.pid == watched.info.pid;
   CloseNode(again);
   return same;
@@ -405,9 +408,9 @@ class Watch {
   int statusWidth_ = 80;
 };
 
-int Attach(const std::string& dir, uid_t owner, int nodeNumber, std::optional<long> pid) {
+int Attach(const MonitorDir& dir, int nodeNumber, std::optional<long> pid) {
   std::vector<std::string> refusals;
-  std::vector<LiveNode> nodes = FindNodes(dir, owner, nodeNumber, refusals);
+  std::vector<LiveNode> nodes = FindNodes(dir, nodeNumber, refusals);
   std::vector<LiveNode>::iterator chosen = nodes.end();
   for (auto it = nodes.begin(); it != nodes.end(); ++it) {
     if (it->info.node != nodeNumber || (pid && it->info.pid != *pid)) continue;
@@ -418,7 +421,7 @@ int Attach(const std::string& dir, uid_t owner, int nodeNumber, std::optional<lo
     for (LiveNode& n : nodes) CloseNode(n);
     std::string what = "node " + std::to_string(nodeNumber);
     if (pid) what += " with pid " + std::to_string(*pid);
-    Say(what + " is not offering its screen in " + dir + ".");
+    Say(what + " is not offering its screen in " + dir.path() + ".");
     return 1;
   }
   if (nodes.size() > 1 && !pid) {
@@ -449,7 +452,7 @@ int Attach(const std::string& dir, uid_t owner, int nodeNumber, std::optional<lo
   }
   CloseNode(node);
   const std::string which = "node " + std::to_string(nodeNumber);
-  if (ending == Ending::NodeEnded && StillRunning(node, owner)) {
+  if (ending == Ending::NodeEnded && StillRunning(dir, node)) {
     std::printf("%s dropped this monitor (it fell behind); the node goes on running.\n",
                 which.c_str());
     return 1;
@@ -475,13 +478,13 @@ int Attach(const std::string& dir, uid_t owner, int nodeNumber, std::optional<lo
 
 int RunMonitorCommand(const std::vector<std::string>& args) {
   const std::string dir = MonitorDirectory();
-  struct stat st {};
-  const bool missing = lstat(dir.c_str(), &st) != 0 && errno == ENOENT;
   const MonitorDirUse use =
       MonitorDirectoryNamed() ? MonitorDirUse::WatchNamed : MonitorDirUse::Watch;
-  uid_t owner = geteuid();
-  const std::string problem =
-      missing ? std::string() : CheckMonitorDirectory(dir, geteuid(), use, &owner);
+  // Walked to and held once: every socket in it is listed, connected to and removed from
+  // this descriptor.
+  const MonitorDir watched(dir, geteuid(), use);
+  const bool missing = watched.missing();
+  const std::string& problem = watched.error();
   if (args.empty()) {
     if (missing) {
       std::printf("No node is offering its screen in %s.\n", dir.c_str());
@@ -491,7 +494,7 @@ int RunMonitorCommand(const std::vector<std::string>& args) {
       Say(problem);
       return 1;
     }
-    return ListNodes(dir, owner);
+    return ListNodes(watched);
   }
   const std::optional<long> node = Number(args[0]);
   const std::optional<long> pid = args.size() > 1 ? Number(args[1]) : std::nullopt;
@@ -508,7 +511,7 @@ int RunMonitorCommand(const std::vector<std::string>& args) {
     Say(problem);
     return 1;
   }
-  return Attach(dir, owner, static_cast<int>(*node), pid);
+  return Attach(watched, static_cast<int>(*node), pid);
 }
 
 NodeScreen::NodeScreen(TerminalSink& terminal) {

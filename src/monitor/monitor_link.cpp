@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The monitor socket's directory rules, peer checks, file names and message frames.
+// Where the monitor sockets live, peer checks, file names and message frames.
 #include "monitor/monitor_link.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,7 +9,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,14 +18,7 @@ namespace {
 
 constexpr char kDirName[] = "cherrytumbler";
 constexpr char kTmpPrefix[] = "/tmp/cherrytumbler-";
-constexpr char kLockName[] = "/.lock";
 constexpr std::size_t kFrameHeader = 5;
-
-std::string Octal(mode_t mode) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
-  return text;
-}
 
 bool ParseLong(std::string_view text, long& value) {
   if (text.empty()) return false;
@@ -61,37 +51,6 @@ std::string MonitorDirectory() {
 bool MonitorDirectoryNamed() {
   const char* named = std::getenv("CHERRY_MONITOR_DIR");
   return named != nullptr && *named != '\0';
-}
-
-std::string CheckMonitorDirectory(const std::string& dir, uid_t uid, MonitorDirUse use,
-                                  uid_t* owner) {
-  struct stat st {};
-  if (lstat(dir.c_str(), &st) != 0) {
-    if (errno != ENOENT) return dir + ": " + std::strerror(errno);
-    if (use != MonitorDirUse::Offer) return dir + " does not exist: no node offers its screen";
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-      return dir + ": cannot be created: " + std::strerror(errno);
-    }
-    if (lstat(dir.c_str(), &st) != 0) return dir + ": " + std::strerror(errno);
-  }
-  if (S_ISLNK(st.st_mode)) return dir + " is a symbolic link: refused";
-  if (!S_ISDIR(st.st_mode)) return dir + " is not a directory: refused";
-  // Another user may have made the default directory first: only one the sysop named is
-  // taken from somebody else, and only by root.
-  const bool ownerOk = st.st_uid == uid || (use == MonitorDirUse::WatchNamed && uid == 0);
-  if (!ownerOk) {
-    std::string reason = dir + " belongs to uid " + std::to_string(st.st_uid) + ", not " +
-                         std::to_string(uid) + ": refused";
-    if (use == MonitorDirUse::Watch && uid == 0) {
-      reason += " (to watch that user's nodes, name the directory in CHERRY_MONITOR_DIR)";
-    }
-    return reason;
-  }
-  if (owner != nullptr) *owner = st.st_uid;
-  if ((st.st_mode & 077) != 0) {
-    return dir + " has mode " + Octal(st.st_mode) + "; it must be 0700: refused";
-  }
-  return {};
 }
 
 bool MonitorPeerAllowed(uid_t peer, uid_t own) {
@@ -139,30 +98,6 @@ std::optional<int> NodeOfSocketName(std::string_view name) {
   long value = 0;
   if (number.size() > 6 || !ParseLong(number, value) || value < 0) return std::nullopt;
   return static_cast<int>(value);
-}
-
-MonitorDirLock::MonitorDirLock(const std::string& dir) {
-  const std::string path = dir + kLockName;
-  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd_ < 0) return;
-  // Waited for only when no other user can hold it: the file is this user's and shut to
-  // everyone else. Root's monitor in a node user's directory, or anyone in a file left open
-  // to others, takes it only if it is free now; a holder is then taken for a live node.
-  struct stat st {};
-  const bool othersMayHold =
-      fstat(fd_, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 077) != 0;
-  int r;
-  do {
-    r = flock(fd_, LOCK_EX | (othersMayHold ? LOCK_NB : 0));
-  } while (r != 0 && errno == EINTR);
-  if (r != 0) {
-    close(fd_);
-    fd_ = -1;
-  }
-}
-
-MonitorDirLock::~MonitorDirLock() {
-  if (fd_ >= 0) close(fd_);  // closing lets the lock go
 }
 
 std::string MonitorFrame(MonitorMsg kind, std::string_view payload) {

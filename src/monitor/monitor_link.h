@@ -20,17 +20,6 @@ std::string MonitorDirectory();
 // True when the sysop named the directory ($CHERRY_MONITOR_DIR), rather than taking the default.
 bool MonitorDirectoryNamed();
 
-enum class MonitorDirUse {
-  Offer,       // a node: created (mode 0700) when missing; must be uid's own
-  Watch,       // a monitor in the default directory: must exist and be uid's own
-  WatchNamed,  // a monitor in a directory the sysop named: uid's own, or any user's for root
-};
-// Empty when dir is fit to hold node sockets: a real directory (no symbolic link) of the
-// right owner that neither group nor others may enter. Otherwise the one-line reason.
-// owner, when given, is set to the directory's owner once that is known.
-std::string CheckMonitorDirectory(const std::string& dir, uid_t uid, MonitorDirUse use,
-                                  uid_t* owner = nullptr);
-
 // Who may use a node's socket: the node's own user, or root.
 bool MonitorPeerAllowed(uid_t peer, uid_t own);
 // Whom a monitor talks to: only a node run by the user who owns the directory it watches.
@@ -42,21 +31,6 @@ bool PeerCredentials(int fd, uid_t& uid, pid_t& pid);
 // same number. NodeOfSocketName is the node number of such a name.
 std::string NodeSocketName(int node, pid_t pid, int attempt);
 std::optional<int> NodeOfSocketName(std::string_view name);
-
-// Takes the directory's lock file for the life of the object, so that choosing, binding
-// and removing socket names never races another node or monitor. It waits for the lock only
-// when no other user can hold it; otherwise a lock held now is not held() (never blocked on).
-class MonitorDirLock {
- public:
-  explicit MonitorDirLock(const std::string& dir);
-  ~MonitorDirLock();
-  MonitorDirLock(const MonitorDirLock&) = delete;
-  MonitorDirLock& operator=(const MonitorDirLock&) = delete;
-  bool held() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
 
 // After the greeting line every message is a frame: kind, 32-bit length, payload.
 inline constexpr std::string_view kMonitorGreeting = "cherrytumbler monitor 1\n";

@@ -2,6 +2,7 @@
 // The node's monitor socket: non-blocking accept, read and write, one mirror per monitor.
 #include "monitor/monitor_server.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "monitor/monitor_dir.h"
 #include "monitor/monitor_link.h"
 #include "platform/parts.h"
 
@@ -36,10 +38,18 @@ void SendLineAndClose(int fd, const std::string& line) {
   close(fd);
 }
 
-int BindSocket(const std::string& path, std::string& error) {
+// Binds and listens on name in the held directory; the socket file is made there, reached
+// through the directory's descriptor.
+int BindSocket(const MonitorDir& dir, const std::string& name, std::string& error) {
+  const std::string path = dir.PathOf(name);
+  const std::string address = dir.SocketAddress(name);
+  if (address.empty()) {
+    error = path + ": the path is too long for a socket";
+    return -1;
+  }
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  std::memcpy(addr.sun_path, address.c_str(), address.size() + 1);
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     error = std::string("socket: ") + std::strerror(errno);
@@ -55,11 +65,11 @@ int BindSocket(const std::string& path, std::string& error) {
     close(fd);
     return -1;
   }
-  chmod(path.c_str(), 0600);
+  (void)fchmodat(dir.fd(), name.c_str(), 0600, AT_SYMLINK_NOFOLLOW);
   if (listen(fd, kListenBacklog) != 0) {
     error = path + ": listen: " + std::strerror(errno);
     close(fd);
-    unlink(path.c_str());
+    unlinkat(dir.fd(), name.c_str(), 0);
     return -1;
   }
   return fd;
@@ -121,40 +131,38 @@ MonitorServer::~MonitorServer() {
 bool MonitorServer::Start(const std::string& dir, int node, const std::string& caller,
                           std::string& error) {
   if (Running()) return true;
-  error = CheckMonitorDirectory(dir, geteuid(), MonitorDirUse::Offer);
+  auto held = std::make_unique<MonitorDir>(dir, geteuid(), MonitorDirUse::Offer);
+  error = held->error();
   if (!error.empty()) return false;
-  const MonitorDirLock lock(dir);
+  const MonitorDirLock lock(*held);
   if (!lock.held()) {
     error = dir + ": cannot take its lock: " + std::strerror(errno);
     return false;
   }
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string path = dir + "/" + NodeSocketName(node, getpid(), attempt);
-    if (path.size() >= sizeof(sockaddr_un{}.sun_path)) {
-      error = path + ": the path is too long for a socket";
-      return false;
-    }
+    const std::string name = NodeSocketName(node, getpid(), attempt);
     struct stat st {};
-    if (lstat(path.c_str(), &st) == 0) {
+    if (held->Stat(name, st)) {
       if (!S_ISSOCK(st.st_mode)) continue;  // not ours to remove
-      const int probe = ConnectMonitorSocket(path, true);
+      const int probe = held->Connect(name, true);
       if (probe >= 0) {
         close(probe);  // a node of the same number is running: take another name
         continue;
       }
       // Under the lock every live node listens, so a refused connection is a dead one's.
-      if (errno != ECONNREFUSED || unlink(path.c_str()) != 0) continue;
+      if (errno != ECONNREFUSED || !held->RemoveSocket(name, st)) continue;
     } else if (errno != ENOENT) {
       continue;
     }
-    listenFd_ = BindSocket(path, error);
+    listenFd_ = BindSocket(*held, name, error);
     if (listenFd_ < 0) return false;
-    if (lstat(path.c_str(), &st) == 0) {
+    if (held->Stat(name, st)) {
       dev_ = st.st_dev;
       ino_ = st.st_ino;
     }
-    path_ = path;
-    dir_ = dir;
+    name_ = name;
+    path_ = held->PathOf(name);
+    dir_ = std::move(held);
     info_ = EncodeNodeInfo(NodeInfo{node, static_cast<long>(getpid()), caller});
     error.clear();
     return true;
@@ -175,12 +183,16 @@ void MonitorServer::Stop() {
   close(listenFd_);
   listenFd_ = -1;
   // Only our own socket file goes: a later node may have replaced it.
-  const MonitorDirLock lock(dir_);
-  struct stat st {};
-  if (lstat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_) {
-    unlink(path_.c_str());
+  {
+    const MonitorDirLock lock(*dir_);
+    struct stat own {};
+    own.st_dev = dev_;
+    own.st_ino = ino_;
+    (void)dir_->RemoveSocket(name_, own);
   }
+  dir_.reset();
   path_.clear();
+  name_.clear();
 }
 
 void MonitorServer::AddPollFds(std::vector<pollfd>& fds) const {

@@ -14,6 +14,7 @@
 namespace ct {
 
 class LocalConsole;
+class MonitorDir;
 
 // Every monitor that attaches mirrors the console; the first of them holds the keyboard
 // until it leaves. Nothing here ever waits on a monitor: one that does not keep up, sends
@@ -70,10 +71,11 @@ class MonitorServer {
 
   LocalConsole& console_;
   int listenFd_ = -1;
-  std::string path_;
+  std::string path_;  // for the messages; the socket is name_ in the held dir_
+  std::string name_;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
-  std::string dir_;
+  std::unique_ptr<MonitorDir> dir_;
   uid_t ownerUid_;
   std::string info_;
   std::vector<std::unique_ptr<Connection>> connections_;

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -19,8 +20,12 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "monitor/monitor_link.h"
+#include "monitor/monitor_server.h"
+#include "platform/local_console.h"
+#include "support/planted_link.h"
 #include "support/pty_process.h"
 
 namespace ct::test {
@@ -634,6 +639,165 @@ TEST_F(MonitorTrust, ALockAnotherUserHoldsNeverHangsTheMonitor) {
 
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
+}
+
+// A Unix-domain socket bound at address; listening when live, else closed at once (the socket
+// a node that died leaves). The listening descriptor, 0 for a dead one, -1 when it failed.
+int BindAt(const std::string& address, bool live) {
+  // Non-blocking: an accept on the live one takes only a connection already made.
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (fd < 0 || address.size() >= sizeof addr.sun_path) return -1;
+  std::strcpy(addr.sun_path, address.c_str());
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      (live && listen(fd, SOMAXCONN) != 0)) {
+    close(fd);
+    return -1;
+  }
+  if (live) return fd;
+  close(fd);
+  return 0;
+}
+
+// A local user races the walk to the monitor directory: in a world-writable directory, a
+// directory on the way is swapped again and again for that user's link to a directory only
+// root may enter. Behind the link root keeps a directory fit to be watched, with a dead
+// node's socket and a live one of root's: neither may ever be removed, connected to or
+// written beside.
+class MonitorPathRace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    nobody = NobodyWhenRoot();
+    if (!nobody) GTEST_SKIP() << "needs root and the user nobody";
+    std::random_device rd;
+    root = fs::temp_directory_path() /
+           ("cherry-monrace-" + std::to_string(rd()) + std::to_string(rd()));
+    shared = root / "shared";
+    const fs::path secret = root / "secret";
+    behind = secret / "mon";
+    fs::create_directories(shared / "box" / "mon");
+    fs::create_directories(behind);
+    ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);  // anyone's, and not sticky
+    ASSERT_EQ(chmod((shared / "box").c_str(), 0755), 0);
+    ASSERT_EQ(chmod((shared / "box" / "mon").c_str(), 0700), 0);
+    ASSERT_EQ(chmod(secret.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(behind.c_str(), 0700), 0);
+    ASSERT_EQ(BindAt((behind / "node3.sock").string(), false), 0);
+    ASSERT_EQ(lstat((behind / "node3.sock").c_str(), &dead), 0);
+    live = BindAt((behind / "node5.sock").string(), true);
+    ASSERT_GT(live, 0);
+    ASSERT_TRUE(PlantLink(secret, shared / "swap", nobody));
+    mon = (shared / "box" / "mon").string();
+    // The monitor directory wherever the racer moves it, held before the race.
+    own = open(mon.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(own, 0);
+  }
+  void TearDown() override {
+    if (live > 0) close(live);
+    if (own >= 0) close(own);
+    std::error_code ec;
+    if (!root.empty()) fs::remove_all(root, ec);
+  }
+
+  // A dead node's socket in the real monitor directory, made through the held descriptor.
+  bool PlantDeadSocket() const {
+    struct stat st {};
+    if (fstatat(own, "node3.sock", &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    return BindAt("/proc/self/fd/" + std::to_string(own) + "/node3.sock", false) == 0;
+  }
+  bool DeadSocketGone() const {
+    struct stat st {};
+    return fstatat(own, "node3.sock", &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+  }
+
+  // What was done behind the link: a name more or less, the dead socket replaced, a
+  // connection to root's live socket.
+  std::string BehindProblems() const {
+    std::string out;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(behind)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    if (names != std::vector<std::string>{"node3.sock", "node5.sock"}) {
+      for (const std::string& n : names) out += n + " ";
+      out += "behind the link; ";
+    }
+    struct stat st {};
+    if (lstat((behind / "node3.sock").c_str(), &st) != 0 || st.st_ino != dead.st_ino) {
+      out += "the dead socket behind the link was removed; ";
+    }
+    const int fd = accept4(live, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) {
+      close(fd);
+      out += "root's live socket behind the link was connected to; ";
+    }
+    return out;
+  }
+
+  static constexpr int kRounds = 300;
+  static constexpr int kCommandRounds = 100;
+  std::optional<OtherUser> nobody;
+  fs::path root, shared, behind;
+  std::string mon;
+  struct stat dead {};
+  int live = -1;
+  int own = -1;
+};
+
+// A node offering its screen: in its own directory, a dead node's socket replaced there, or
+// refused with the link named.
+TEST_F(MonitorPathRace, ANodeOffersItsScreenOnlyInTheDirectoryItWalkedTo) {
+  int offered = 0;
+  {
+    const NameSwapper racer(*nobody, shared, {{"box", "swap"}});
+    ASSERT_TRUE(racer.started());
+    for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+      ASSERT_TRUE(PlantDeadSocket());
+      LocalConsole console;
+      MonitorServer server(console);
+      std::string error;
+      if (server.Start(mon, 3, "Racing Caller", error)) {
+        ++offered;
+        server.Stop();
+      } else {
+        EXPECT_NE(error.find("will not follow the link"), std::string::npos) << error;
+      }
+    }
+  }
+  EXPECT_GT(offered, 0);
+  EXPECT_EQ(BehindProblems(), "");
+}
+
+// Root's monitor listing and attaching in the racing user's path: a dead node's socket goes
+// from the directory it walked to, or the walk is refused; nothing behind the link is removed
+// or connected to.
+TEST_F(MonitorPathRace, TheMonitorRemovesAndConnectsOnlyInTheDirectoryItWalkedTo) {
+  int removed = 0;
+  {
+    const NameSwapper racer(*nobody, shared, {{"box", "swap"}});
+    ASSERT_TRUE(racer.started());
+    for (int round = 0; round < kCommandRounds && !HasFailure(); ++round) {
+      ASSERT_TRUE(PlantDeadSocket());
+      PtyOptions o;
+      o.workDir = root;
+      o.args = {"--monitor"};
+      if (round % 2 == 1) o.args.emplace_back("3");
+      o.env = {{"CHERRY_MONITOR_DIR", mon}};
+      PtyProcess monitor(CHERRY_BINARY, o);
+      const std::optional<int> status = monitor.WaitExit(kWaitMs);
+      ASSERT_TRUE(status.has_value()) << monitor.output();
+      const std::string& out = monitor.output();
+      EXPECT_TRUE(out.find("offering its screen") != std::string::npos ||
+                  out.find("will not follow the link") != std::string::npos)
+          << out;
+      if (DeadSocketGone()) ++removed;
+    }
+  }
+  EXPECT_GT(removed, 0);
+  EXPECT_EQ(BehindProblems(), "");
 }
 
 }  // namespace

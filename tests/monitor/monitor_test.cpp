@@ -14,8 +14,10 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <thread>
 
+#include "monitor/monitor_dir.h"
 #include "monitor/monitor_link.h"
 #include "monitor/monitor_server.h"
 #include "platform/local_console.h"
@@ -55,6 +57,8 @@ mode_t ModeOf(const std::string& path) {
 class Peer {
  public:
   explicit Peer(const std::string& path) : fd(ConnectMonitorSocket(path, false)) {}
+  // Connected by the test itself.
+  explicit Peer(int connected) : fd(connected) {}
   ~Peer() { Close(); }
   void Close() {
     if (fd >= 0) close(fd);
@@ -521,6 +525,75 @@ TEST_F(MonitorServerTest, NodeRefusesToStartInADirectoryOthersMayEnter) {
   EXPECT_FALSE(server.Start(dir.path.string(), 3, "John Doe", error));
   EXPECT_NE(error.find("must be 0700"), std::string::npos) << error;
   EXPECT_FALSE(server.Running());
+}
+
+// The socket is bound and reached through the held directory, not by its path: a directory
+// deeper than a socket address holds one as well as any.
+TEST_F(MonitorServerTest, ADirectoryDeeperThanASocketAddressStillHoldsTheNode) {
+  server.Stop();
+  fs::path deep = dir.path;
+  while (deep.string().size() <= sizeof(sockaddr_un{}.sun_path)) deep /= std::string(40, 'd');
+  fs::create_directories(deep);
+  fs::permissions(deep, fs::perms::owner_all, fs::perm_options::replace);
+  std::string error;
+  ASSERT_TRUE(server.Start(deep.string(), 3, "John Doe", error)) << error;
+  EXPECT_EQ(server.socketPath(), (deep / "node3.sock").string());
+  const MonitorDir watched(deep.string(), geteuid(), MonitorDirUse::Watch);
+  ASSERT_TRUE(watched.ok()) << watched.error();
+  Peer peer(watched.Connect("node3.sock", false));
+  ASSERT_GE(peer.fd, 0) << std::strerror(errno);
+  server.Service();
+  ASSERT_TRUE(peer.Pump());
+  EXPECT_EQ(peer.info.caller, "John Doe");
+  server.Stop();
+  EXPECT_FALSE(fs::exists(deep / "node3.sock"));
+}
+
+// A stale socket goes only while it is the socket that was found, and one the directory's owner
+// made: never a file of another kind, nor one put in its place since, nor another user's.
+TEST(MonitorDir, RemovesOnlyTheSocketItFoundOfTheDirectorysOwner) {
+  const TempDir base;
+  const auto deadSocket = [&](const std::string& name) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, (base / name).c_str());
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << name;
+    close(fd);
+  };
+  const MonitorDir held(base.path.string(), geteuid(), MonitorDirUse::Watch);
+  ASSERT_TRUE(held.ok()) << held.error();
+  struct stat st {};
+
+  deadSocket("node1.sock");
+  ASSERT_TRUE(held.Stat("node1.sock", st));
+  EXPECT_TRUE(held.RemoveSocket("node1.sock", st));
+  EXPECT_FALSE(fs::exists(base / "node1.sock"));
+
+  { std::ofstream(base / "node2.sock") << "x"; }
+  ASSERT_TRUE(held.Stat("node2.sock", st));
+  EXPECT_FALSE(held.RemoveSocket("node2.sock", st)) << "a regular file is not a node's";
+
+  deadSocket("node3.sock");
+  ASSERT_TRUE(held.Stat("node3.sock", st));
+  // Another socket under the name since it was found (the first kept, so that its inode
+  // cannot be reused for the second).
+  fs::rename(base / "node3.sock", base / "aside");
+  deadSocket("node3.sock");
+  EXPECT_FALSE(held.RemoveSocket("node3.sock", st));
+  EXPECT_TRUE(fs::exists(base / "node3.sock"));
+
+  if (geteuid() == 0) {
+    deadSocket("node4.sock");
+    ASSERT_EQ(lchown((base / "node4.sock").c_str(), kNobody, kNobody), 0);
+    ASSERT_TRUE(held.Stat("node4.sock", st));
+    EXPECT_FALSE(held.RemoveSocket("node4.sock", st)) << "another user's socket was removed";
+  }
+  const std::vector<std::string> names = held.Names();
+  EXPECT_EQ(
+      std::set<std::string>(names.begin(), names.end()),
+      (geteuid() == 0 ? std::set<std::string>{"aside", "node2.sock", "node3.sock", "node4.sock"}
+                      : std::set<std::string>{"aside", "node2.sock", "node3.sock"}));
 }
 
 }  // namespace

@@ -3,14 +3,21 @@
 // a link is made and handed to `nobody`, as an attacker in a shared directory would own it.
 #pragma once
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ct::test {
 
@@ -44,5 +51,37 @@ inline bool IsLink(const std::filesystem::path& p) {
   struct stat st {};
   return ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
+
+// Another local user racing a walk: as user, swaps each pair of names in dir (renameat2,
+// RENAME_EXCHANGE) again and again while the object lives (at most a minute), and dies with
+// the test.
+class NameSwapper {
+ public:
+  NameSwapper(const OtherUser& user, const std::filesystem::path& dir,
+              const std::vector<std::pair<std::string, std::string>>& pairs) {
+    pid_ = ::fork();
+    if (pid_ != 0) return;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::alarm(60);
+    if (::setgid(user.gid) != 0 || ::setuid(user.uid) != 0) ::_exit(100);
+    const int at = ::open(dir.c_str(), O_PATH | O_DIRECTORY);
+    for (;;) {
+      for (const auto& [a, b] : pairs) {
+        (void)::renameat2(at, a.c_str(), at, b.c_str(), RENAME_EXCHANGE);
+      }
+    }
+  }
+  ~NameSwapper() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  NameSwapper(const NameSwapper&) = delete;
+  NameSwapper& operator=(const NameSwapper&) = delete;
+  bool started() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
 
 }  // namespace ct::test
