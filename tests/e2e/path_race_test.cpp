@@ -4,12 +4,9 @@
 // root may enter. Nothing may ever be read, created, written or renamed behind the link.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -35,36 +32,8 @@ namespace {
 constexpr int kRounds = 300;
 constexpr const char* kSecret = "root's own\r\n";
 
-// The racer: as `nobody`, swaps each pair of names in the shared directory for as long as
-// the test runs (at most a minute), and dies with the test.
-class Racer {
- public:
-  Racer(const OtherUser& user, const fs::path& shared,
-        const std::vector<std::pair<std::string, std::string>>& pairs) {
-    pid_ = ::fork();
-    if (pid_ != 0) return;
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    ::alarm(60);
-    if (::setgid(user.gid) != 0 || ::setuid(user.uid) != 0) ::_exit(100);
-    const int dir = ::open(shared.c_str(), O_PATH | O_DIRECTORY);
-    for (;;) {
-      for (const auto& [a, b] : pairs) {
-        (void)::renameat2(dir, a.c_str(), dir, b.c_str(), RENAME_EXCHANGE);
-      }
-    }
-  }
-  ~Racer() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  Racer(const Racer&) = delete;
-  Racer& operator=(const Racer&) = delete;
-  bool started() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-};
+// The racer: `nobody` swapping names in the shared directory while the test runs.
+using Racer = NameSwapper;
 
 // Root's directory and what the link leads to: the same names as the node's files, so a
 // read, write, creation or rename behind the link shows.
