@@ -65,7 +65,9 @@ int BindSocket(const MonitorDir& dir, const std::string& name, std::string& erro
     close(fd);
     return -1;
   }
-  (void)fchmodat(dir.fd(), name.c_str(), 0600, AT_SYMLINK_NOFOLLOW);
+  if (fchmodat(dir.fd(), name.c_str(), 0600, AT_SYMLINK_NOFOLLOW) != 0) {
+    // The umask above already made it 0600; this only repeats it where the kernel allows.
+  }
   if (listen(fd, kListenBacklog) != 0) {
     error = path + ": listen: " + std::strerror(errno);
     close(fd);
