@@ -35,8 +35,6 @@ namespace {
 constexpr std::int16_t kFossilAnswer = 6484;
 constexpr std::string_view kSetupFileName = "SETUP.DAT";
 constexpr std::string_view kErrorLogName = "JAMBWERK.ERR";
-constexpr std::string_view kRecordFiles[] = {"PLAYERS.DAT", "JACKPOT.DAT", "HIGHROLL.DAT",
-                                             "BROKEBNK.DAT"};
 constexpr int kMostDropLines = 80;
 constexpr std::string_view kReportPrefix = "cherrytumbler: ";
 
@@ -325,7 +323,7 @@ void CheckRecordFile(Report& report, const SetupFile& setup, std::string_view na
   }
   const PathAccess access = AccessOf(path);
   Say(text + AccessText(access));
-  if (name != "JACKPOT.DAT" || !access.writable) return;
+  if (name != kJackpotFileName || !access.writable) return;
   // The jackpot a bet is counted against: none readable, or nothing, refuses every bet.
   constexpr double kUnset = -1;
   double jackpot = kUnset;
@@ -400,13 +398,13 @@ void CheckSetupAndData(Report& report) {
   if (const std::optional<std::string> problem = DataDirectoryProblem(setup)) {
     report.problems.push_back({fault::kPermissionDenied, *problem});
   }
-  for (std::string_view name : kRecordFiles) {
+  for (std::string_view name : kRecordFileNames) {
     CheckRecordFile(report, setup, name, access.writable);
   }
-  Say(std::string("  HIGH15.ANS, HIGH15.ASC: rewritten in ") + AbsolutePathText(dir) +
-      " at every orderly quit");
-  CheckBulletinCopy(report, "HIGH15.ANS", setup.ansiBulletinCopyTo);
-  CheckBulletinCopy(report, "HIGH15.ASC", setup.asciiBulletinCopyTo);
+  Say("  " + std::string(kAnsiBulletinName) + ", " + std::string(kAsciiBulletinName) +
+      ": rewritten in " + AbsolutePathText(dir) + " at every orderly quit");
+  CheckBulletinCopy(report, std::string(kAnsiBulletinName), setup.ansiBulletinCopyTo);
+  CheckBulletinCopy(report, std::string(kAsciiBulletinName), setup.asciiBulletinCopyTo);
 }
 
 void CheckErrorLog(Report& report) {

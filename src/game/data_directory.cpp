@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "base/base.h"
 #include "platform/parts.h"
+#include "records/records.h"
 
 namespace ct {
 
@@ -14,9 +16,14 @@ namespace {
 
 // The files a visit makes or rewrites in the data directory: the record files (opened for
 // writing by every load), the claim file (opened for writing by the first P) and the bulletins.
-constexpr std::string_view kMadeFiles[] = {"PLAYERS.DAT",  "JACKPOT.DAT", "HIGHROLL.DAT",
-                                           "BROKEBNK.DAT", "PLAYERS.LCK", "HIGH15.ANS",
-                                           "HIGH15.ASC"};
+std::vector<std::string> MadeFiles(const std::string& dataPrefix) {
+  std::vector<std::string> paths;
+  for (std::string_view name : kRecordFileNames) paths.push_back(dataPrefix + std::string(name));
+  paths.push_back(CallerClaimPath(dataPrefix + std::string(kPlayersFileName)));
+  paths.push_back(dataPrefix + std::string(kAnsiBulletinName));
+  paths.push_back(dataPrefix + std::string(kAsciiBulletinName));
+  return paths;
+}
 
 std::string OwnCommand(const std::string& path) {
   return "chown -R " + EffectiveUserName() + " " + AbsolutePathText(path);
@@ -34,8 +41,8 @@ std::optional<std::string> DataDirectoryProblem(const SetupFile& setup) {
   const PathAccess access = AccessOf(dir);
   if (!access.exists || !access.isDirectory) return std::nullopt;
   const std::string user = EffectiveUserText();
-  for (std::string_view name : kMadeFiles) {
-    const std::string path = setup.dataPath + std::string(name);
+  for (const std::string& path : MadeFiles(setup.dataPath)) {
+    const std::string_view name = std::string_view(path).substr(setup.dataPath.size());
     const PathAccess file = AccessOf(path);
     // A directory that takes no new file serves only while every file is there to rewrite.
     if (!file.exists && !access.writable) {

@@ -5,10 +5,19 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "game/game_state.h"
 
 namespace ct {
+
+// The record files, made in the data directory under these names.
+inline constexpr std::string_view kPlayersFileName = "PLAYERS.DAT";
+inline constexpr std::string_view kHighRollFileName = "HIGHROLL.DAT";
+inline constexpr std::string_view kJackpotFileName = "JACKPOT.DAT";
+inline constexpr std::string_view kBrokeBankFileName = "BROKEBNK.DAT";
+inline constexpr std::string_view kRecordFileNames[] = {kPlayersFileName, kJackpotFileName,
+                                                        kHighRollFileName, kBrokeBankFileName};
 
 // The directory the record files are made in for SETUP.DAT's data prefix (the prefix is glued
 // to the file names as it stands: "data/" is data, "" and "data" the game directory).

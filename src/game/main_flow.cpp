@@ -78,10 +78,10 @@ void AnsiGate(GameState&) {
 void BuildDataPaths(GameState& game) {
   // The directory prefix is glued to the names as it stands: it ends in a separator or is empty.
   const std::string& prefix = game.setup.dataPath;
-  game.playersPath = prefix + "PLAYERS.DAT";
-  game.highRollPath = prefix + "HIGHROLL.DAT";
-  game.jackpotPath = prefix + "JACKPOT.DAT";
-  game.brokeBankPath = prefix + "BROKEBNK.DAT";
+  game.playersPath = prefix + std::string(kPlayersFileName);
+  game.highRollPath = prefix + std::string(kHighRollFileName);
+  game.jackpotPath = prefix + std::string(kJackpotFileName);
+  game.brokeBankPath = prefix + std::string(kBrokeBankFileName);
 }
 
 void Refuse() {

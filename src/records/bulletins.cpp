@@ -35,7 +35,7 @@ struct BulletinStyle {
 };
 
 constexpr BulletinStyle kAnsi{
-    "HIGH15.ANS",
+    kAnsiBulletinName,
     {"\x1b[40m\x1b[2J\x1b[17C\x1b[0;1;35mC h e r r y t u m b l e r   H i g h   S c o r e s",
      "\x1b[35C\x1b[37m( Top 15 )", "",
      "    \x1b[33mName\x1b[28CBank \x1b[6C               Last Played"},
@@ -44,7 +44,7 @@ constexpr BulletinStyle kAnsi{
     kAnsiLocation};
 
 constexpr BulletinStyle kAscii{
-    "HIGH15.ASC",
+    kAsciiBulletinName,
     {"                 C h e r r y t u m b l e r   H i g h   S c o r e s",
      "                                   ( Top 15 )", "",
      "    Name                            Bank                      Last Played"},

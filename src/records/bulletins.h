@@ -3,8 +3,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace ct {
+
+// The bulletins' names in the data directory (and in a copy-to directory).
+inline constexpr std::string_view kAnsiBulletinName = "HIGH15.ANS";
+inline constexpr std::string_view kAsciiBulletinName = "HIGH15.ASC";
 
 // Where the bulletins come from and go: the ledger they list, the data directory they are
 // written in, and the BBS's copies (blank for none).

@@ -31,17 +31,6 @@ std::string CallerKey() {
   return KeyOf(session.bbs.userName);
 }
 
-// PLAYERS.DAT's claim file is PLAYERS.LCK in the same directory.
-std::string ClaimPath(const std::string& playersPath) {
-  constexpr std::string_view kData = ".DAT";
-  std::string path = playersPath;
-  if (path.size() >= kData.size() &&
-      path.compare(path.size() - kData.size(), kData.size(), kData) == 0) {
-    path.resize(path.size() - kData.size());
-  }
-  return path + ".LCK";
-}
-
 bool HoldsName(const std::string& record, const std::string& key) {
   return NameKey(FieldText(record, pr::kName)) == key;
 }
@@ -105,8 +94,18 @@ PlayerRecord ReadPlayerRecord(const std::string& playersPath) {
   return player;
 }
 
+std::string CallerClaimPath(const std::string& playersPath) {
+  constexpr std::string_view kData = ".DAT";
+  std::string path = playersPath;
+  if (path.size() >= kData.size() &&
+      path.compare(path.size() - kData.size(), kData.size(), kData) == 0) {
+    path.resize(path.size() - kData.size());
+  }
+  return path + ".LCK";
+}
+
 CallerClaim ClaimCallersGame(const std::string& playersPath, std::string_view callerName) {
-  return CallerClaim(ClaimPath(playersPath), KeyOf(callerName), kClaimLocation);
+  return CallerClaim(CallerClaimPath(playersPath), KeyOf(callerName), kClaimLocation);
 }
 
 bool PlayedToday(const PlayerRecord& player) {

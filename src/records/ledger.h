@@ -26,9 +26,11 @@ struct PlayerRecord {
 PlayerRecord ReadPlayerRecord(const std::string& playersPath);
 // True for a player of the ledger whose last game was today.
 bool PlayedToday(const PlayerRecord& player);
+// The claim file beside the ledger at playersPath: PLAYERS.LCK for PLAYERS.DAT.
+std::string CallerClaimPath(const std::string& playersPath);
 // The claim on the game of the caller named callerName (the BBS's spelling; matched as the
-// ledger matches names) for the ledger at playersPath: a byte of the claim file beside it,
-// PLAYERS.LCK for PLAYERS.DAT. Never waits; held() false when another run plays that game.
+// ledger matches names) for the ledger at playersPath: a byte of its claim file. Never waits;
+// held() false when another run plays that game.
 CallerClaim ClaimCallersGame(const std::string& playersPath, std::string_view callerName);
 // Writes the player's record (a new player is placed first, which sets recordNumber), then the
 // jackpot (as WriteJackpotFile does).
