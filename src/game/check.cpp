@@ -308,6 +308,9 @@ void CheckRecordFile(Report& report, const SetupFile& setup, std::string_view na
   const std::string path = setup.dataPath + std::string(name);
   FileFailure failed;
   const int fd = OpenRegularFile(path, O_RDONLY, 0, failed);
+  // The size is taken from the file just opened, not from the name looked up again.
+  struct stat st {};
+  const bool empty = fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size == 0;
   if (fd >= 0) ::close(fd);
   std::string text = "  " + std::string(name) + ": " + path + ": ";
   if (fd < 0 && failed.err == ENOENT) {
@@ -334,8 +337,6 @@ void CheckRecordFile(Report& report, const SetupFile& setup, std::string_view na
     report.problems.push_back({f.code, f.what()});
     return;
   }
-  struct stat st {};
-  const bool empty = ::stat(path.c_str(), &st) == 0 && st.st_size == 0;
   if ((jackpot == kUnset && !empty) || jackpot == 0) {
     report.warnings.push_back(path +
                               " holds no usable jackpot (no record tagged 1, or a jackpot of 0): "
