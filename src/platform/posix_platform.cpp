@@ -364,14 +364,12 @@ void PosixPlatform::WaitForInputOr(int otherFd, int ms) {
   const std::size_t wakeIndex = im.AddWakeAndMonitor(p);
   const int n = poll(p.data(), p.size(), timeout);
   if (n < 0) return;
-  // What the poll saw quiet is not asked again by the reads of the door's input pass that
-  // follows; the relay to a door server reads on its own terms.
-  if (otherFd < 0) {
-    bool monitorQuiet = true;
-    for (std::size_t i = wakeIndex + 1; i < p.size(); ++i) monitorQuiet &= p[i].revents == 0;
-    if (lineFd >= 0 && p[0].revents == 0) im.line.NoteQuiet();
-    im.keyboard.NoteQuiet(keyFd >= 0 && p[keyIndex].revents == 0, monitorQuiet);
-  }
+  // What the poll saw quiet is not asked again by the reads of the input pass that follows;
+  // what it saw ready is read at once.
+  bool monitorQuiet = true;
+  for (std::size_t i = wakeIndex + 1; i < p.size(); ++i) monitorQuiet &= p[i].revents == 0;
+  if (lineFd >= 0) im.line.NoteQuiet(p[0].revents == 0);
+  im.keyboard.NoteQuiet(keyFd >= 0 && p[keyIndex].revents == 0, monitorQuiet);
   if (n == 0) return;
   if (p[wakeIndex].revents != 0) im.HandleWake();
   if (keyFd >= 0 && (p[keyIndex].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
@@ -398,7 +396,10 @@ void PosixPlatform::WaitForCaller(int ms) {
       return;
     }
     // Input, a hang-up or an error on the line: the caller looks at the line.
-    if (lineFd >= 0 && p[0].revents != 0) return;
+    if (lineFd >= 0 && p[0].revents != 0) {
+      im.line.NoteQuiet(false);
+      return;
+    }
     // Only the monitor: its clients are served and the wait goes on.
     im.ServeMonitor(p, wakeIndex);
   }
@@ -434,7 +435,11 @@ void PosixPlatform::WaitForHangUpOr(int fd, int ms) {
       im.HandleWake();
       return;
     }
-    if (p[0].revents != 0 || (lineFd >= 0 && p[1].revents != 0)) return;
+    if (lineFd >= 0 && p[1].revents != 0) {
+      im.line.NoteQuiet(false);  // the caller looks for the end at once
+      return;
+    }
+    if (p[0].revents != 0) return;
     im.ServeMonitor(p, wakeIndex);
   }
 }

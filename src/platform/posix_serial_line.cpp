@@ -358,8 +358,8 @@ void PosixSerialLine::NoteError(int err) {
   lost_ = true;
 }
 
-void PosixSerialLine::NoteQuiet() {
-  if (open_) quietUntilMs_ = SteadyMs() + 1;
+void PosixSerialLine::NoteQuiet(bool quiet) {
+  quietUntilMs_ = quiet && open_ ? SteadyMs() + 1 : 0;
 }
 
 bool PosixSerialLine::Quiet() const {

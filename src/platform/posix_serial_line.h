@@ -60,10 +60,11 @@ class PosixSerialLine : public SerialLine {
   int inputFd() const { return open_ ? inFd_ : -1; }
   // True when bytes already read from the line wait in the door's buffer.
   bool Buffered() const { return readPos_ < buffer_.size(); }
-  // The wait that has just ended saw neither input nor a hang-up on the line: for the rest of
-  // this millisecond the reads and the looks for a hang-up need not ask the kernel again
-  // (what comes meanwhile wakes the next wait at once).
-  void NoteQuiet();
+  // What the wait that has just ended saw on the line. Quiet (neither input nor a hang-up):
+  // for the rest of this millisecond the reads and the looks for a hang-up need not ask the
+  // kernel again (what comes meanwhile wakes the next wait at once). Not quiet: they ask at
+  // once, whatever an earlier wait saw.
+  void NoteQuiet(bool quiet);
 
   // The device of a directly driven port: $CHERRY_COM<n>, else /dev/ttyS<n-1>.
   static std::string DevicePath(int port);

@@ -177,6 +177,23 @@ TEST(FossilLine, PurgeDiscardsWhatTheCallerSentBefore) {
   EXPECT_EQ(DoorReads(line, 8), "\x1b[12;40R");
 }
 
+// A wait that saw the line quiet spares the reads right after it the kernel; the next wait
+// that sees the caller's byte ends that, so the byte is read at once rather than after the
+// door has served whatever else woke it (the sysop's keys, a door server's bytes).
+TEST(FossilLine, AWaitThatSeesInputEndsTheQuietOfAnEarlierOne) {
+  Pty pty;
+  PosixSerialLine line(pty.slave, pty.slave);
+  std::int16_t status = 0;
+  ASSERT_TRUE(line.Open(1, LineMode::Fossil, 0, status));
+  line.NoteQuiet(true);
+  PeerWrites(pty.master, "a");
+  ASSERT_TRUE(WaitReadable(line.inputFd(), kWaitMs));
+  line.NoteQuiet(false);
+  EXPECT_TRUE(line.InputWaiting());
+  EXPECT_EQ(line.ReadByte(), 'a');
+  EXPECT_FALSE(line.CarrierLost());
+}
+
 struct Pipes {
   Pipes() {
     EXPECT_EQ(pipe(toDoor), 0);
