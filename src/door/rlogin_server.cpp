@@ -159,7 +159,14 @@ HandshakeRead ReadHandshake(int fd) {
     pollfd p{fd, POLLIN, 0};
     const int ready = poll(&p, 1, static_cast<int>(left));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) continue;  // the deadline is looked at again above
+    if (ready == 0) continue;  // the deadline is looked at again above
+    if (ready < 0) {
+      // A poll that fails will fail again at once: waiting on would spin to the deadline.
+      HandshakeRead failed;
+      failed.state = HandshakeState::Refused;
+      failed.reason = std::string("cannot wait for the handshake: ") + std::strerror(errno);
+      return failed;
+    }
     const std::size_t room = kMostHandshakeBytes + 1 - got.size();
     const ssize_t n = recv(fd, buffer, room, MSG_PEEK | MSG_DONTWAIT);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
