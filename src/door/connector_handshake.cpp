@@ -84,13 +84,6 @@ std::string SecretFromFileText(std::string_view text, std::string& problem) {
   return std::string(line);
 }
 
-std::string SecretFileModeProblem(unsigned mode) {
-  if ((mode & 0077U) != 0) {
-    return "may be read or written by users other than its owner (chmod 600 it)";
-  }
-  return {};
-}
-
 std::string HandshakeCallerName(std::string_view name) {
   std::string kept;
   for (char c : name) {

@@ -20,10 +20,6 @@ std::string BoardTagProblem(std::string_view tag);
 // set when there is none, or it is longer than a handshake allows, or it holds a control byte.
 std::string SecretFromFileText(std::string_view text, std::string& problem);
 
-// "" when a secret file of this mode may be used (no access for group or others), else why
-// not.
-std::string SecretFileModeProblem(unsigned mode);
-
 // The caller's name as the handshake carries it: control bytes dropped, blanks around it
 // trimmed, cut so that "[TAG]" and the name fit the server's 30 characters of a player.
 std::string HandshakeCallerName(std::string_view name);

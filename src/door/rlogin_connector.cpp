@@ -101,10 +101,7 @@ BoardIdentity ReadBoardIdentity() {
   if (!ReadPrivateFile(path, kLongestSecretFile, file, problem)) {
     NotAvailable(ServerFailure::Setup, what + problem);
   }
-  problem = SecretFileModeProblem(file.mode);
-  if (problem.empty() && !file.ownedHere) {
-    problem = "belongs to another user than the one running the door";
-  }
+  problem = PrivateFileProblem(file);
   if (!problem.empty()) NotAvailable(ServerFailure::Setup, what + problem);
   board.secret = SecretFromFileText(file.bytes, problem);
   if (!problem.empty()) NotAvailable(ServerFailure::Setup, what + problem);

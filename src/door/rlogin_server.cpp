@@ -34,7 +34,7 @@ constexpr int kHandshakeMs = 10000;
 // with unread input does not reset the connection before the caller has read the line.
 constexpr int kRefusalDrainMs = 500;
 constexpr std::size_t kMostDrainBytes = 4 << 20;
-constexpr off_t kLargestBoardsFile = 1 << 20;
+constexpr std::size_t kLargestBoardsFile = 1 << 20;
 // A refusal comes where the handshake's NUL would: rlogin's error byte 1 first, as rlogind
 // sends it, which rcmd(3)-based clients (netkit, BSD rlogin) take as the answer before they
 // print the rest of the line; without it they would eat the line's first letter.
@@ -159,7 +159,14 @@ HandshakeRead ReadHandshake(int fd) {
     pollfd p{fd, POLLIN, 0};
     const int ready = poll(&p, 1, static_cast<int>(left));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) continue;  // the deadline is looked at again above
+    if (ready == 0) continue;  // the deadline is looked at again above
+    if (ready < 0) {
+      // A poll that fails will fail again at once: waiting on would spin to the deadline.
+      HandshakeRead failed;
+      failed.state = HandshakeState::Refused;
+      failed.reason = std::string("cannot wait for the handshake: ") + std::strerror(errno);
+      return failed;
+    }
     const std::size_t room = kMostHandshakeBytes + 1 - got.size();
     const ssize_t n = recv(fd, buffer, room, MSG_PEEK | MSG_DONTWAIT);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -277,46 +284,17 @@ NodeClaim ClaimLowestNode(const std::string& lockPath, int nodes, std::string& p
 BoardsFileRead ReadBoardsFile(const std::string& path) {
   BoardsFileRead read;
   const std::string named = "BOARDS file " + path;
-  FileFailure failed;
-  const int fd = OpenRegularFile(path, O_RDONLY, 0, failed);
-  if (fd < 0) {
-    read.error = named + ": " + failed.what +
-                 (failed.err != 0 ? ": " + std::string(std::strerror(failed.err)) : "");
+  PrivateFile file;
+  std::string problem;
+  if (ReadPrivateFile(path, kLargestBoardsFile, file, problem)) {
+    // It holds the boards' secrets: nobody else may read or change it.
+    problem = PrivateFileProblem(file, InCredentialsDirectory(path) ? 0040U : 0U);
+  }
+  if (!problem.empty()) {
+    read.error = named + ": " + problem;
     return read;
   }
-  struct stat st {};
-  std::string text;
-  if (fstat(fd, &st) != 0) {
-    read.error = named + ": " + std::strerror(errno);
-  } else if ((st.st_mode & (InCredentialsDirectory(path) ? 026 : 066)) != 0) {
-    // It holds the boards' secrets: as ssh does with keys, nobody else may read or change it.
-    read.error = named + ": other users may read or write it (mode " +
-                 std::to_string((st.st_mode >> 6) & 7) + std::to_string((st.st_mode >> 3) & 7) +
-                 std::to_string(st.st_mode & 7) + "); chmod 600 it";
-  } else if (st.st_uid != geteuid() && st.st_uid != 0) {
-    read.error = named + ": it belongs to another user (uid " + std::to_string(st.st_uid) + ")";
-  } else if (st.st_size > kLargestBoardsFile) {
-    read.error = named + ": larger than " + std::to_string(kLargestBoardsFile) + " bytes";
-  } else {
-    char buffer[8192];
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        read.error = named + ": " + std::strerror(errno);
-        break;
-      }
-      if (n == 0) break;
-      text.append(buffer, static_cast<std::size_t>(n));
-      if (text.size() > static_cast<std::size_t>(kLargestBoardsFile)) {
-        read.error = named + ": larger than " + std::to_string(kLargestBoardsFile) + " bytes";
-        break;
-      }
-    }
-  }
-  close(fd);
-  if (!read.error.empty()) return read;
-  BoardListRead parsed = ParseBoardList(text);
+  BoardListRead parsed = ParseBoardList(file.bytes);
   if (!parsed.list) {
     read.error = named + " line " + std::to_string(parsed.line) + ": " + parsed.error;
     return read;

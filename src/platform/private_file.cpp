@@ -30,7 +30,7 @@ bool ReadPrivateFile(const std::string& path, std::size_t maxBytes, PrivateFile&
   FileFailure failed;
   const int fd = OpenRegularFile(path, O_RDONLY, 0, failed);
   if (fd < 0) {
-    problem = failed.notRegular ? "is no regular file" : std::strerror(failed.err);
+    problem = failed.notRegular ? "is not a regular file" : std::strerror(failed.err);
     return false;
   }
   const Closer closer{fd};
@@ -59,6 +59,21 @@ bool ReadPrivateFile(const std::string& path, std::size_t maxBytes, PrivateFile&
     }
   }
   return true;
+}
+
+std::string PrivateModeProblem(unsigned mode, unsigned tolerated) {
+  if ((mode & 0077U & ~tolerated) == 0) return {};
+  return "other users may read or write it (mode " + std::to_string((mode >> 6) & 7) +
+         std::to_string((mode >> 3) & 7) + std::to_string(mode & 7) +
+         ", where no user other than its owner may); chmod 600 it";
+}
+
+std::string PrivateFileProblem(const PrivateFile& file, unsigned tolerated) {
+  std::string problem = PrivateModeProblem(file.mode, tolerated);
+  if (problem.empty() && !file.ownedHere) {
+    problem = "belongs to another user than the one running it";
+  }
+  return problem;
 }
 
 }  // namespace ct

@@ -20,4 +20,12 @@ struct PrivateFile {
 bool ReadPrivateFile(const std::string& path, std::size_t maxBytes, PrivateFile& file,
                      std::string& problem);
 
+// "" when a file of this mode keeps its secret (as ssh asks of keys: no access at all for the
+// group or others, beyond the bits in tolerated), else why not.
+std::string PrivateModeProblem(unsigned mode, unsigned tolerated = 0);
+
+// "" when file may hold a secret: its mode as PrivateModeProblem asks, and owned here; else why
+// not.
+std::string PrivateFileProblem(const PrivateFile& file, unsigned tolerated = 0);
+
 }  // namespace ct

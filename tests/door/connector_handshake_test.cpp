@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/private_file.h"
+
 namespace ct {
 namespace {
 
@@ -69,10 +71,10 @@ TEST(ConnectorSecretFile, TheFirstLineTrimmedOrWhyNot) {
 
 TEST(ConnectorSecretFile, OnlyTheOwnerMayReadOrWriteIt) {
   for (unsigned mode : {0600U, 0400U, 0700U, 04600U}) {
-    EXPECT_EQ(SecretFileModeProblem(mode), "") << std::oct << mode;
+    EXPECT_EQ(PrivateModeProblem(mode), "") << std::oct << mode;
   }
   for (unsigned mode : {0640U, 0604U, 0644U, 0620U, 0602U, 0610U, 0601U, 0666U}) {
-    EXPECT_NE(SecretFileModeProblem(mode), "") << std::oct << mode;
+    EXPECT_NE(PrivateModeProblem(mode), "") << std::oct << mode;
   }
 }
 
