@@ -20,11 +20,6 @@ namespace {
 
 using K = DropFileKind;
 
-constexpr int kWriterPlaceBase = 800;
-constexpr int Writer(K kind) {
-  return kWriterPlaceBase + static_cast<int>(kind);
-}
-
 // The parses that need nothing of the clock or the name, in the table's form.
 ParsedDrop UserInfoParse(std::string_view bytes, const DropContext&, BbsSaid start) {
   return ParseUserInfoDat(bytes, std::move(start));
@@ -34,40 +29,36 @@ ParsedDrop CallInfoParse(std::string_view bytes, const DropContext&, BbsSaid sta
 }
 
 constexpr DropFormat kFormats[] = {
-    {K::PcboardSys, "PCBOARD.SYS", "PCBOARD.SYS", 11, false, place::kPcboardSys,
-     Writer(K::PcboardSys), 0, ReadPcboardSysFormat, WriteBackPcboardSys, nullptr, nullptr},
-    {K::UsersSys, "USERS.SYS", "USERS.SYS", 9, false, place::kPcboardSys, Writer(K::UsersSys), 0,
-     ReadUsersSysFormat, WriteBackUsersSys, nullptr, nullptr},
-    {K::DoorSys, "DOOR.SYS", "DOOR.SYS", 8, false, place::kDoorSys, Writer(K::DoorSys),
-     kDoorSysLines, ReadTextDropFile, WriteBackTextFile, ParseDoorSys, FormatDoorSys},
-    {K::CallInfoBbs, "CALLINFO.BBS", "CALLINFO.BBS", 12, false, place::kCallInfoBbs,
-     Writer(K::CallInfoBbs), kCallInfoLines, ReadTextDropFile, WriteBackTextFile, CallInfoParse,
-     FormatCallInfoBbs},
+    {K::PcboardSys, "PCBOARD.SYS", "PCBOARD.SYS", 11, false, place::kPcboardSys, 0,
+     ReadPcboardSysFormat, WriteBackPcboardSys, nullptr, nullptr},
+    {K::UsersSys, "USERS.SYS", "USERS.SYS", 9, false, place::kPcboardSys, 0, ReadUsersSysFormat,
+     WriteBackUsersSys, nullptr, nullptr},
+    {K::DoorSys, "DOOR.SYS", "DOOR.SYS", 8, false, place::kDoorSys, kDoorSysLines, ReadTextDropFile,
+     WriteBackTextFile, ParseDoorSys, FormatDoorSys},
+    {K::CallInfoBbs, "CALLINFO.BBS", "CALLINFO.BBS", 12, false, place::kCallInfoBbs, kCallInfoLines,
+     ReadTextDropFile, WriteBackTextFile, CallInfoParse, FormatCallInfoBbs},
     // The x of DORINFOx.DEF is the node: the name is looked for anywhere in the last 12.
-    {K::DorInfoDef, "DORINFOx.DEF", "DORINFO", 12, true, place::kDorInfoDef, Writer(K::DorInfoDef),
-     kDorInfoLines, ReadTextDropFile, WriteBackTextFile, ParseDorInfoDef, FormatDorInfoDef},
-    {K::SfDoorsDat, "SFDOORS.DAT", "SFDOORS.DAT", 11, false, place::kSfDoorsDat,
-     Writer(K::SfDoorsDat), kSfDoorsLines, ReadTextDropFile, WriteBackTextFile, ParseSfDoorsDat,
-     FormatSfDoorsDat},
+    {K::DorInfoDef, "DORINFOx.DEF", "DORINFO", 12, true, place::kDorInfoDef, kDorInfoLines,
+     ReadTextDropFile, WriteBackTextFile, ParseDorInfoDef, FormatDorInfoDef},
+    {K::SfDoorsDat, "SFDOORS.DAT", "SFDOORS.DAT", 11, false, place::kSfDoorsDat, kSfDoorsLines,
+     ReadTextDropFile, WriteBackTextFile, ParseSfDoorsDat, FormatSfDoorsDat},
     // Wildcat! writes it beside a DOOR.SYS; both are read, USERINFO.DAT last.
-    {K::UserInfoDat, "USERINFO.DAT", "USERINFO.DAT", 12, false, place::kUserInfoDat,
-     Writer(K::UserInfoDat), kUserInfoLines, ReadUserInfoDatWithDoorSys, WriteBackTextFile,
-     UserInfoParse, FormatUserInfoDat},
+    {K::UserInfoDat, "USERINFO.DAT", "USERINFO.DAT", 12, false, place::kUserInfoDat, kUserInfoLines,
+     ReadUserInfoDatWithDoorSys, WriteBackTextFile, UserInfoParse, FormatUserInfoDat},
     // No port or node of its own: lines 5 and 6 of the configuration give them.
-    {K::GtUserBbs, "GTUSER.BBS", "GTUSER.BBS", 10, false, place::kGtUserBbs, 0, 1,
+    {K::GtUserBbs, "GTUSER.BBS", "GTUSER.BBS", 10, false, place::kGtUserBbs, 1,
      ReadGtUserBbsWithConfig, nullptr, ParseGtUserBbs, nullptr},
     // The lines after the 18 the door reads are kept for the write-back.
-    {K::TriBbsSys, "TRIBBS.SYS", "TRIBBS.SYS", 10, false, place::kTriBbsSys, Writer(K::TriBbsSys),
+    {K::TriBbsSys, "TRIBBS.SYS", "TRIBBS.SYS", 10, false, place::kTriBbsSys,
      kTriBbsLines + kTriBbsExtraLines, ReadTextDropFile, WriteBackTextFile, ParseTriBbsSys,
      FormatTriBbsSys},
-    {K::Door32Sys, "DOOR32.SYS", "DOOR32.SYS", 10, false, kDoor32SysPlace, 0, kDoor32Lines,
+    {K::Door32Sys, "DOOR32.SYS", "DOOR32.SYS", 10, false, kDoor32SysPlace, kDoor32Lines,
      ReadTextDropFile, nullptr, ParseDoor32Sys, nullptr},
 };
 
-consteval bool EachKindOnceWithItsWriterPlace() {
+consteval bool EachKindOnceWithRoomForItsTail() {
   for (std::size_t i = 0; i < std::size(kFormats); ++i) {
     const DropFormat& f = kFormats[i];
-    if (f.writerPlace != 0 && f.writerPlace != Writer(f.kind)) return false;
     if (f.span < f.tail.size()) return false;
     for (std::size_t j = 0; j < i; ++j) {
       if (kFormats[j].kind == f.kind) return false;
@@ -75,7 +66,7 @@ consteval bool EachKindOnceWithItsWriterPlace() {
   }
   return true;
 }
-static_assert(EachKindOnceWithItsWriterPlace());
+static_assert(EachKindOnceWithRoomForItsTail());
 
 }  // namespace
 

@@ -21,6 +21,8 @@ struct DropConfig {
   int present = 0;
 };
 
+inline constexpr int kDropWriterPlaceBase = 800;
+
 struct DropFormat {
   DropFileKind kind;
   std::string_view name;  // as the boards' documents spell it
@@ -30,7 +32,6 @@ struct DropFormat {
   std::size_t span;
   bool inside;
   int readerPlace;  // the place number of the reader's faults
-  int writerPlace;  // the write-back's: 800 and the kind's number (0: never written back)
   int linesRead;    // a text format: how many lines start-up reads (0: a record format)
   // Start-up's reader: the file at session.dropFilePath (and what goes with it) into the
   // session.
@@ -43,6 +44,11 @@ struct DropFormat {
   std::string (*format)(const DoorSession& fields);
 
   constexpr bool writtenBack() const { return writeBack != nullptr; }
+  // The place number of the write-back's faults: 800 and the kind's number (0: never written
+  // back).
+  constexpr int writerPlace() const {
+    return writtenBack() ? kDropWriterPlaceBase + static_cast<int>(kind) : 0;
+  }
 };
 
 // Every format, in the order the name rules are tried.

@@ -2,6 +2,8 @@
 // The door's port operations over the platform's line.
 #include "bbs/serial_port.h"
 
+#include <algorithm>
+
 #include "bbs/door_session.h"
 #include "platform/parts.h"
 #include "platform/platform.h"
@@ -39,26 +41,28 @@ void PortSendText(std::string_view text) {
   if (!line.Send(text)) RaiseCarrierLoss();
 }
 
-int PortReadByte() {
+namespace {
+
+// The line's next decoded byte, -1 for none; the read that finds the caller gone raises the
+// loss.
+int NextLineByte() {
   PollDoorEvents();
   CallerCodecLine line = Line();
-  if (!line.IsOpen()) return 0;
+  if (!line.IsOpen()) return -1;
   const int b = line.ReadByte();
-  if (b >= 0) return b;
-  if (line.CarrierLost()) RaiseCarrierLoss();
-  return 0;
+  if (b < 0 && line.CarrierLost()) RaiseCarrierLoss();
+  return b;
+}
+
+}  // namespace
+
+int PortReadByte() {
+  return std::max(NextLineByte(), 0);
 }
 
 int PortReadKey() {
-  PollDoorEvents();
-  CallerCodecLine line = Line();
-  if (!line.IsOpen()) return 0;
-  const int b = line.ReadByte();
-  if (b < 0) {
-    if (line.CarrierLost()) RaiseCarrierLoss();
-    return 0;
-  }
-  if (b == 0) return 0;  // no key, and no clock read for it
+  const int b = NextLineByte();
+  if (b <= 0) return 0;  // none, or a NUL: no key, and no clock read for it
   const int key =
       session.run.callerInput.Key(static_cast<std::uint8_t>(b), Plat().clock().MonotonicMs());
   return key < 0 ? 0 : key;

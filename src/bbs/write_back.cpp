@@ -50,18 +50,18 @@ void WriteUsersSysRecord(int place) {
 
 void WriteBackTextFile(const DropFormat& format) {
   ReplaceFileContent(ResolveDropPath(session.startup.dropFilePath), format.format(session),
-                     format.writerPlace);
+                     format.writerPlace());
 }
 
 void WriteBackPcboardSys(const DropFormat& format) {
-  WriteUsersRecord(format.writerPlace);
-  WritePcboardSysRecord(PcboardKind::PcboardSys, format.writerPlace);
+  WriteUsersRecord(format.writerPlace());
+  WritePcboardSysRecord(PcboardKind::PcboardSys, format.writerPlace());
 }
 
 void WriteBackUsersSys(const DropFormat& format) {
-  WriteUsersRecord(format.writerPlace);
-  WritePcboardSysRecord(PcboardKind::UsersSys, format.writerPlace);
-  WriteUsersSysRecord(format.writerPlace);
+  WriteUsersRecord(format.writerPlace());
+  WritePcboardSysRecord(PcboardKind::UsersSys, format.writerPlace());
+  WriteUsersSysRecord(format.writerPlace());
 }
 
 WriteBackResult WriteBackDropFile() {

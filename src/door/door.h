@@ -19,17 +19,10 @@
 
 namespace ct {
 
-// The trap, its banner letters and the local pause under the door's names: what the game and
-// the entry point call. The work is done below, by the bbs room's trap and the platform's wait.
+// The trap under the door's name: what the game's entry calls. The work is done below, by the
+// bbs room's trap.
 [[noreturn]] inline void DoorErrorTrap(int code, int location, const std::string& detail = "") {
   ErrorTrap(code, location, detail);
-}
-inline void DoorBigText(const std::string& text, const std::string& fill, int row, int col,
-                        int attribute) {
-  BigText(text, fill, row, col, attribute);
-}
-inline void DoorWaitOrLocalKey(int seconds) {
-  WaitOrLocalKey(seconds);
 }
 
 }  // namespace ct

@@ -69,6 +69,11 @@ std::int32_t IdleSeconds(std::int32_t lastActivity) {
   return idle;
 }
 
+// A run at the sysop's own keyboard, with no line: nothing to reopen.
+bool LocalRun() {
+  return session.bbs.localMode != 0 && session.bbs.connectSpeedText == "LOCAL";
+}
+
 std::int32_t IdleLimitSecs() {
   return session.run.idleTimeoutSecs < kShortestIdleLimit ? kDefaultIdleLimit
                                                           : session.run.idleTimeoutSecs;
@@ -176,21 +181,14 @@ void DoorCheckTime(std::int32_t lastActivity) {
   if (session.bbs.displayOn == -1)
     Plat().console().SetCursor(session.run.cursorRow, session.run.cursorCol);
 
-  const bool localRun = session.bbs.localMode != 0 && session.bbs.connectSpeedText == "LOCAL";
-  if (!localRun && InRefreshWindow(idle)) RefreshLine();
+  if (!LocalRun() && InRefreshWindow(idle)) RefreshLine();
 }
 
 std::int32_t DoorSecondsToTimeCheck(std::int32_t lastActivity) {
-  const std::int32_t now = DoorSecondsOfDay();
-  if (lastActivity < 1) lastActivity = now;
-  std::int32_t idle = now - lastActivity;
-  if (idle < 0) idle += kSecondsPerDay;
-  const std::int32_t limit = session.run.idleTimeoutSecs < kShortestIdleLimit
-                                 ? kDefaultIdleLimit
-                                 : session.run.idleTimeoutSecs;
+  const std::int32_t idle = IdleSeconds(lastActivity);
+  const std::int32_t limit = IdleLimitSecs();
   std::int32_t next = idle > limit ? 0 : limit + 1 - idle;
-  const bool localRun = session.bbs.localMode != 0 && session.bbs.connectSpeedText == "LOCAL";
-  if (!localRun) {
+  if (!LocalRun()) {
     for (const RefreshWindow& w : kRefreshWindows) {
       if (idle >= w.from && idle <= w.to) return 0;
       if (idle < w.from && w.from - idle < next) next = w.from - idle;

@@ -46,7 +46,7 @@ TEST(DropFormatsTest, EachEntryIsWholeForWhatItPromises) {
     SCOPED_TRACE(std::string(f.name));
     EXPECT_EQ(DropFormatOfKind(f.kind), &f);
     EXPECT_NE(f.read, nullptr);
-    EXPECT_EQ(f.writtenBack(), f.writerPlace == 800 + static_cast<int>(f.kind));
+    EXPECT_EQ(f.writtenBack(), f.writerPlace() == 800 + static_cast<int>(f.kind));
     const bool text = f.linesRead > 0;
     EXPECT_EQ(text, f.parse != nullptr);
     EXPECT_EQ(text && f.writtenBack(), f.format != nullptr);
