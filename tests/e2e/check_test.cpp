@@ -106,6 +106,19 @@ std::string Dump(const RunResult& r) {
   return "status " + std::to_string(r.status) + "\n--- stdout\n" + r.out + "--- stderr\n" + r.err;
 }
 
+// Whether user may run the built program: a build tree under a directory only its owner may
+// enter (mktemp -d makes them 0700) keeps another user from it, whatever the test shows.
+bool UserMayRun(const passwd& user, const char* program) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(user.pw_gid) != 0 || setuid(user.pw_uid) != 0) _exit(2);
+    _exit(access(program, X_OK) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 class CheckTest : public ::testing::Test {
  protected:
   void SetUp() override { root = FreshTempDir("cherry-check"); }
@@ -401,6 +414,7 @@ TEST_F(CheckTest, DataDirectoryTheUserCannotWriteIsNamedWithTheUser) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run as nobody";
   const passwd* nobody = getpwnam("nobody");
   ASSERT_NE(nobody, nullptr);
+  if (!UserMayRun(*nobody, CHERRY_BINARY)) GTEST_SKIP() << "nobody may not run " << CHERRY_BINARY;
   fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                             fs::perms::others_read | fs::perms::others_exec);
   const NodeDir n = MakeNodeDir(root / "node", root / "data", DropKind::DoorSys);
